@@ -1,0 +1,10 @@
+# Copies every file of SRC into DST unless DST already has a file of that name.
+file(MAKE_DIRECTORY "${DST}")
+file(GLOB_RECURSE shipped RELATIVE "${SRC}" "${SRC}/*")
+foreach(f ${shipped})
+  if(NOT EXISTS "${DST}/${f}")
+    get_filename_component(sub "${DST}/${f}" DIRECTORY)
+    file(MAKE_DIRECTORY "${sub}")
+    file(COPY_FILE "${SRC}/${f}" "${DST}/${f}")
+  endif()
+endforeach()
