@@ -1,0 +1,38 @@
+#include "app/program.h"
+
+#include "platform/message_box.h"
+#include "store/tables.h"
+
+namespace app {
+
+Program::Program(QString runDir, QString registryFile)
+    : programTitle(defaultTitle()),
+      runDir_(std::move(runDir)),
+      dataDir_(runDir_ + QStringLiteral("/data/")),
+      programDir_(runDir_ + QLatin1Char('/')),
+      registry_(std::move(registryFile)) {}
+
+QString Program::defaultTitle() { return QStringLiteral("Dorvane管理V2.31版"); }
+
+QString Program::settingsFile() const { return dataFile(QLatin1String(store::kSettingsFile)); }
+
+bool Program::openTable(const char* fileName) {
+    const QString name = QLatin1String(fileName);
+    const store::Layout* layout = store::layoutForFile(name);
+    try {
+        if (layout) store_.open(dataFile(name), *layout);
+        else store_.open(dataFile(name));
+        return true;
+    } catch (const store::StoreError& e) {
+        platform::messageBox(QString::fromUtf8(e.what()), platform::box::Stop);
+        return false;
+    }
+}
+
+bool Program::selectTable(const char* fileName) {
+    const QString path = dataFile(QLatin1String(fileName));
+    if (store_.isOpen(path)) return store_.select(path);
+    return openTable(fileName);
+}
+
+}  // namespace app

@@ -1,0 +1,42 @@
+#include "platform/system.h"
+
+#include <QDesktopServices>
+#include <QProcess>
+#include <QStorageInfo>
+#include <QSysInfo>
+#include <QUrl>
+
+namespace platform {
+
+bool startProgram(const QString& program, const QStringList& arguments) {
+    return QProcess::startDetached(program, arguments);
+}
+
+bool openDocument(const QString& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+std::vector<DiskInfo> disks() {
+    std::vector<DiskInfo> out;
+    for (const QStorageInfo& s : QStorageInfo::mountedVolumes()) {
+        if (!s.isValid() || !s.isReady()) continue;
+        const QByteArray type = s.fileSystemType();
+        if (type == "tmpfs" || type == "devtmpfs" || type == "proc" || type == "sysfs" ||
+            type == "squashfs")
+            continue;
+        out.push_back({s.rootPath(), s.displayName(), s.bytesTotal(), s.bytesAvailable()});
+    }
+    return out;
+}
+
+QString osFamily() {
+    const QString k = QSysInfo::kernelType();
+    if (k == QLatin1String("linux")) return QStringLiteral("Linux");
+    if (k == QLatin1String("winnt")) return QStringLiteral("Windows");
+    if (k == QLatin1String("darwin")) return QStringLiteral("macOS");
+    return k;
+}
+
+QString osDescription() { return QSysInfo::prettyProductName(); }
+
+}  // namespace platform

@@ -1,0 +1,23 @@
+#include "tests/support/run_dir.h"
+
+#include "platform/instance_lock.h"
+#include "platform/registry.h"
+
+#include <QDir>
+
+namespace testsupport {
+
+TempRunDir::TempRunDir() {
+    QDir(dir_.path()).mkpath(QStringLiteral("data"));
+    QDir(dir_.path()).mkpath(QStringLiteral("user"));
+    QDir(dir_.path()).mkpath(QStringLiteral("run"));
+    platform::Registry::overrideDefaultPath(registryFile());
+    platform::InstanceLock::overrideDefaultFolder(lockFolder());
+}
+
+TempRunDir::~TempRunDir() {
+    platform::Registry::overrideDefaultPath(QString());
+    platform::InstanceLock::overrideDefaultFolder(QString());
+}
+
+}  // namespace testsupport
