@@ -24,7 +24,9 @@ bool Program::openTable(const char* fileName) {
         else store_.open(dataFile(name));
         return true;
     } catch (const store::StoreError& e) {
-        platform::messageBox(QString::fromUtf8(e.what()), platform::box::Stop);
+        (void)e;
+        platform::messageBox(QStringLiteral("数据文件已损坏或不是记录文件，无法打开：\n") + dataFile(name),
+                             platform::box::Stop);
         return false;
     }
 }
