@@ -1,0 +1,1 @@
+dorvane_test(pinyin_test pinyin_test.cpp LIBS dv_platform)
