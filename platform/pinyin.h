@@ -31,8 +31,8 @@ QString initial(char32_t c, int n);
 // characters after it. 北京 -> "bj", 安徽 -> "h", "3M中国" -> "zg".
 QString initialsOf(QStringView text);
 
-// Letters typed for a text. They match, ignoring case and blanks on either
-// side, when they spell the text in one of two forms:
+// Letters typed for a text. They match, ignoring case and any blanks in
+// either of the two, when they spell the text in one of two forms:
 //  - initials: one letter per Chinese character, the first letter of any of
 //    its readings (so 安 takes "a"); zh, ch and sh may also be typed in full;
 //  - whole pinyin: any one of its readings per Chinese character.

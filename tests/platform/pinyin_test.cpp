@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LetterCase{"bj", "北京", true}, LetterCase{"BJ", "北京", true}, LetterCase{"Bj", "北京", true},
         LetterCase{"beijing", "北京", true}, LetterCase{"BeiJing", "北京", true},
-        LetterCase{"北京", "北京", true}, LetterCase{"b", "北京", false}, LetterCase{"bjs", "北京", false},
+        LetterCase{"北京", "北京", true}, LetterCase{"北j", "北京", true}, LetterCase{"b", "北京", false}, LetterCase{"bjs", "北京", false},
         LetterCase{"bx", "北京", false}, LetterCase{"beijin", "北京", false},
         LetterCase{"beij", "北京", false},  // the two forms are not mixed
         LetterCase{"bjing", "北京", false}, LetterCase{"jb", "北京", false},

@@ -22,14 +22,12 @@
 #include <iconv.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <map>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -185,7 +183,8 @@ std::vector<std::string> orderReadings(const Sources& src) {
     return common;
 }
 
-// Two GBK bytes for cp, or nothing.
+// Does iconv (opened from UTF-32LE to GBK) turn cp into exactly two bytes,
+// without substituting anything?
 bool gbkDoubleByte(iconv_t cd, char32_t cp) {
     char in[4] = {static_cast<char>(cp & 0xFF), static_cast<char>((cp >> 8) & 0xFF),
                   static_cast<char>((cp >> 16) & 0xFF), static_cast<char>((cp >> 24) & 0xFF)};
@@ -196,7 +195,7 @@ bool gbkDoubleByte(iconv_t cd, char32_t cp) {
     std::size_t outLeft = sizeof bytes;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     const std::size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-    if (rc == static_cast<std::size_t>(-1) || inLeft != 0) return false;
+    if (rc != 0 || inLeft != 0) return false;  // -1: no mapping; > 0: approximated
     return sizeof bytes - outLeft == 2;
 }
 
