@@ -1,0 +1,64 @@
+#pragma once
+// What the region tree lists, read from the region and customer tables.
+// Plain code over the record store: no widgets.
+//
+// A region names its parent by the parent's name (region field 4) and a
+// customer names its region by the region's name (customer field 12). Both
+// stored names are compared with their blanks trimmed against a tree item's
+// text taken as it is, so an item whose own text carries blanks matches
+// nothing.
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace app {
+class Program;
+}
+
+namespace regions {
+
+// Names (field 1, as stored) of the regions whose level is exactly "一级子项",
+// in record order.
+QStringList firstLevelRegions(app::Program& program);
+
+// Names of the regions whose trimmed parent name equals itemText.
+QStringList subRegionsOf(app::Program& program, const QString& itemText);
+
+// Names (customer field 1) of the customers whose trimmed region equals itemText.
+QStringList customersOf(app::Program& program, const QString& itemText);
+
+// What opening a tree item of the given level (1 = root) and text adds under
+// it: its sub-regions when it is a region of level 1 to 4 that has any, else
+// its customers when its level is 1 to 5, else nothing.
+struct ItemChildren {
+    QStringList names;
+    bool regions = false;  // true: the names are sub-regions; false: customers
+};
+ItemChildren childrenOf(app::Program& program, const QString& itemText, int itemLevel);
+
+// Region names in record order: every region for level 0, else those whose
+// level name is that of level 1 to 5. Duplicates stay.
+QStringList regionNames(app::Program& program, int level);
+
+// One region record.
+struct RegionRecord {
+    QString name;
+    QString shortCode;
+    QString level;   // level name as stored
+    QString parent;  // parent name as stored
+};
+
+// Every region record, in record order.
+std::vector<RegionRecord> allRegions(app::Program& program);
+
+// Selects the region table and puts its cursor on the first region whose name
+// equals name exactly; returns its record number, or 0 (cursor at the end).
+int locateRegion(app::Program& program, const QString& name);
+
+// Selects the customer table and puts its cursor on the first customer whose
+// name equals name exactly; false (cursor at the end) when there is none.
+bool locateCustomer(app::Program& program, const QString& name);
+
+}  // namespace regions
