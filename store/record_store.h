@@ -5,6 +5,18 @@
 // and closes it. Several files can be open at once; one is current, and every
 // record operation acts on the current one. Records are numbered from 1 in
 // record order; fields are numbered from 1 in layout order.
+//
+// Cursor: each open file has one. It is either on a record (position 1 ..
+// count) or at end (position 0, atEnd() true). Opening a file puts it on
+// record 1, or at end when the file is empty. goTo(n) with n outside 1 .. count
+// goes to the end; skip past the last record goes to the end; skip back before
+// record 1 stops on record 1, and a step back from the end lands on the last
+// records. goTo(position()) always comes back to the same place.
+//
+// Every change is one transaction over the record file and its companion and
+// is on disk when it returns; a program killed at any moment leaves both files
+// as they were before or after the change. Any operation throws StoreError
+// when the file fails underneath (damaged after it was opened, disk full ...).
 
 #include <QByteArray>
 #include <QDateTime>
@@ -53,7 +65,8 @@ private:
 using Condition = std::function<bool(const RecordView&)>;
 
 // Raised for a file that cannot be used as a record file (not one, damaged,
-// unreadable). The file itself is never touched by the failed open.
+// unreadable), with a message that names the file. The file itself is never
+// touched by the failed open.
 class StoreError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -69,13 +82,16 @@ public:
     RecordStore& operator=(const RecordStore&) = delete;
 
     // Opens the file at path and makes it current. A missing file is created
-    // empty with the given layout (the layout is ignored for an existing file).
-    // Opening an open file only makes it current. Throws StoreError.
+    // empty with the given layout (the layout is ignored for an existing file;
+    // an empty layout counts as none). Opening an open file only makes it
+    // current. Throws StoreError; a file that fails to open is left untouched
+    // and the current file stays as it was.
     void open(const QString& path, const Layout& layout);
     // Opens an existing record file, whatever its layout. Throws StoreError.
     void open(const QString& path);
     // Makes the file current; opens it first when it was closed (it must exist
-    // or have been opened with a layout before). Returns false when it cannot.
+    // or have been opened before, whose layout it is then created with).
+    // Returns false when it cannot.
     bool select(const QString& path);
     void close(const QString& path);
     void closeAll();
@@ -88,14 +104,14 @@ public:
     int count() const;
     int fieldCount() const;
     QString fieldName(int n) const;      // from 1; empty when out of range
-    FieldType fieldType(int n) const;
+    FieldType fieldType(int n) const;    // Text when out of range
     Layout layout() const;
 
     void goTo(int recordNumber);         // 0 or past the end: cursor at end
     void first();
     void skip(int n = 1);
     bool atEnd() const;
-    int position() const;                // 0 when the file is empty
+    int position() const;                // 0 at end (always so when empty)
 
     // Field n of the current record. At a position with no record the value is
     // the field type's empty value ("" / empty bytes / false / invalid date).
@@ -105,21 +121,33 @@ public:
     bool isDeleted() const;              // delete mark of the current record
 
     // Changes: each one is a single transaction, on disk when it returns.
-    // values must be in field order; missing trailing values are empty.
+    // values must be in field order, each converted to its field's type;
+    // missing trailing values are empty, extra ones are ignored. A marked
+    // record stays counted and readable until the purge. modify and
+    // markDeleted do nothing at end.
     void append(const Values& values);   // becomes the current record
-    void modify(const Values& values);   // the current record
+    // Appends many records in one transaction; the last becomes current.
+    void appendAll(const std::vector<Values>& records);
+    void modify(const Values& values);   // the current record (keeps its mark)
     void markDeleted();                  // marks the current record
-    void purge();                        // removes marked records, renumbers
+    void purge();                        // removes marked records, renumbers;
+                                         // the cursor stays on its record or
+                                         // moves to the next one kept
     void clear();                        // removes every record
 
-    // From the current record on, the first record satisfying the condition:
-    // true with the cursor there, else false (cursor at end).
+    // From the current record on, the first record satisfying the condition
+    // (an empty condition takes the current record): true with the cursor
+    // there, else false (cursor at end).
     bool find(const Condition& condition);
 
     // Writes a new record file at target (replacing an older one and its
     // companion) with the records that satisfy the condition (all without
     // one), restricted to the named fields in the given order (all without a
-    // list). The current file and cursor stay as they were.
+    // list); delete marks are copied too. The current file and cursor stay as
+    // they were. A target that is open in this store is closed for the copy and
+    // opened again afterwards (on its record 1). Throws StoreError for an
+    // unknown field name, for the current file as target, or when the target
+    // cannot be written.
     void copyOut(const QString& target, const Condition& condition = {},
                  const QStringList& fieldNames = {});
 
@@ -130,7 +158,8 @@ private:
     QString currentPath_;
 };
 
-// The companion file that holds a record file's byte-array values.
+// The companion file that holds a record file's byte-array values: the
+// record file's path with the extension ".edt" ("x/khb.edb" -> "x/khb.edt").
 QString companionPath(const QString& recordFilePath);
 
 }  // namespace store

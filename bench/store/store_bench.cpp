@@ -1,0 +1,194 @@
+// Record store speed on a customer file of realistic size: walking every
+// record by number and reading all its fields, against a raw SQLite scan of
+// the same files; copy out and find over the whole file.
+
+#include "store/record_store.h"
+#include "store/tables.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <map>
+#include <memory>
+#include <random>
+
+namespace {
+
+const char* const kSurnames[] = {"王", "李", "张", "刘", "陈", "杨", "黄", "赵", "周", "吴"};
+const char* const kWords[] = {"华夏", "恒通", "远大", "金鼎", "新世纪", "东方", "长城", "永盛", "宏达", "光明"};
+const char* const kTrades[] = {"贸易有限公司", "电子科技有限公司", "机械制造厂", "建材经营部", "商贸中心"};
+const char* const kCities[] = {"北京市海淀区", "上海市浦东新区", "广州市天河区", "成都市武侯区", "西安市雁塔区"};
+const char* const kRegions[] = {"华北区", "华东区", "华南区", "西南区", "西北区"};
+
+QString pick(const char* const* list, std::size_t size, std::mt19937& gen) {
+    return QString::fromUtf8(list[gen() % size]);
+}
+#define PICK(list) pick(list, std::size(list), gen)
+
+store::Values customer(int i, std::mt19937& gen) {
+    const QString name = PICK(kWords) + PICK(kWords) + PICK(kTrades);
+    const QString phone = QStringLiteral("010-%1").arg(60000000 + int(gen() % 9999999));
+    QByteArray photo;
+    if (i % 20 == 0) {  // one customer in twenty has a photo of a few kilobytes
+        photo.resize(2000 + int(gen() % 6000));
+        for (char& c : photo) c = char(gen());
+    }
+    return {name,
+            PICK(kCities) + QStringLiteral("中关村大街%1号").arg(i % 300 + 1),
+            PICK(kSurnames) + QStringLiteral("经理"),
+            phone,
+            QStringLiteral("13%1").arg(900000000 + int(gen() % 99999999)),
+            phone,
+            QStringLiteral("010-%1").arg(50000000 + i),
+            QStringLiteral("010-%1").arg(70000000 + i),
+            QStringLiteral("www.company%1.com.cn").arg(i),
+            QStringLiteral("info%1@company.com.cn").arg(i),
+            QStringLiteral("6222 0200 %1").arg(10000000 + i),
+            PICK(kRegions),
+            QStringLiteral("%1").arg(100000 + i % 900000),
+            QStringLiteral("HXMY%1").arg(i % 1000),
+            QStringLiteral("老客户，每季度回访一次。第%1号档案。").arg(i),
+            photo};
+}
+
+// One customer file per size, made on first use and kept for the run.
+class Fixture {
+public:
+    static Fixture& get(int records) {
+        static std::map<int, std::unique_ptr<Fixture>> made;
+        auto& f = made[records];
+        if (!f) f.reset(new Fixture(records));
+        return *f;
+    }
+    QString path;
+    QString target;
+
+private:
+    explicit Fixture(int records) {
+        path = dir_.filePath(QStringLiteral("khb.edb"));
+        target = dir_.filePath(QStringLiteral("cxb.edb"));
+        std::mt19937 gen(20240601);
+        std::vector<store::Values> all;
+        all.reserve(std::size_t(records));
+        for (int i = 1; i <= records; ++i) all.push_back(customer(i, gen));
+        store::RecordStore db;
+        db.open(path, store::customerLayout());
+        db.appendAll(all);
+    }
+    QTemporaryDir dir_;
+};
+
+void BM_RecordStoreWalk(benchmark::State& state) {
+    const int n = int(state.range(0));
+    Fixture& f = Fixture::get(n);
+    store::RecordStore db;
+    db.open(f.path);
+    for (auto _ : state) {
+        for (int r = 1; r <= db.count(); ++r) {
+            db.goTo(r);
+            for (int field = 1; field <= store::customer::kFieldCount; ++field)
+                benchmark::DoNotOptimize(db.read(field));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_RecordStoreWalk)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The same work straight on SQLite: one prepared statement stepping every row
+// of the record file joined with its companion, every column read.
+void BM_SqliteRawScan(benchmark::State& state) {
+    const int n = int(state.range(0));
+    Fixture& f = Fixture::get(n);
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(f.path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const QByteArray attach = "ATTACH DATABASE '" + QFile::encodeName(store::companionPath(f.path)) + "' AS edt";
+    sqlite3_exec(db, attach.constData(), nullptr, nullptr, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    const int rc = sqlite3_prepare_v2(
+        db, "SELECT r.*, b.f16 FROM main.records r LEFT JOIN edt.blobs b ON b.rid = r.rid ORDER BY r.rid", -1,
+        &stmt, nullptr);
+    if (rc != SQLITE_OK) state.SkipWithError(sqlite3_errmsg(db));
+    for (auto _ : state) {
+        if (rc != SQLITE_OK) break;
+        int rows = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            const int columns = sqlite3_column_count(stmt);
+            for (int c = 0; c < columns; ++c) {
+                benchmark::DoNotOptimize(sqlite3_column_blob(stmt, c));
+                benchmark::DoNotOptimize(sqlite3_column_bytes(stmt, c));
+            }
+            ++rows;
+        }
+        sqlite3_reset(stmt);
+        if (rows != n) state.SkipWithError("wrong row count");
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_SqliteRawScan)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Query-style copy out: the customers of one region, every field.
+void BM_RecordStoreCopyOut(benchmark::State& state) {
+    Fixture& f = Fixture::get(int(state.range(0)));
+    store::RecordStore db;
+    db.open(f.path);
+    const QString region = QString::fromUtf8(kRegions[2]);
+    for (auto _ : state)
+        db.copyOut(f.target, [&](const store::RecordView& r) { return r.text(store::customer::Region) == region; });
+}
+BENCHMARK(BM_RecordStoreCopyOut)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Print-column copy out: every customer, a few text fields.
+void BM_RecordStoreCopyOutFields(benchmark::State& state) {
+    Fixture& f = Fixture::get(int(state.range(0)));
+    store::RecordStore db;
+    db.open(f.path);
+    const store::Layout& l = store::customerLayout();
+    const QStringList fields = {l[0].name, l[3].name, l[11].name};
+    for (auto _ : state) db.copyOut(f.target, {}, fields);
+}
+BENCHMARK(BM_RecordStoreCopyOutFields)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Find from the first record a customer near the end, by name.
+void BM_RecordStoreFind(benchmark::State& state) {
+    const int n = int(state.range(0));
+    Fixture& f = Fixture::get(n);
+    store::RecordStore db;
+    db.open(f.path);
+    db.goTo(n - 10);
+    const QString wanted = db.readText(store::customer::Remarks);
+    for (auto _ : state) {
+        db.first();
+        if (!db.find([&](const store::RecordView& r) { return r.text(store::customer::Remarks) == wanted; }))
+            state.SkipWithError("not found");
+    }
+}
+BENCHMARK(BM_RecordStoreFind)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Opening the file: validation and the record-number map.
+void BM_RecordStoreOpen(benchmark::State& state) {
+    Fixture& f = Fixture::get(int(state.range(0)));
+    store::RecordStore db;
+    for (auto _ : state) {
+        db.open(f.path);
+        db.close(f.path);
+    }
+}
+BENCHMARK(BM_RecordStoreOpen)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,663 @@
+#include "store/record_file.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace store {
+
+namespace {
+
+// Format markers: the application id of a record file and of its companion,
+// and the format version (kept in user_version).
+constexpr long long kRecordFileId = 0x44765246;     // "DvRF"
+constexpr long long kCompanionFileId = 0x44764246;  // "DvBF"
+constexpr long long kFormatVersion = 1;
+
+// Records read in one query during a walk in record order.
+constexpr int kBatchSize = 128;
+
+[[noreturn]] void fail(const QString& path, const QString& what) {
+    throw StoreError(QStringLiteral("%1: %2").arg(path, what).toStdString());
+}
+
+QString typeName(FieldType type) {
+    switch (type) {
+    case FieldType::Text: return QStringLiteral("text");
+    case FieldType::Bytes: return QStringLiteral("bytes");
+    case FieldType::Logical: return QStringLiteral("logical");
+    case FieldType::DateTime: return QStringLiteral("datetime");
+    }
+    return QString();
+}
+
+std::optional<FieldType> typeFromName(const QString& name) {
+    for (FieldType t : {FieldType::Text, FieldType::Bytes, FieldType::Logical, FieldType::DateTime})
+        if (typeName(t) == name) return t;
+    return std::nullopt;
+}
+
+QVariant emptyValue(FieldType type) {
+    switch (type) {
+    case FieldType::Text: return QString(QLatin1String(""));
+    case FieldType::Bytes: return QByteArray();
+    case FieldType::Logical: return false;
+    case FieldType::DateTime: return QDateTime();
+    }
+    return QVariant();
+}
+
+QString column(int fieldIndex) { return QStringLiteral("f%1").arg(fieldIndex + 1); }
+
+QString columnList(const std::vector<int>& fields) {
+    QStringList names;
+    for (int f : fields) names << column(f);
+    return names.join(QLatin1String(", "));
+}
+
+// Parameters ?first, ?first+1 ... one per field.
+QString parameterList(int first, std::size_t n) {
+    QStringList params;
+    for (std::size_t i = 0; i < n; ++i) params << QStringLiteral("?%1").arg(first + int(i));
+    return params.join(QLatin1String(", "));
+}
+
+// Which fields of a layout live in the record file and which in the companion.
+struct Columns {
+    std::vector<int> main;
+    std::vector<int> bytes;
+    explicit Columns(const Layout& layout) {
+        for (int i = 0; i < int(layout.size()); ++i)
+            (layout[std::size_t(i)].type == FieldType::Bytes ? bytes : main).push_back(i);
+    }
+};
+
+QString insertRowSql(const Columns& c) {
+    QString sql = QStringLiteral("INSERT INTO main.records(rid, deleted");
+    for (int f : c.main) sql += QLatin1String(", ") + column(f);
+    return sql + QStringLiteral(") VALUES(?1, ?2") +
+           (c.main.empty() ? QString() : QLatin1String(", ") + parameterList(3, c.main.size())) +
+           QLatin1String(")");
+}
+
+QString putBytesSql(const Columns& c) {
+    return QStringLiteral("INSERT OR REPLACE INTO edt.blobs(rid, %1) VALUES(?1, %2)")
+        .arg(columnList(c.bytes), parameterList(2, c.bytes.size()));
+}
+
+// Binds the value of field f (converted to the field's type) to parameter i.
+void bindValue(sql::Statement& s, int i, const QVariant& value, FieldType type) {
+    switch (type) {
+    case FieldType::Text: s.bindText(i, value.toString()); break;
+    case FieldType::Bytes:
+        s.bindBlob(i, value.typeId() == QMetaType::QString ? value.toString().toUtf8()
+                                                           : value.toByteArray());
+        break;
+    case FieldType::Logical: s.bindInt(i, value.toBool() ? 1 : 0); break;
+    case FieldType::DateTime: {
+        const QDateTime dt = value.toDateTime();
+        if (dt.isValid())
+            s.bindText(i, dt.toString(Qt::ISODateWithMs));
+        else
+            s.bindNull(i);
+        break;
+    }
+    }
+}
+
+// Binds the values of the given fields from parameter first on; a missing
+// trailing value binds the field's empty value.
+void bindFields(sql::Statement& s, int first, const std::vector<int>& fields,
+                const Layout& layout, const Values& values) {
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+        const auto f = std::size_t(fields[k]);
+        const FieldType type = layout[f].type;
+        bindValue(s, first + int(k), f < values.size() ? values[f] : emptyValue(type), type);
+    }
+}
+
+QVariant columnValue(const sql::Statement& s, int col, FieldType type) {
+    switch (type) {
+    case FieldType::Text: return s.columnText(col);
+    case FieldType::Bytes: return s.columnBlob(col);
+    case FieldType::Logical: return s.columnInt(col) != 0;
+    case FieldType::DateTime:
+        return s.isNull(col) ? QDateTime() : QDateTime::fromString(s.columnText(col), Qt::ISODateWithMs);
+    }
+    return QVariant();
+}
+
+void removeFile(const QString& path) {
+    if (QFile::exists(path) && !QFile::remove(path)) fail(path, QStringLiteral("cannot remove the file"));
+}
+
+void renameFile(const QString& from, const QString& to) {
+    std::error_code ec;
+    std::filesystem::rename(QFile::encodeName(from).toStdString(), QFile::encodeName(to).toStdString(), ec);
+    if (ec) fail(to, QStringLiteral("cannot write the file: %1").arg(QString::fromStdString(ec.message())));
+}
+
+// Makes renames and removals in the folder durable.
+void syncFolder(const QString& filePath) {
+#ifdef Q_OS_UNIX
+    const QByteArray dir = QFile::encodeName(QFileInfo(filePath).absolutePath());
+    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+#else
+    Q_UNUSED(filePath);
+#endif
+}
+
+QString journalOf(const QString& path) { return path + QStringLiteral("-journal"); }
+
+// Builds a new record file under temporary names beside the target and, on
+// commit, moves it into place, replacing an older pair. Until then the target
+// is untouched; an abandoned writer removes its temporary files.
+class FileWriter {
+public:
+    FileWriter(const QString& target, const Layout& layout)
+        : target_(target), layout_(layout), columns_(layout),
+          tempMain_(target + QStringLiteral(".dvtmp")),
+          tempBytes_(companionPath(target) + QStringLiteral(".dvtmp")) {
+        if (layout.empty()) fail(target, QStringLiteral("a record file needs at least one field"));
+        removeTemporaries();
+        db_ = std::make_unique<sql::Database>(tempMain_, sql::Database::Mode::Create);
+        // The files are not in place until commit, so they need no journal;
+        // a full sync still puts them on disk before they are moved there.
+        db_->exec("PRAGMA main.journal_mode=OFF; PRAGMA main.synchronous=FULL; "
+                  "PRAGMA main.auto_vacuum=FULL");
+        if (!columns_.bytes.empty()) {
+            db_->attach(tempBytes_, "edt");
+            db_->exec("PRAGMA edt.journal_mode=OFF; PRAGMA edt.synchronous=FULL; "
+                      "PRAGMA edt.auto_vacuum=FULL");
+        }
+        db_->exec("BEGIN");
+        createSchema();
+        insertRow_ = db_->prepare(insertRowSql(columns_));
+        if (!columns_.bytes.empty()) putBytes_ = db_->prepare(putBytesSql(columns_));
+    }
+
+    ~FileWriter() {
+        if (!committed_) {
+            insertRow_ = {};
+            putBytes_ = {};
+            db_.reset();
+            removeTemporaries();
+        }
+    }
+
+    void add(const Values& values, bool deleted) {
+        ++rid_;
+        insertRow_.bindInt(1, rid_);
+        insertRow_.bindInt(2, deleted ? 1 : 0);
+        bindFields(insertRow_, 3, columns_.main, layout_, values);
+        insertRow_.run();
+        if (!columns_.bytes.empty()) {
+            putBytes_.bindInt(1, rid_);
+            bindFields(putBytes_, 2, columns_.bytes, layout_, values);
+            putBytes_.run();
+        }
+    }
+
+    void commit() {
+        db_->exec("COMMIT");
+        insertRow_ = {};
+        putBytes_ = {};
+        db_.reset();
+        const QString companion = companionPath(target_);
+        // The older record file goes first: a break after this leaves no
+        // record file rather than an older one beside a newer companion.
+        removeFile(journalOf(target_));
+        removeFile(target_);
+        removeFile(journalOf(companion));
+        if (columns_.bytes.empty())
+            removeFile(companion);
+        else
+            renameFile(tempBytes_, companion);
+        renameFile(tempMain_, target_);
+        committed_ = true;
+        syncFolder(target_);
+    }
+
+private:
+    void removeTemporaries() {
+        for (const QString& p : {tempMain_, tempBytes_, journalOf(tempMain_), journalOf(tempBytes_)})
+            removeFile(p);
+    }
+
+    void createSchema() {
+        const QString pair = QString::number(QRandomGenerator::global()->generate64(), 16);
+        db_->exec(QStringLiteral("PRAGMA main.application_id=%1; PRAGMA main.user_version=%2")
+                      .arg(kRecordFileId).arg(kFormatVersion).toUtf8().constData());
+        db_->exec("CREATE TABLE main.dv_file(key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+                  "CREATE TABLE main.dv_fields(no INTEGER PRIMARY KEY, name TEXT NOT NULL, "
+                  "type TEXT NOT NULL)");
+        sql::Statement setPair = db_->prepare(QStringLiteral("INSERT INTO main.dv_file VALUES('pair', ?1)"));
+        setPair.bindText(1, pair);
+        setPair.run();
+        sql::Statement addField = db_->prepare(QStringLiteral("INSERT INTO main.dv_fields VALUES(?1, ?2, ?3)"));
+        for (std::size_t i = 0; i < layout_.size(); ++i) {
+            addField.bindInt(1, (long long)(i) + 1);
+            addField.bindText(2, layout_[i].name);
+            addField.bindText(3, typeName(layout_[i].type));
+            addField.run();
+        }
+        QString records = QStringLiteral(
+            "CREATE TABLE main.records(rid INTEGER PRIMARY KEY, deleted INTEGER NOT NULL DEFAULT 0");
+        for (int f : columns_.main)
+            records += QStringLiteral(", %1 %2").arg(
+                column(f), layout_[std::size_t(f)].type == FieldType::Logical ? QStringLiteral("INTEGER")
+                                                                               : QStringLiteral("TEXT"));
+        db_->exec((records + QLatin1String(")")).toUtf8().constData());
+        if (columns_.bytes.empty()) return;
+        db_->exec(QStringLiteral("PRAGMA edt.application_id=%1; PRAGMA edt.user_version=%2")
+                      .arg(kCompanionFileId).arg(kFormatVersion).toUtf8().constData());
+        db_->exec("CREATE TABLE edt.dv_file(key TEXT PRIMARY KEY, value TEXT NOT NULL)");
+        sql::Statement setBytesPair =
+            db_->prepare(QStringLiteral("INSERT INTO edt.dv_file VALUES('pair', ?1)"));
+        setBytesPair.bindText(1, pair);
+        setBytesPair.run();
+        QString blobs = QStringLiteral("CREATE TABLE edt.blobs(rid INTEGER PRIMARY KEY");
+        for (int f : columns_.bytes) blobs += QStringLiteral(", %1 BLOB").arg(column(f));
+        db_->exec((blobs + QLatin1String(")")).toUtf8().constData());
+    }
+
+    QString target_;
+    const Layout& layout_;
+    Columns columns_;
+    QString tempMain_;
+    QString tempBytes_;
+    std::unique_ptr<sql::Database> db_;
+    sql::Statement insertRow_;
+    sql::Statement putBytes_;
+    long long rid_ = 0;
+    bool committed_ = false;
+};
+
+// One write transaction over the record file and its companion; rolled back
+// unless committed.
+class Transaction {
+public:
+    explicit Transaction(sql::Database& db) : db_(db) { db_.exec("BEGIN IMMEDIATE"); }
+    ~Transaction() {
+        if (!done_) rollbackQuietly();
+    }
+    void commit() {
+        db_.exec("COMMIT");
+        done_ = true;
+    }
+
+private:
+    void rollbackQuietly() {
+        try {
+            db_.exec("ROLLBACK");
+        } catch (const StoreError&) {
+            // Nothing was left open to roll back.
+        }
+    }
+    sql::Database& db_;
+    bool done_ = false;
+};
+
+// Opens path with the given mode and checks that it is a record file (and,
+// when the layout has byte arrays, that its companion belongs to it). Reads
+// only; fills layout.
+std::unique_ptr<sql::Database> connect(const QString& path, sql::Database::Mode mode, Layout& layout) {
+    auto db = std::make_unique<sql::Database>(path, mode);
+    if (db->queryInt(QStringLiteral("PRAGMA main.application_id")) != kRecordFileId)
+        fail(path, QStringLiteral("not a record file"));
+    const long long version = db->queryInt(QStringLiteral("PRAGMA main.user_version"));
+    if (version != kFormatVersion)
+        fail(path, QStringLiteral("record file of an unknown format version %1").arg(version));
+
+    layout.clear();
+    sql::Statement fields = db->prepare(QStringLiteral("SELECT no, name, type FROM main.dv_fields ORDER BY no"));
+    while (fields.step()) {
+        const std::optional<FieldType> type = typeFromName(fields.columnText(2));
+        if (fields.columnInt(0) != (long long)(layout.size()) + 1 || !type)
+            fail(path, QStringLiteral("the field list of the file is damaged"));
+        layout.push_back({fields.columnText(1), *type});
+    }
+    fields.reset();
+    if (layout.empty()) fail(path, QStringLiteral("the field list of the file is damaged"));
+
+    const bool hasBytes = std::any_of(layout.begin(), layout.end(),
+                                      [](const FieldDef& f) { return f.type == FieldType::Bytes; });
+    if (!hasBytes) return db;
+    const QString companion = companionPath(path);
+    if (!QFileInfo(companion).isFile())
+        fail(companion, QStringLiteral("the companion file of %1 is missing").arg(path));
+    const QString pair = db->queryText(QStringLiteral("SELECT value FROM main.dv_file WHERE key = 'pair'"));
+    try {
+        db->attach(companion, "edt");
+        if (db->queryInt(QStringLiteral("PRAGMA edt.application_id")) == kCompanionFileId &&
+            db->queryText(QStringLiteral("SELECT value FROM edt.dv_file WHERE key = 'pair'")) == pair)
+            return db;
+    } catch (const sql::RecoveryNeeded&) {
+        throw;
+    } catch (const StoreError& e) {
+        fail(companion, QStringLiteral("the companion file of %1 cannot be used (%2)")
+                            .arg(path, QString::fromUtf8(e.what())));
+    }
+    fail(companion, QStringLiteral("not the companion file of %1").arg(path));
+}
+
+}  // namespace
+
+// --- Opening and creating ---------------------------------------------------
+
+RecordFile::RecordFile(const QString& path) : path_(path) {
+    const QFileInfo info(path);
+    if (!info.exists()) fail(path, QStringLiteral("the file does not exist"));
+    if (!info.isFile()) fail(path, QStringLiteral("not a record file"));
+    // Check read-only first, so nothing is written to a file that is not
+    // ours. A file left in the middle of a change needs a read-write
+    // connection, which rolls the change back before reading.
+    try {
+        connect(path, sql::Database::Mode::ReadOnly, layout_);
+    } catch (const sql::RecoveryNeeded&) {
+    }
+    db_ = connect(path, sql::Database::Mode::ReadWrite, layout_);
+
+    const Columns columns(layout_);
+    mainFields_ = columns.main;
+    byteFields_ = columns.bytes;
+    db_->exec("PRAGMA main.journal_mode=DELETE; PRAGMA main.synchronous=FULL");
+    if (!byteFields_.empty()) db_->exec("PRAGMA edt.journal_mode=DELETE; PRAGMA edt.synchronous=FULL");
+
+    selectRows_ = db_->prepare(
+        QStringLiteral("SELECT rid%1%2 FROM main.records WHERE rid >= ?1 ORDER BY rid LIMIT ?2")
+            .arg(mainFields_.empty() ? QString() : QStringLiteral(", "), columnList(mainFields_)));
+    insertRow_ = db_->prepare(insertRowSql(columns));
+    if (!mainFields_.empty()) {
+        QStringList sets;
+        for (std::size_t k = 0; k < mainFields_.size(); ++k)
+            sets << QStringLiteral("%1 = ?%2").arg(column(mainFields_[k])).arg(k + 2);
+        updateRow_ = db_->prepare(
+            QStringLiteral("UPDATE main.records SET %1 WHERE rid = ?1").arg(sets.join(QLatin1String(", "))));
+    }
+    markRow_ = db_->prepare(QStringLiteral("UPDATE main.records SET deleted = 1 WHERE rid = ?1"));
+    if (!byteFields_.empty()) {
+        selectBytes_ = db_->prepare(
+            QStringLiteral("SELECT rid, %1 FROM edt.blobs WHERE rid BETWEEN ?1 AND ?2 ORDER BY rid")
+                .arg(columnList(byteFields_)));
+        putBytes_ = db_->prepare(putBytesSql(columns));
+    }
+    loadRecordMap();
+    pos_ = count() > 0 ? 1 : 0;
+}
+
+RecordFile::~RecordFile() = default;
+
+void RecordFile::create(const QString& path, const Layout& layout) {
+    FileWriter writer(path, layout);
+    writer.commit();
+}
+
+void RecordFile::loadRecordMap() {
+    rowids_.clear();
+    deleted_.clear();
+    sql::Statement s = db_->prepare(QStringLiteral("SELECT rid, deleted FROM main.records ORDER BY rid"));
+    while (s.step()) {
+        rowids_.push_back(s.columnInt(0));
+        deleted_.push_back(s.columnInt(1) != 0 ? 1 : 0);
+    }
+    s.reset();
+}
+
+// --- Cursor -------------------------------------------------------------------
+
+void RecordFile::goTo(int recordNumber) {
+    pos_ = (recordNumber >= 1 && recordNumber <= count()) ? recordNumber : 0;
+}
+
+void RecordFile::skip(int n) {
+    if (count() == 0) return;
+    if (pos_ == 0) {
+        // From the end only a step back leads into the file.
+        if (n < 0) pos_ = std::max(1, count() + 1 + n);
+        return;
+    }
+    const long long target = (long long)(pos_) + n;
+    pos_ = target > count() ? 0 : int(std::max(1LL, target));
+}
+
+// --- Reading --------------------------------------------------------------------
+
+void RecordFile::fetchBatch(int recordNumber) const {
+    // Reading on from the end of the last batch is a walk: read ahead.
+    // Anything else reads just the one record.
+    const bool walking = batch_.first > 0 && recordNumber == batch_.end();
+    const int wanted = walking ? std::min(kBatchSize, count() - recordNumber + 1) : 1;
+    invalidate();
+    batch_.rows.reserve(std::size_t(wanted));
+    selectRows_.bindInt(1, rowids_[std::size_t(recordNumber - 1)]);
+    selectRows_.bindInt(2, wanted);
+    try {
+        while (int(batch_.rows.size()) < wanted && selectRows_.step()) {
+            const std::size_t index = std::size_t(recordNumber - 1) + batch_.rows.size();
+            if (selectRows_.columnInt(0) != rowids_[index])
+                fail(path_, QStringLiteral("the file was changed by another program"));
+            Values row;
+            row.reserve(layout_.size());
+            for (const FieldDef& f : layout_) row.push_back(emptyValue(f.type));
+            for (std::size_t k = 0; k < mainFields_.size(); ++k) {
+                const auto f = std::size_t(mainFields_[k]);
+                row[f] = columnValue(selectRows_, int(k) + 1, layout_[f].type);
+            }
+            batch_.rows.push_back(std::move(row));
+        }
+    } catch (...) {
+        selectRows_.reset();
+        invalidate();
+        throw;
+    }
+    selectRows_.reset();
+    if (int(batch_.rows.size()) != wanted) {
+        invalidate();
+        fail(path_, QStringLiteral("the file was changed by another program"));
+    }
+    batch_.first = recordNumber;
+    batch_.bytesLoaded = byteFields_.empty();
+}
+
+void RecordFile::fetchBytes() const {
+    const auto first = std::size_t(batch_.first - 1);
+    const long long lastRid = rowids_[first + batch_.rows.size() - 1];
+    selectBytes_.bindInt(1, rowids_[first]);
+    selectBytes_.bindInt(2, lastRid);
+    try {
+        std::size_t k = 0;
+        while (selectBytes_.step()) {
+            const long long rid = selectBytes_.columnInt(0);
+            while (k < batch_.rows.size() && rowids_[first + k] < rid) ++k;
+            if (k == batch_.rows.size() || rowids_[first + k] != rid) continue;
+            for (std::size_t b = 0; b < byteFields_.size(); ++b)
+                batch_.rows[k][std::size_t(byteFields_[b])] = selectBytes_.columnBlob(int(b) + 1);
+        }
+    } catch (...) {
+        selectBytes_.reset();
+        invalidate();
+        throw;
+    }
+    selectBytes_.reset();
+    batch_.bytesLoaded = true;
+}
+
+const Values& RecordFile::row(int recordNumber, bool withBytes) const {
+    if (!batch_.holds(recordNumber)) fetchBatch(recordNumber);
+    if (withBytes && !batch_.bytesLoaded) fetchBytes();
+    return batch_.rows[std::size_t(recordNumber - batch_.first)];
+}
+
+QVariant RecordFile::read(int field) const {
+    if (field < 1 || field > int(layout_.size())) return QVariant();
+    const FieldType type = layout_[std::size_t(field - 1)].type;
+    if (pos_ == 0) return emptyValue(type);
+    return row(pos_, type == FieldType::Bytes)[std::size_t(field - 1)];
+}
+
+Values RecordFile::readAll() const {
+    if (pos_ == 0) {
+        Values empty;
+        for (const FieldDef& f : layout_) empty.push_back(emptyValue(f.type));
+        return empty;
+    }
+    return row(pos_, true);
+}
+
+bool RecordFile::isDeleted() const {
+    return pos_ > 0 && deleted_[std::size_t(pos_ - 1)] != 0;
+}
+
+// --- Changes ----------------------------------------------------------------------
+
+void RecordFile::append(const std::vector<Values>& records) {
+    if (records.empty()) return;
+    invalidate();
+    long long rid = rowids_.empty() ? 0 : rowids_.back();
+    {
+        Transaction tx(*db_);
+        for (const Values& values : records) {
+            ++rid;
+            insertRow_.bindInt(1, rid);
+            insertRow_.bindInt(2, 0);
+            bindFields(insertRow_, 3, mainFields_, layout_, values);
+            insertRow_.run();
+            if (!byteFields_.empty()) {
+                putBytes_.bindInt(1, rid);
+                bindFields(putBytes_, 2, byteFields_, layout_, values);
+                putBytes_.run();
+            }
+        }
+        tx.commit();
+    }
+    for (long long r = rid - (long long)(records.size()) + 1; r <= rid; ++r) {
+        rowids_.push_back(r);
+        deleted_.push_back(0);
+    }
+    pos_ = count();
+}
+
+void RecordFile::modify(const Values& values) {
+    if (pos_ == 0) return;
+    invalidate();
+    const long long rid = rowids_[std::size_t(pos_ - 1)];
+    Transaction tx(*db_);
+    if (!mainFields_.empty()) {
+        updateRow_.bindInt(1, rid);
+        bindFields(updateRow_, 2, mainFields_, layout_, values);
+        updateRow_.run();
+    }
+    if (!byteFields_.empty()) {
+        putBytes_.bindInt(1, rid);
+        bindFields(putBytes_, 2, byteFields_, layout_, values);
+        putBytes_.run();
+    }
+    tx.commit();
+}
+
+void RecordFile::markDeleted() {
+    if (pos_ == 0 || deleted_[std::size_t(pos_ - 1)]) return;
+    invalidate();
+    Transaction tx(*db_);
+    markRow_.bindInt(1, rowids_[std::size_t(pos_ - 1)]);
+    markRow_.run();
+    tx.commit();
+    deleted_[std::size_t(pos_ - 1)] = 1;
+}
+
+void RecordFile::purge() {
+    if (std::find(deleted_.begin(), deleted_.end(), 1) == deleted_.end()) return;
+    invalidate();
+    {
+        Transaction tx(*db_);
+        if (!byteFields_.empty())
+            db_->exec("DELETE FROM edt.blobs WHERE rid IN (SELECT rid FROM main.records WHERE deleted <> 0)");
+        db_->exec("DELETE FROM main.records WHERE deleted <> 0");
+        tx.commit();
+    }
+    // The cursor stays on its record, or moves to the next one kept.
+    std::vector<long long> kept;
+    kept.reserve(rowids_.size());
+    int newPos = 0;
+    for (std::size_t i = 0; i < rowids_.size(); ++i) {
+        if (int(i) + 1 == pos_) newPos = int(kept.size()) + 1;
+        if (!deleted_[i]) kept.push_back(rowids_[i]);
+    }
+    rowids_ = std::move(kept);
+    deleted_.assign(rowids_.size(), 0);
+    pos_ = newPos > count() ? 0 : newPos;
+}
+
+void RecordFile::clear() {
+    invalidate();
+    {
+        Transaction tx(*db_);
+        db_->exec("DELETE FROM main.records");
+        if (!byteFields_.empty()) db_->exec("DELETE FROM edt.blobs");
+        tx.commit();
+    }
+    rowids_.clear();
+    deleted_.clear();
+    pos_ = 0;
+}
+
+// --- Searching and copying ----------------------------------------------------------
+
+bool RecordFile::find(const Condition& condition) {
+    if (pos_ == 0) return false;
+    for (int n = pos_; n <= count(); ++n) {
+        if (!condition || condition(RecordView(layout_, row(n, true)))) {
+            pos_ = n;
+            return true;
+        }
+    }
+    pos_ = 0;
+    return false;
+}
+
+void RecordFile::copyOut(const QString& target, const Condition& condition,
+                         const QStringList& fieldNames) const {
+    std::vector<std::size_t> picked;
+    Layout targetLayout;
+    if (fieldNames.isEmpty()) {
+        for (std::size_t i = 0; i < layout_.size(); ++i) picked.push_back(i);
+    } else {
+        for (const QString& name : fieldNames) {
+            const auto it = std::find_if(layout_.begin(), layout_.end(),
+                                         [&](const FieldDef& f) { return f.name == name; });
+            if (it == layout_.end()) fail(path_, QStringLiteral("no field named \"%1\"").arg(name));
+            picked.push_back(std::size_t(it - layout_.begin()));
+        }
+    }
+    bool needBytes = bool(condition);
+    for (std::size_t i : picked) {
+        targetLayout.push_back(layout_[i]);
+        needBytes = needBytes || layout_[i].type == FieldType::Bytes;
+    }
+
+    FileWriter writer(target, targetLayout);
+    Values out(picked.size());
+    for (int n = 1; n <= count(); ++n) {
+        const Values& values = row(n, needBytes);
+        if (condition && !condition(RecordView(layout_, values))) continue;
+        for (std::size_t k = 0; k < picked.size(); ++k) out[k] = values[picked[k]];
+        writer.add(out, deleted_[std::size_t(n - 1)] != 0);
+    }
+    writer.commit();
+}
+
+}  // namespace store

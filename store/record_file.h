@@ -1,0 +1,93 @@
+#pragma once
+// One open record file: its connection, its cursor and the in-memory map from
+// record number to row. RecordStore keeps one of these per open path.
+//
+// On disk a record file is an SQLite database marked with this program's
+// application id. It holds the field names and types (dv_fields) and one row
+// per record (records: rid, delete mark, one column per field that is not a
+// byte array). Byte-array fields live in the companion file (".edt"), an SQLite
+// database of its own (blobs: rid, one column per byte-array field) that is
+// attached to the same connection, so one transaction covers both files. Both
+// files carry the same random pair id, so a record file never reads another
+// file's companion.
+
+#include "store/record_store.h"
+#include "store/sqlite_db.h"
+
+#include <memory>
+#include <vector>
+
+namespace store {
+
+class RecordFile {
+public:
+    // Opens an existing record file. Throws StoreError; a file that cannot be
+    // used is left exactly as it was.
+    explicit RecordFile(const QString& path);
+    ~RecordFile();
+    RecordFile(const RecordFile&) = delete;
+    RecordFile& operator=(const RecordFile&) = delete;
+
+    // Writes an empty record file (and companion) with the layout at path,
+    // replacing any older pair there. Throws StoreError.
+    static void create(const QString& path, const Layout& layout);
+
+    const QString& path() const { return path_; }
+    const Layout& layout() const { return layout_; }
+    int count() const { return int(rowids_.size()); }
+
+    int position() const { return pos_; }
+    void goTo(int recordNumber);
+    void skip(int n);
+
+    QVariant read(int field) const;
+    Values readAll() const;
+    bool isDeleted() const;
+
+    void append(const std::vector<Values>& records);
+    void modify(const Values& values);
+    void markDeleted();
+    void purge();
+    void clear();
+    bool find(const Condition& condition);
+    void copyOut(const QString& target, const Condition& condition,
+                 const QStringList& fieldNames) const;
+
+private:
+    // A run of consecutive records read in one query and kept until the next
+    // change. A walk in record order reads the file batch by batch; byte
+    // arrays are read for the whole batch the first time one is asked for.
+    struct Batch {
+        int first = 0;  // record number of rows[0]; 0 when empty
+        std::vector<Values> rows;
+        bool bytesLoaded = false;
+        int end() const { return first + int(rows.size()); }
+        bool holds(int n) const { return first > 0 && n >= first && n < end(); }
+    };
+
+    void loadRecordMap();
+    const Values& row(int recordNumber, bool withBytes) const;
+    void fetchBatch(int recordNumber) const;
+    void fetchBytes() const;
+    void invalidate() const { batch_ = Batch{}; }
+
+    QString path_;
+    Layout layout_;
+    std::vector<int> mainFields_;  // field indexes (from 0) stored in the record file
+    std::vector<int> byteFields_;  // field indexes (from 0) stored in the companion
+
+    std::unique_ptr<sql::Database> db_;
+    mutable sql::Statement selectRows_;
+    mutable sql::Statement selectBytes_;
+    sql::Statement insertRow_;
+    sql::Statement updateRow_;
+    sql::Statement putBytes_;
+    sql::Statement markRow_;
+
+    std::vector<long long> rowids_;         // record number - 1 -> rid
+    std::vector<unsigned char> deleted_;    // record number - 1 -> delete mark
+    int pos_ = 0;                           // 0: at end
+    mutable Batch batch_;
+};
+
+}  // namespace store

@@ -1,0 +1,219 @@
+#include "store/record_store.h"
+
+#include "store/record_file.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace store {
+
+namespace {
+
+// Open files are known by their clean absolute path, so "data//khb.edb" and
+// "data/khb.edb" are the same file.
+QString fileKey(const QString& path) {
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+}  // namespace
+
+QVariant RecordView::field(int n) const {
+    if (n < 1 || n > int(values_.size())) return QVariant();
+    return values_[std::size_t(n - 1)];
+}
+
+QString companionPath(const QString& recordFilePath) {
+    const QString name = QFileInfo(recordFilePath).fileName();
+    const int dot = int(name.lastIndexOf(QLatin1Char('.')));
+    const bool hasExtension = dot > 0 && !name.endsWith(QLatin1String(".edt"), Qt::CaseInsensitive);
+    const QString base = hasExtension ? recordFilePath.chopped(name.size() - dot) : recordFilePath;
+    return base + QStringLiteral(".edt");
+}
+
+RecordStore::RecordStore() = default;
+RecordStore::~RecordStore() = default;
+
+RecordFile* RecordStore::current() const {
+    if (currentPath_.isEmpty()) return nullptr;
+    const auto it = files_.find(currentPath_);
+    return it == files_.end() ? nullptr : it->second.get();
+}
+
+// --- Files ------------------------------------------------------------------
+
+void RecordStore::open(const QString& path, const Layout& layout) {
+    const QString key = fileKey(path);
+    if (files_.count(key)) {
+        currentPath_ = key;
+        return;
+    }
+    if (!QFileInfo::exists(key)) {
+        if (layout.empty())
+            throw StoreError(QStringLiteral("%1: the file does not exist").arg(key).toStdString());
+        RecordFile::create(key, layout);
+    }
+    auto file = std::make_unique<RecordFile>(key);
+    knownLayouts_[key] = file->layout();
+    files_[key] = std::move(file);
+    currentPath_ = key;
+}
+
+void RecordStore::open(const QString& path) {
+    open(path, Layout{});
+}
+
+bool RecordStore::select(const QString& path) {
+    const QString key = fileKey(path);
+    if (files_.count(key)) {
+        currentPath_ = key;
+        return true;
+    }
+    const auto known = knownLayouts_.find(key);
+    try {
+        open(key, known == knownLayouts_.end() ? Layout{} : known->second);
+    } catch (const StoreError&) {
+        return false;
+    }
+    return true;
+}
+
+void RecordStore::close(const QString& path) {
+    const QString key = fileKey(path);
+    files_.erase(key);
+    if (currentPath_ == key) currentPath_.clear();
+}
+
+void RecordStore::closeAll() {
+    files_.clear();
+    currentPath_.clear();
+}
+
+bool RecordStore::isOpen(const QString& path) const {
+    return files_.count(fileKey(path)) > 0;
+}
+
+QString RecordStore::currentPath() const {
+    return current() ? currentPath_ : QString();
+}
+
+// --- Layout -----------------------------------------------------------------
+
+int RecordStore::count() const {
+    const RecordFile* f = current();
+    return f ? f->count() : 0;
+}
+
+int RecordStore::fieldCount() const {
+    const RecordFile* f = current();
+    return f ? int(f->layout().size()) : 0;
+}
+
+QString RecordStore::fieldName(int n) const {
+    const RecordFile* f = current();
+    if (!f || n < 1 || n > int(f->layout().size())) return QString();
+    return f->layout()[std::size_t(n - 1)].name;
+}
+
+FieldType RecordStore::fieldType(int n) const {
+    const RecordFile* f = current();
+    if (!f || n < 1 || n > int(f->layout().size())) return FieldType::Text;
+    return f->layout()[std::size_t(n - 1)].type;
+}
+
+Layout RecordStore::layout() const {
+    const RecordFile* f = current();
+    return f ? f->layout() : Layout{};
+}
+
+// --- Cursor -----------------------------------------------------------------
+
+void RecordStore::goTo(int recordNumber) {
+    if (RecordFile* f = current()) f->goTo(recordNumber);
+}
+
+void RecordStore::first() {
+    goTo(1);
+}
+
+void RecordStore::skip(int n) {
+    if (RecordFile* f = current()) f->skip(n);
+}
+
+bool RecordStore::atEnd() const {
+    return position() == 0;
+}
+
+int RecordStore::position() const {
+    const RecordFile* f = current();
+    return f ? f->position() : 0;
+}
+
+// --- Reading ----------------------------------------------------------------
+
+QVariant RecordStore::read(int n) const {
+    const RecordFile* f = current();
+    if (!f) return QVariant();
+    return f->read(n);
+}
+
+Values RecordStore::readAll() const {
+    const RecordFile* f = current();
+    return f ? f->readAll() : Values{};
+}
+
+bool RecordStore::isDeleted() const {
+    const RecordFile* f = current();
+    return f && f->isDeleted();
+}
+
+// --- Changes ----------------------------------------------------------------
+
+void RecordStore::append(const Values& values) {
+    appendAll({values});
+}
+
+void RecordStore::appendAll(const std::vector<Values>& records) {
+    if (RecordFile* f = current()) f->append(records);
+}
+
+void RecordStore::modify(const Values& values) {
+    if (RecordFile* f = current()) f->modify(values);
+}
+
+void RecordStore::markDeleted() {
+    if (RecordFile* f = current()) f->markDeleted();
+}
+
+void RecordStore::purge() {
+    if (RecordFile* f = current()) f->purge();
+}
+
+void RecordStore::clear() {
+    if (RecordFile* f = current()) f->clear();
+}
+
+bool RecordStore::find(const Condition& condition) {
+    RecordFile* f = current();
+    return f && f->find(condition);
+}
+
+void RecordStore::copyOut(const QString& target, const Condition& condition,
+                          const QStringList& fieldNames) {
+    const RecordFile* f = current();
+    if (!f) return;
+    const QString key = fileKey(target);
+    if (key == currentPath_)
+        throw StoreError(QStringLiteral("%1: a record file cannot be copied onto itself").arg(key).toStdString());
+    // The target is replaced on disk, so a connection to the older one must go.
+    const bool wasOpen = files_.erase(key) > 0;
+    try {
+        f->copyOut(key, condition, fieldNames);
+    } catch (const StoreError&) {
+        if (wasOpen) select(key);
+        currentPath_ = f->path();
+        throw;
+    }
+    if (wasOpen) files_[key] = std::make_unique<RecordFile>(key);
+}
+
+}  // namespace store

@@ -1,0 +1,195 @@
+#include "store/sqlite_db.h"
+
+#include <QFile>
+
+#include <sqlite3.h>
+
+#include <utility>
+
+namespace store::sql {
+
+namespace {
+
+[[noreturn]] void raise(int rc, const QString& label, const char* what, const char* detail) {
+    const QString message = QStringLiteral("%1: %2: %3")
+                                .arg(label, QString::fromUtf8(what), QString::fromUtf8(detail));
+    if (rc == SQLITE_READONLY_ROLLBACK) throw RecoveryNeeded(message.toStdString());
+    throw StoreError(message.toStdString());
+}
+
+QString describe(int rc) {
+    switch (rc & 0xff) {
+    case SQLITE_NOTADB: return QStringLiteral("not a record file");
+    case SQLITE_CORRUPT: return QStringLiteral("the file is damaged");
+    default: return QString();
+    }
+}
+
+}  // namespace
+
+// --- Statement --------------------------------------------------------------
+
+Statement::~Statement() {
+    if (stmt_) sqlite3_finalize(stmt_);
+}
+
+Statement::Statement(Statement&& other) noexcept
+    : stmt_(std::exchange(other.stmt_, nullptr)), label_(other.label_) {}
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+    if (this != &other) {
+        if (stmt_) sqlite3_finalize(stmt_);
+        stmt_ = std::exchange(other.stmt_, nullptr);
+        label_ = other.label_;
+    }
+    return *this;
+}
+
+void Statement::fail(int rc) const {
+    sqlite3* db = sqlite3_db_handle(stmt_);
+    const QString text = describe(rc);
+    const QByteArray detail = text.isEmpty() ? QByteArray(sqlite3_errmsg(db)) : text.toUtf8();
+    // The statement is left reset so that the connection holds no read lock.
+    sqlite3_reset(stmt_);
+    raise(rc, label_ ? *label_ : QString(), "cannot read or write the file", detail.constData());
+}
+
+void Statement::bindInt(int i, long long value) {
+    if (int rc = sqlite3_bind_int64(stmt_, i, value); rc != SQLITE_OK) fail(rc);
+}
+
+void Statement::bindText(int i, const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    if (int rc = sqlite3_bind_text64(stmt_, i, utf8.constData(), sqlite3_uint64(utf8.size()),
+                                     SQLITE_TRANSIENT, SQLITE_UTF8);
+        rc != SQLITE_OK)
+        fail(rc);
+}
+
+void Statement::bindBlob(int i, const QByteArray& bytes) {
+    // A zero-length blob rather than NULL, so every stored byte array is a blob.
+    static const char none = 0;
+    const char* data = bytes.isEmpty() ? &none : bytes.constData();
+    if (int rc = sqlite3_bind_blob64(stmt_, i, data, sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
+        rc != SQLITE_OK)
+        fail(rc);
+}
+
+void Statement::bindNull(int i) {
+    if (int rc = sqlite3_bind_null(stmt_, i); rc != SQLITE_OK) fail(rc);
+}
+
+bool Statement::step() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    fail(rc);
+}
+
+void Statement::run() {
+    while (step()) {
+    }
+    reset();
+}
+
+void Statement::reset() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+}
+
+bool Statement::isNull(int col) const {
+    return sqlite3_column_type(stmt_, col) == SQLITE_NULL;
+}
+
+long long Statement::columnInt(int col) const {
+    return sqlite3_column_int64(stmt_, col);
+}
+
+QString Statement::columnText(int col) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+    if (!text) return QStringLiteral("");
+    return QString::fromUtf8(text, sqlite3_column_bytes(stmt_, col));
+}
+
+QByteArray Statement::columnBlob(int col) const {
+    const void* data = sqlite3_column_blob(stmt_, col);
+    const int size = sqlite3_column_bytes(stmt_, col);
+    if (!data || size == 0) return QByteArray();
+    return QByteArray(static_cast<const char*>(data), size);
+}
+
+// --- Database ---------------------------------------------------------------
+
+Database::Database(const QString& path, Mode mode) : label_(path) {
+    int flags = SQLITE_OPEN_NOMUTEX;
+    switch (mode) {
+    case Mode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
+    case Mode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
+    case Mode::Create: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
+    }
+    const QByteArray name = QFile::encodeName(path);
+    const int rc = sqlite3_open_v2(name.constData(), &db_, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QByteArray detail = db_ ? QByteArray(sqlite3_errmsg(db_)) : QByteArray("out of memory");
+        sqlite3_close(db_);
+        db_ = nullptr;
+        raise(rc, label_, "cannot open the file", detail.constData());
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    // Another connection to the same file (a second store, a checking tool)
+    // may hold a lock for a moment.
+    sqlite3_busy_timeout(db_, 5000);
+}
+
+Database::~Database() {
+    // Statements are owned elsewhere and finalized first; close_v2 tolerates
+    // stragglers by deferring the close until they are gone.
+    sqlite3_close_v2(db_);
+}
+
+void Database::fail(int rc, const char* what) const {
+    const QString text = describe(rc);
+    const QByteArray detail = text.isEmpty() ? QByteArray(sqlite3_errmsg(db_)) : text.toUtf8();
+    raise(rc, label_, what, detail.constData());
+}
+
+void Database::exec(const char* sql) {
+    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) fail(rc, "cannot read or write the file");
+}
+
+Statement Database::prepare(const QString& sql) {
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    const int rc = sqlite3_prepare_v3(db_, utf8.constData(), int(utf8.size()),
+                                      SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        fail(rc, "not a usable record file");
+    }
+    return Statement(stmt, &label_);
+}
+
+long long Database::queryInt(const QString& sql, long long defaultValue) {
+    Statement s = prepare(sql);
+    long long value = defaultValue;
+    if (s.step() && !s.isNull(0)) value = s.columnInt(0);
+    s.reset();
+    return value;
+}
+
+QString Database::queryText(const QString& sql) {
+    Statement s = prepare(sql);
+    QString value;
+    if (s.step()) value = s.columnText(0);
+    s.reset();
+    return value;
+}
+
+void Database::attach(const QString& path, const char* schema) {
+    Statement s = prepare(QStringLiteral("ATTACH DATABASE ?1 AS %1").arg(QLatin1String(schema)));
+    s.bindText(1, path);
+    s.run();
+}
+
+}  // namespace store::sql

@@ -1,0 +1,85 @@
+#pragma once
+// A thin owner of SQLite connections and prepared statements for the record
+// files. Every failure is raised as a StoreError whose message names the file.
+
+#include "store/record_store.h"
+
+#include <QByteArray>
+#include <QString>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace store::sql {
+
+class Statement {
+public:
+    Statement() = default;
+    Statement(sqlite3_stmt* stmt, const QString* label) : stmt_(stmt), label_(label) {}
+    ~Statement();
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&& other) noexcept;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    // Binding numbers start at 1, like SQLite's.
+    void bindInt(int i, long long value);
+    void bindText(int i, const QString& text);
+    void bindBlob(int i, const QByteArray& bytes);  // a null array binds an empty blob
+    void bindNull(int i);
+
+    // True while a row is available, false when done.
+    bool step();
+    // Steps a statement that returns no row (or whose row is of no interest).
+    void run();
+    void reset();
+
+    bool isNull(int col) const;
+    long long columnInt(int col) const;
+    QString columnText(int col) const;       // NULL gives ""
+    QByteArray columnBlob(int col) const;    // NULL gives an empty array
+
+    sqlite3_stmt* handle() const { return stmt_; }
+
+private:
+    [[noreturn]] void fail(int rc) const;
+    sqlite3_stmt* stmt_ = nullptr;
+    const QString* label_ = nullptr;
+};
+
+class Database {
+public:
+    enum class Mode { ReadOnly, ReadWrite, Create };
+
+    // label names the file in error messages.
+    Database(const QString& path, Mode mode);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    void exec(const char* sql);
+    Statement prepare(const QString& sql);
+    // Runs a query that yields one value; NULL or no row gives defaultValue.
+    long long queryInt(const QString& sql, long long defaultValue = 0);
+    QString queryText(const QString& sql);
+    void attach(const QString& path, const char* schema);
+
+    const QString& label() const { return label_; }
+    sqlite3* handle() const { return db_; }
+
+    // Raises a StoreError "<label>: <what>: <SQLite message>".
+    [[noreturn]] void fail(int rc, const char* what) const;
+
+private:
+    sqlite3* db_ = nullptr;
+    QString label_;
+};
+
+// Raised when a read-only connection meets an interrupted transaction that
+// must be rolled back (by a read-write connection) before the file is read.
+class RecoveryNeeded : public StoreError {
+public:
+    using StoreError::StoreError;
+};
+
+}  // namespace store::sql

@@ -1,0 +1,58 @@
+#pragma once
+// The run of changes that the crash writer makes and that the durability test
+// replays: operation k (from 1) either appends record number "appends so far +
+// 1" or modifies an earlier record. Every value is derived from the operation,
+// so the expected file after any number of operations can be rebuilt.
+
+#include "store/record_store.h"
+
+#include <vector>
+
+namespace crashops {
+
+inline const store::Layout& layout() {
+    static const store::Layout l = {
+        {QStringLiteral("序号"), store::FieldType::Text},
+        {QStringLiteral("版本"), store::FieldType::Text},
+        {QStringLiteral("数据"), store::FieldType::Bytes},
+        {QStringLiteral("单数"), store::FieldType::Logical},
+        {QStringLiteral("时间"), store::FieldType::DateTime},
+    };
+    return l;
+}
+
+// The record written for record number seq by operation k.
+inline store::Values record(int seq, int k) {
+    QByteArray data;
+    const int size = (seq * 37 + k * 11) % 3000;
+    data.reserve(size);
+    for (int i = 0; i < size; ++i) data.append(char((i * 7 + k) % 256));  // holds NULs too
+    return {QString::number(seq), QString::number(k), data, k % 2 == 1,
+            QDateTime(QDate(2024, 1, 1), QTime(0, 0)).addSecs(k)};
+}
+
+struct Op {
+    bool append = true;
+    int record = 0;  // the record a modify overwrites
+};
+
+// Operation k, given how many records exist before it.
+inline Op opAt(int k, int recordsBefore) {
+    if (k % 3 == 0 && recordsBefore > 0) return {false, (k * 7) % recordsBefore + 1};
+    return {true, recordsBefore + 1};
+}
+
+// The records after the first m operations.
+inline std::vector<store::Values> stateAfter(int m) {
+    std::vector<store::Values> records;
+    for (int k = 1; k <= m; ++k) {
+        const Op op = opAt(k, int(records.size()));
+        if (op.append)
+            records.push_back(record(op.record, k));
+        else
+            records[std::size_t(op.record - 1)] = record(op.record, k);
+    }
+    return records;
+}
+
+}  // namespace crashops

@@ -1,0 +1,214 @@
+// A file under a record-file name that is not a record file, or is damaged,
+// fails to open with a StoreError naming the file, and every file in the
+// folder stays byte for byte as it was, modification time included.
+
+#include "store/record_store.h"
+#include "store/tables.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <map>
+#include <random>
+
+namespace {
+
+using store::RecordStore;
+using store::StoreError;
+
+struct FileState {
+    QByteArray bytes;
+    std::filesystem::file_time_type modified;
+    bool operator==(const FileState& o) const { return bytes == o.bytes && modified == o.modified; }
+};
+
+std::map<QString, FileState> snapshot(const QString& folder) {
+    std::map<QString, FileState> out;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+        const QString path = folder + QLatin1Char('/') + name;
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        out[name] = {f.readAll(), std::filesystem::last_write_time(QFile::encodeName(path).toStdString())};
+    }
+    return out;
+}
+
+QByteArray garbage(int size, unsigned seed) {
+    std::mt19937 gen(seed);
+    QByteArray b(size, '\0');
+    for (char& c : b) c = char(gen() & 0xff);
+    return b;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+void runSql(const QString& path, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+// A genuine customer file with some photos, closed again.
+void makeCustomers(const QString& path, int records) {
+    RecordStore db;
+    db.open(path, store::customerLayout());
+    std::vector<store::Values> all;
+    for (int i = 0; i < records; ++i) {
+        store::Values v;
+        for (int f = 1; f <= 15; ++f) v.push_back(QStringLiteral("客户资料%1-%2-填充文字填充文字").arg(i).arg(f));
+        v.push_back(i % 4 == 0 ? garbage(3000, unsigned(i)) : QByteArray());
+        all.push_back(v);
+    }
+    db.appendAll(all);
+}
+
+void truncateTo(const QString& path, double fraction) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.resize(qint64(double(f.size()) * fraction)));
+}
+
+void overwriteLastPage(const QString& path) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_GT(f.size(), 4096 * 4);
+    ASSERT_TRUE(f.seek(f.size() - 4096));
+    f.write(QByteArray(4096, '\xab'));
+}
+
+struct DamageCase {
+    const char* name;
+    void (*prepare)(const QString& dir);  // makes dir/khb.edb (and maybe khb.edt)
+    const char* culprit;                   // the file the error message names
+};
+
+const DamageCase kCases[] = {
+    {"GarbageBytes", [](const QString& d) { writeFile(d + "/khb.edb", garbage(10000, 1)); }, "khb.edb"},
+    {"GarbageAfterSqliteHeader",
+     [](const QString& d) { writeFile(d + "/khb.edb", QByteArray("SQLite format 3\0", 16) + garbage(8000, 2)); },
+     "khb.edb"},
+    {"EmptyFile", [](const QString& d) { writeFile(d + "/khb.edb", QByteArray()); }, "khb.edb"},
+    {"TextFile", [](const QString& d) { writeFile(d + "/khb.edb", QByteArray("客户名称,地址\n一,二\n")); }, "khb.edb"},
+    {"OtherSqliteDatabase",
+     [](const QString& d) { runSql(d + "/khb.edb", "CREATE TABLE t(a, b); INSERT INTO t VALUES(1, 2);"); },
+     "khb.edb"},
+    {"OtherSqliteDatabaseWithLookalikeTables",
+     [](const QString& d) {
+         runSql(d + "/khb.edb",
+                "CREATE TABLE records(rid INTEGER PRIMARY KEY, deleted, f1);"
+                "CREATE TABLE dv_fields(no INTEGER PRIMARY KEY, name, type);"
+                "INSERT INTO dv_fields VALUES(1, 'a', 'text');");
+     },
+     "khb.edb"},
+    {"TruncatedRecordFile",
+     [](const QString& d) {
+         makeCustomers(d + "/khb.edb", 300);
+         truncateTo(d + "/khb.edb", 0.5);
+     },
+     "khb.edb"},
+    {"DamagedLastPage",
+     [](const QString& d) {
+         makeCustomers(d + "/khb.edb", 300);
+         overwriteLastPage(d + "/khb.edb");
+     },
+     "khb.edb"},
+    {"MissingCompanion",
+     [](const QString& d) {
+         makeCustomers(d + "/khb.edb", 20);
+         QFile::remove(d + "/khb.edt");
+     },
+     "khb.edt"},
+    {"GarbageCompanion",
+     [](const QString& d) {
+         makeCustomers(d + "/khb.edb", 20);
+         writeFile(d + "/khb.edt", garbage(9000, 3));
+     },
+     "khb.edt"},
+    {"TruncatedCompanion",
+     [](const QString& d) {
+         makeCustomers(d + "/khb.edb", 300);
+         truncateTo(d + "/khb.edt", 0.3);
+     },
+     "khb.edt"},
+    {"CompanionOfAnotherFile",
+     [](const QString& d) {
+         makeCustomers(d + "/khb.edb", 20);
+         makeCustomers(d + "/other.edb", 20);
+         QFile::remove(d + "/khb.edt");
+         QFile::rename(d + "/other.edt", d + "/khb.edt");
+     },
+     "khb.edt"},
+    {"RecordFileAsCompanion",
+     [](const QString& d) {
+         makeCustomers(d + "/khb.edb", 20);
+         QFile::remove(d + "/khb.edt");
+         QFile::copy(d + "/khb.edb", d + "/khb.edt");
+     },
+     "khb.edt"},
+    {"FolderUnderTheName", [](const QString& d) { QDir(d).mkdir(QStringLiteral("khb.edb")); }, "khb.edb"},
+};
+
+class DamagedFileTest : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(DamagedFileTest, FailsWithStoreErrorAndLeavesFilesUntouched) {
+    const DamageCase c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.path() + QStringLiteral("/data");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    c.prepare(folder);
+    const QString path = folder + QStringLiteral("/khb.edb");
+
+    // Another file is current before the failed opens and stays so.
+    QTemporaryDir other;
+    RecordStore db;
+    const QString region = other.filePath(QString::fromLatin1(store::kRegionFile));
+    db.open(region, store::regionLayout());
+
+    const auto before = snapshot(folder);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            if (attempt == 0)
+                db.open(path);
+            else
+                db.open(path, store::customerLayout());
+            ADD_FAILURE() << "opened without error";
+        } catch (const StoreError& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::fromLatin1(c.culprit))) << e.what();
+        }
+    }
+    EXPECT_FALSE(db.select(path));
+    EXPECT_FALSE(db.isOpen(path));
+    EXPECT_EQ(db.currentPath(), region);
+    EXPECT_TRUE(snapshot(folder) == before);
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(),
+              int(before.size()) + (QFileInfo(path).isDir() ? 1 : 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedFileTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DamagedFileTest, GenuineFileOpensAfterTheChecks) {
+    // The checks above must not reject the real thing.
+    QTemporaryDir dir;
+    makeCustomers(dir.filePath(QStringLiteral("khb.edb")), 300);
+    RecordStore db;
+    db.open(dir.filePath(QStringLiteral("khb.edb")));
+    EXPECT_EQ(db.count(), 300);
+    db.goTo(297);
+    EXPECT_EQ(db.readText(1), QStringLiteral("客户资料296-1-填充文字填充文字"));
+    EXPECT_EQ(db.read(16).toByteArray(), garbage(3000, 296));
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+// A writer killed with SIGKILL in the middle of a run of appends and modifies
+// leaves a record file and companion that open, pass SQLite's own integrity
+// check and hold exactly the first m operations, where m is the last operation
+// the writer reported done or the one after it.
+
+#include "crash_ops.h"
+#include "print_values.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+QString integrityCheck(const QString& path) {
+    sqlite3* db = nullptr;
+    const QByteArray name = QFile::encodeName(path);
+    if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return QStringLiteral("cannot open");
+    }
+    sqlite3_stmt* stmt = nullptr;
+    QString result;
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            result += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    } else {
+        result = QString::fromUtf8(sqlite3_errmsg(db));
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return result;
+}
+
+struct KillCase {
+    int reportedBeforeKill;  // operations the writer has reported before the kill is timed
+    int delayMs;             // then this long before SIGKILL
+};
+
+class DurabilityTest : public ::testing::TestWithParam<KillCase> {};
+
+TEST_P(DurabilityTest, KilledWriterLeavesAPrefixOfItsOperations) {
+    const KillCase c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("crash.edb"));
+
+    QProcess writer;
+    writer.start(QStringLiteral(STORE_CRASH_WRITER), {path, QStringLiteral("100000")});
+    ASSERT_TRUE(writer.waitForStarted());
+    QByteArray output;
+    while (output.count('\n') < c.reportedBeforeKill && writer.state() == QProcess::Running) {
+        writer.waitForReadyRead(1000);
+        output += writer.readAllStandardOutput();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(c.delayMs));
+    writer.kill();  // SIGKILL
+    ASSERT_TRUE(writer.waitForFinished());
+    ASSERT_EQ(writer.exitStatus(), QProcess::CrashExit) << writer.readAllStandardError().toStdString();
+    output += writer.readAllStandardOutput();
+    const QList<QByteArray> lines = output.trimmed().split('\n');
+    const int reported = lines.last().toInt();
+    ASSERT_GE(reported, c.reportedBeforeKill);
+
+    std::vector<store::Values> found;
+    {
+        store::RecordStore db;
+        ASSERT_NO_THROW(db.open(path));
+        for (db.first(); !db.atEnd(); db.skip()) found.push_back(db.readAll());
+    }
+    EXPECT_EQ(integrityCheck(path), QStringLiteral("ok"));
+    EXPECT_EQ(integrityCheck(store::companionPath(path)), QStringLiteral("ok"));
+
+    // Everything reported is there; at most the operation in flight is too.
+    const std::vector<store::Values> before = crashops::stateAfter(reported);
+    const std::vector<store::Values> after = crashops::stateAfter(reported + 1);
+    EXPECT_TRUE(found == before || found == after)
+        << "records found: " << found.size() << ", operations reported: " << reported;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kills, DurabilityTest,
+                         ::testing::Values(KillCase{5, 0}, KillCase{20, 1}, KillCase{40, 2},
+                                           KillCase{60, 3}, KillCase{80, 5}, KillCase{100, 7},
+                                           KillCase{120, 11}, KillCase{150, 13}));
+
+}  // namespace

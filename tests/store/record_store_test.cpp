@@ -1,0 +1,751 @@
+// Record store semantics: cursor and end of file, delete marks and purge,
+// find, copy out, stored layouts, several open files, value round trips.
+
+#include "print_values.h"
+#include "store/record_store.h"
+#include "store/tables.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+
+namespace {
+
+using store::FieldType;
+using store::Layout;
+using store::RecordStore;
+using store::RecordView;
+using store::StoreError;
+using store::Values;
+
+// A small layout with one field of every type.
+const Layout& mixedLayout() {
+    static const Layout l = {
+        {QStringLiteral("名称"), FieldType::Text},
+        {QStringLiteral("照片"), FieldType::Bytes},
+        {QStringLiteral("启用"), FieldType::Logical},
+        {QStringLiteral("日期"), FieldType::DateTime},
+        {QStringLiteral("备注"), FieldType::Text},
+    };
+    return l;
+}
+
+const Layout& textLayout() {
+    static const Layout l = {{QStringLiteral("名称"), FieldType::Text}, {QStringLiteral("代码"), FieldType::Text}};
+    return l;
+}
+
+Values mixedRecord(int n) {
+    return {QStringLiteral("客户%1").arg(n), QByteArray("\x00photo", 6) + QByteArray::number(n), n % 2 == 0,
+            QDateTime(QDate(2000, 1, 1).addDays(n), QTime(0, 0)), QStringLiteral("备注%1").arg(n)};
+}
+
+class StoreTest : public ::testing::Test {
+protected:
+    QString file(const QString& name) const { return dir.filePath(name); }
+
+    // A text file with records "r1" .. "rN" (field 2 "c<N>").
+    QString makeTextFile(const QString& name, int records) {
+        const QString path = file(name);
+        db.open(path, textLayout());
+        std::vector<Values> all;
+        for (int i = 1; i <= records; ++i) all.push_back({QStringLiteral("r%1").arg(i), QStringLiteral("c%1").arg(i % 3)});
+        db.appendAll(all);
+        return path;
+    }
+
+    // Field 1 of every record in record order, walked by first / atEnd / skip.
+    QStringList names() {
+        QStringList out;
+        for (db.first(); !db.atEnd(); db.skip()) out << db.readText(1);
+        return out;
+    }
+
+    QTemporaryDir dir;
+    RecordStore db;
+};
+
+// --- Cursor and end of file ---------------------------------------------------
+
+enum class Move { Open, GoTo, First, Skip };
+
+struct CursorCase {
+    const char* name;
+    int records;
+    int start;  // goTo before the move (-100: none)
+    Move move;
+    int arg;
+    int position;  // expected; 0 = at end
+};
+
+class CursorTest : public StoreTest, public ::testing::WithParamInterface<CursorCase> {};
+
+TEST_P(CursorTest, MovesAsDocumented) {
+    const CursorCase c = GetParam();
+    const QString path = makeTextFile(QStringLiteral("c.edb"), c.records);
+    db.close(path);
+    db.open(path);
+    if (c.start != -100) db.goTo(c.start);
+    switch (c.move) {
+    case Move::Open: break;
+    case Move::GoTo: db.goTo(c.arg); break;
+    case Move::First: db.first(); break;
+    case Move::Skip: db.skip(c.arg); break;
+    }
+    EXPECT_EQ(db.position(), c.position);
+    EXPECT_EQ(db.atEnd(), c.position == 0);
+    EXPECT_EQ(db.readText(1), c.position == 0 ? QString() : QStringLiteral("r%1").arg(c.position));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CursorTest,
+    ::testing::Values(
+        CursorCase{"EmptyOpensAtEnd", 0, -100, Move::Open, 0, 0},
+        CursorCase{"EmptyFirstStaysAtEnd", 0, -100, Move::First, 0, 0},
+        CursorCase{"EmptyGoToOne", 0, -100, Move::GoTo, 1, 0},
+        CursorCase{"EmptySkipForward", 0, -100, Move::Skip, 1, 0},
+        CursorCase{"EmptySkipBack", 0, -100, Move::Skip, -1, 0},
+        CursorCase{"OneRecordOpensOnIt", 1, -100, Move::Open, 0, 1},
+        CursorCase{"OneRecordSkipPastIt", 1, -100, Move::Skip, 1, 0},
+        CursorCase{"NonEmptyOpensOnFirst", 3, -100, Move::Open, 0, 1},
+        CursorCase{"GoToLast", 3, -100, Move::GoTo, 3, 3},
+        CursorCase{"GoToPastLast", 3, -100, Move::GoTo, 4, 0},
+        CursorCase{"GoToZero", 3, -100, Move::GoTo, 0, 0},
+        CursorCase{"GoToNegative", 3, -100, Move::GoTo, -1, 0},
+        CursorCase{"FirstFromEnd", 3, 0, Move::First, 0, 1},
+        CursorCase{"SkipFromLast", 3, 3, Move::Skip, 1, 0},
+        CursorCase{"SkipTwo", 3, 1, Move::Skip, 2, 3},
+        CursorCase{"SkipZeroStays", 3, 2, Move::Skip, 0, 2},
+        CursorCase{"SkipBackStopsOnFirst", 3, 2, Move::Skip, -5, 1},
+        CursorCase{"SkipBackFromEndToLast", 3, 0, Move::Skip, -1, 3},
+        CursorCase{"SkipBackTwoFromEnd", 3, 0, Move::Skip, -2, 2},
+        CursorCase{"SkipForwardAtEndStays", 3, 0, Move::Skip, 1, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StoreTest, WalkByNumberAndBySkipVisitTheSameRecords) {
+    makeTextFile(QStringLiteral("w.edb"), 300);  // more than one read-ahead batch
+    QStringList byNumber;
+    for (int n = 1; n <= db.count(); ++n) {
+        db.goTo(n);
+        byNumber << db.readText(1);
+    }
+    const QStringList bySkip = names();
+    ASSERT_EQ(byNumber.size(), 300);
+    EXPECT_EQ(byNumber, bySkip);
+    EXPECT_EQ(byNumber.first(), QStringLiteral("r1"));
+    EXPECT_EQ(byNumber.last(), QStringLiteral("r300"));
+    // Backwards and jumping about read the right records too.
+    for (int n : {300, 299, 150, 1, 129, 130, 2}) {
+        db.goTo(n);
+        EXPECT_EQ(db.readText(1), QStringLiteral("r%1").arg(n));
+    }
+}
+
+TEST_F(StoreTest, AppendBecomesCurrentAndLast) {
+    makeTextFile(QStringLiteral("a.edb"), 2);
+    EXPECT_EQ(db.position(), 2);  // the last of those appended together
+    db.first();
+    db.append({QStringLiteral("new")});
+    EXPECT_EQ(db.count(), 3);
+    EXPECT_EQ(db.position(), 3);
+    EXPECT_EQ(db.readText(1), QStringLiteral("new"));
+    EXPECT_EQ(db.readText(2), QString());  // missing trailing value is empty
+}
+
+TEST_F(StoreTest, ReadingAtEndGivesEachTypesEmptyValue) {
+    db.open(file(QStringLiteral("e.edb")), mixedLayout());
+    ASSERT_TRUE(db.atEnd());
+    const QVariant text = db.read(1);
+    EXPECT_EQ(text.typeId(), QMetaType::QString);
+    EXPECT_TRUE(text.toString().isEmpty());
+    EXPECT_EQ(db.read(2).typeId(), QMetaType::QByteArray);
+    EXPECT_TRUE(db.read(2).toByteArray().isEmpty());
+    EXPECT_EQ(db.read(3), QVariant(false));
+    EXPECT_EQ(db.read(4).typeId(), QMetaType::QDateTime);
+    EXPECT_FALSE(db.read(4).toDateTime().isValid());
+    EXPECT_FALSE(db.read(0).isValid());  // no such field
+    EXPECT_FALSE(db.read(6).isValid());
+    EXPECT_EQ(db.readAll().size(), 5u);
+    EXPECT_FALSE(db.isDeleted());
+}
+
+TEST_F(StoreTest, ChangesAtEndDoNothing) {
+    makeTextFile(QStringLiteral("m.edb"), 2);
+    db.goTo(0);
+    db.modify({QStringLiteral("x")});
+    db.markDeleted();
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("r1"), QStringLiteral("r2")}));
+    db.goTo(1);
+    EXPECT_FALSE(db.isDeleted());
+    db.goTo(2);
+    EXPECT_FALSE(db.isDeleted());
+}
+
+TEST_F(StoreTest, ModifyOverwritesTheCurrentRecordOnly) {
+    makeTextFile(QStringLiteral("m.edb"), 3);
+    db.goTo(2);
+    db.modify({QStringLiteral("two"), QStringLiteral("x")});
+    EXPECT_EQ(db.position(), 2);
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("r1"), QStringLiteral("two"), QStringLiteral("r3")}));
+    db.goTo(2);
+    EXPECT_EQ(db.readText(2), QStringLiteral("x"));
+}
+
+// --- Delete marks, purge, clear -------------------------------------------------
+
+struct PurgeCase {
+    const char* name;
+    int records;
+    std::vector<int> marked;
+    int cursor;  // before the purge
+    QStringList remaining;
+    int cursorAfter;
+};
+
+class PurgeTest : public StoreTest, public ::testing::WithParamInterface<PurgeCase> {};
+
+TEST_P(PurgeTest, MarkedRecordsStayUntilPurgedThenRenumber) {
+    const PurgeCase c = GetParam();
+    makeTextFile(QStringLiteral("p.edb"), c.records);
+    for (int n : c.marked) {
+        db.goTo(n);
+        db.markDeleted();
+        EXPECT_TRUE(db.isDeleted());
+    }
+    // Still counted, readable and marked; reopening keeps the marks.
+    db.close(file(QStringLiteral("p.edb")));
+    db.open(file(QStringLiteral("p.edb")));
+    EXPECT_EQ(db.count(), c.records);
+    for (int n = 1; n <= c.records; ++n) {
+        db.goTo(n);
+        EXPECT_EQ(db.readText(1), QStringLiteral("r%1").arg(n));
+        EXPECT_EQ(db.isDeleted(), std::count(c.marked.begin(), c.marked.end(), n) > 0) << n;
+    }
+    db.goTo(c.cursor);
+    db.purge();
+    EXPECT_EQ(db.position(), c.cursorAfter);
+    EXPECT_EQ(db.count(), c.remaining.size());
+    EXPECT_EQ(names(), c.remaining);
+    for (int n = 1; n <= db.count(); ++n) {
+        db.goTo(n);
+        EXPECT_FALSE(db.isDeleted());
+    }
+    db.close(file(QStringLiteral("p.edb")));
+    db.open(file(QStringLiteral("p.edb")));
+    EXPECT_EQ(names(), c.remaining);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PurgeTest,
+    ::testing::Values(
+        PurgeCase{"NothingMarked", 3, {}, 2, {"r1", "r2", "r3"}, 2},
+        PurgeCase{"MiddleMarkedCursorOnIt", 3, {2}, 2, {"r1", "r3"}, 2},
+        PurgeCase{"FirstMarkedCursorAfter", 4, {1}, 3, {"r2", "r3", "r4"}, 2},
+        PurgeCase{"LastMarkedCursorOnIt", 3, {3}, 3, {"r1", "r2"}, 0},
+        PurgeCase{"SeveralMarked", 6, {1, 3, 4, 6}, 5, {"r2", "r5"}, 2},
+        PurgeCase{"AllMarked", 3, {1, 2, 3}, 1, {}, 0},
+        PurgeCase{"CursorAtEnd", 3, {1}, 0, {"r2", "r3"}, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StoreTest, ClearRemovesEveryRecordAndItsBytes) {
+    const QString path = file(QStringLiteral("x.edb"));
+    db.open(path, mixedLayout());
+    db.appendAll({mixedRecord(1), mixedRecord(2), mixedRecord(3)});
+    db.clear();
+    EXPECT_EQ(db.count(), 0);
+    EXPECT_TRUE(db.atEnd());
+    db.append(mixedRecord(9));
+    db.close(path);
+    db.open(path);
+    ASSERT_EQ(db.count(), 1);
+    EXPECT_EQ(db.readAll(), mixedRecord(9));
+}
+
+// --- Find -----------------------------------------------------------------------
+
+struct FindCase {
+    const char* name;
+    int start;
+    QString code;  // field 2 sought
+    bool found;
+    int position;
+};
+
+class FindTest : public StoreTest, public ::testing::WithParamInterface<FindCase> {};
+
+TEST_P(FindTest, SearchesFromTheCurrentRecordOn) {
+    const FindCase c = GetParam();
+    makeTextFile(QStringLiteral("f.edb"), 7);  // codes c1 c2 c0 c1 c2 c0 c1
+    db.goTo(c.start);
+    const bool found = db.find([&](const RecordView& r) { return r.text(2) == c.code; });
+    EXPECT_EQ(found, c.found);
+    EXPECT_EQ(db.position(), c.position);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FindTest,
+    ::testing::Values(FindCase{"CurrentRecordMatches", 1, "c1", true, 1},
+                      FindCase{"NextMatch", 2, "c1", true, 4},
+                      FindCase{"FromTheMiddle", 5, "c0", true, 6},
+                      FindCase{"LastRecord", 5, "c1", true, 7},
+                      FindCase{"NoMatchAfterCursor", 7, "c0", false, 0},
+                      FindCase{"NoMatchAtAll", 1, "zz", false, 0},
+                      FindCase{"FromEnd", 0, "c1", false, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StoreTest, FindSeesEveryFieldWithItsType) {
+    db.open(file(QStringLiteral("f.edb")), mixedLayout());
+    std::vector<Values> all;
+    for (int i = 1; i <= 200; ++i) all.push_back(mixedRecord(i));
+    db.appendAll(all);
+    db.first();
+    ASSERT_TRUE(db.find([](const RecordView& r) {
+        return r.field(2).toByteArray().endsWith("150") && r.field(3).toBool() &&
+               r.field(4).toDateTime().date() == QDate(2000, 1, 1).addDays(150);
+    }));
+    EXPECT_EQ(db.position(), 150);
+    EXPECT_EQ(db.readText(1), QStringLiteral("客户150"));
+}
+
+TEST_F(StoreTest, WithoutCurrentFileQueriesAreEmptyAndChangesDoNothing) {
+    EXPECT_EQ(db.currentPath(), QString());
+    EXPECT_EQ(db.count(), 0);
+    EXPECT_EQ(db.fieldCount(), 0);
+    EXPECT_EQ(db.fieldName(1), QString());
+    EXPECT_TRUE(db.atEnd());
+    EXPECT_EQ(db.position(), 0);
+    EXPECT_FALSE(db.read(1).isValid());
+    EXPECT_FALSE(db.find({}));
+    db.append({QStringLiteral("x")});
+    db.purge();
+    db.clear();
+    db.copyOut(file(QStringLiteral("t.edb")));
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("t.edb"))));
+}
+
+// --- Copy out -------------------------------------------------------------------
+
+class CopyOutTest : public StoreTest {
+protected:
+    void SetUp() override {
+        source = file(QStringLiteral("khb.edb"));
+        db.open(source, store::customerLayout());
+        std::vector<Values> all;
+        for (int i = 1; i <= 10; ++i) {
+            Values v;
+            for (int f = 1; f <= 15; ++f) v.push_back(QStringLiteral("客户%1-%2").arg(i).arg(f));
+            v.push_back(i % 3 == 0 ? QByteArray("JPEG\0\xff", 6) + QByteArray::number(i) : QByteArray());
+            all.push_back(v);
+        }
+        db.appendAll(all);
+        db.goTo(4);
+    }
+    QString source;
+};
+
+TEST_F(CopyOutTest, ConditionAndFieldListGiveNamesTypesAndOrder) {
+    const QString target = file(QStringLiteral("dyk.edb"));
+    const QStringList fields = {QStringLiteral("相片"), QStringLiteral("所属地区"), QStringLiteral("客户名称")};
+    db.copyOut(target, [](const RecordView& r) { return r.field(16).toByteArray().size() > 0; }, fields);
+    // The current file and cursor are unchanged.
+    EXPECT_EQ(db.currentPath(), source);
+    EXPECT_EQ(db.position(), 4);
+    EXPECT_EQ(db.readText(1), QStringLiteral("客户4-1"));
+
+    db.open(target);
+    ASSERT_EQ(db.fieldCount(), 3);
+    EXPECT_EQ(db.fieldName(1), QStringLiteral("相片"));
+    EXPECT_EQ(db.fieldType(1), FieldType::Bytes);
+    EXPECT_EQ(db.fieldName(2), QStringLiteral("所属地区"));
+    EXPECT_EQ(db.fieldType(2), FieldType::Text);
+    EXPECT_EQ(db.fieldName(3), QStringLiteral("客户名称"));
+    ASSERT_EQ(db.count(), 3);
+    int n = 0;
+    for (db.first(); !db.atEnd(); db.skip()) {
+        const int i = 3 * ++n;
+        EXPECT_EQ(db.read(1).toByteArray(), QByteArray("JPEG\0\xff", 6) + QByteArray::number(i));
+        EXPECT_EQ(db.readText(2), QStringLiteral("客户%1-12").arg(i));
+        EXPECT_EQ(db.readText(3), QStringLiteral("客户%1-1").arg(i));
+    }
+    EXPECT_TRUE(QFile::exists(store::companionPath(target)));
+}
+
+TEST_F(CopyOutTest, WithoutConditionOrListCopiesEverythingWithMarks) {
+    db.goTo(5);
+    db.markDeleted();
+    const Layout layout = db.layout();
+    std::vector<Values> all;
+    for (int n = 1; n <= db.count(); ++n) {
+        db.goTo(n);
+        all.push_back(db.readAll());
+    }
+    db.goTo(4);
+    const QString target = file(QStringLiteral("cxb.edb"));
+    db.copyOut(target);
+    EXPECT_EQ(db.position(), 4);
+    EXPECT_EQ(db.readAll(), all[3]);
+    db.open(target);
+    EXPECT_EQ(db.layout().size(), layout.size());
+    for (std::size_t f = 0; f < layout.size(); ++f) {
+        EXPECT_EQ(db.layout()[f].name, layout[f].name);
+        EXPECT_EQ(db.layout()[f].type, layout[f].type);
+    }
+    ASSERT_EQ(db.count(), 10);
+    for (int n = 1; n <= 10; ++n) {
+        db.goTo(n);
+        EXPECT_EQ(db.readAll(), all[std::size_t(n - 1)]);
+        EXPECT_EQ(db.isDeleted(), n == 5);
+    }
+    EXPECT_TRUE(db.select(source));
+    EXPECT_EQ(db.position(), 4);
+}
+
+struct ReplaceCase {
+    const char* name;
+    bool olderHasBytes;
+    bool newerHasBytes;
+};
+
+class ReplaceTargetTest : public CopyOutTest, public ::testing::WithParamInterface<ReplaceCase> {};
+
+TEST_P(ReplaceTargetTest, ReplacesAnOlderTargetPair) {
+    const ReplaceCase c = GetParam();
+    const QString target = file(QStringLiteral("cxb.edb"));
+    const QString companion = store::companionPath(target);
+    // The older target: other fields, other records.
+    {
+        RecordStore other;
+        other.open(target, c.olderHasBytes ? mixedLayout() : textLayout());
+        std::vector<Values> all;
+        for (int i = 0; i < 50; ++i) all.push_back(c.olderHasBytes ? mixedRecord(i) : Values{QStringLiteral("old")});
+        other.appendAll(all);
+    }
+    ASSERT_EQ(QFile::exists(companion), c.olderHasBytes);
+
+    const QStringList fields = c.newerHasBytes ? QStringList{QStringLiteral("客户名称"), QStringLiteral("相片")}
+                                               : QStringList{QStringLiteral("客户名称")};
+    db.copyOut(target, [](const RecordView& r) { return r.text(1) == QStringLiteral("客户9-1"); }, fields);
+    EXPECT_EQ(QFile::exists(companion), c.newerHasBytes);
+    EXPECT_EQ(db.position(), 4);
+
+    db.open(target);
+    ASSERT_EQ(db.count(), 1);
+    ASSERT_EQ(db.fieldCount(), fields.size());
+    EXPECT_EQ(db.readText(1), QStringLiteral("客户9-1"));
+    if (c.newerHasBytes) {
+        EXPECT_EQ(db.read(2).toByteArray(), QByteArray("JPEG\0\xff" "9", 7));
+    }
+    // No temporary files are left behind.
+    QStringList left = QDir(dir.path()).entryList(QDir::Files);
+    left.sort();
+    QStringList expected = {QStringLiteral("cxb.edb"), QStringLiteral("khb.edb"), QStringLiteral("khb.edt")};
+    if (c.newerHasBytes) expected << QStringLiteral("cxb.edt");
+    expected.sort();
+    EXPECT_EQ(left, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReplaceTargetTest,
+                         ::testing::Values(ReplaceCase{"PairByPair", true, true},
+                                           ReplaceCase{"PairByLoneFile", true, false},
+                                           ReplaceCase{"LoneFileByPair", false, true},
+                                           ReplaceCase{"LoneFileByLoneFile", false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CopyOutTest, TargetOpenInTheStoreIsReplacedAndReopened) {
+    const QString target = file(QStringLiteral("cxb.edb"));
+    db.copyOut(target, [](const RecordView& r) { return r.text(1) == QStringLiteral("客户2-1"); });
+    db.open(target);
+    ASSERT_EQ(db.count(), 1);
+    ASSERT_TRUE(db.select(source));
+    db.copyOut(target, [](const RecordView& r) { return r.text(1) != QStringLiteral("客户2-1"); });
+    EXPECT_EQ(db.currentPath(), source);
+    EXPECT_TRUE(db.isOpen(target));
+    ASSERT_TRUE(db.select(target));
+    EXPECT_EQ(db.count(), 9);
+    EXPECT_EQ(db.position(), 1);
+}
+
+TEST_F(CopyOutTest, UnknownFieldOrItselfAsTargetIsAnError) {
+    EXPECT_THROW(db.copyOut(file(QStringLiteral("t.edb")), {}, {QStringLiteral("没有")}), StoreError);
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("t.edb"))));
+    EXPECT_THROW(db.copyOut(source), StoreError);
+    EXPECT_EQ(db.count(), 10);
+    EXPECT_EQ(db.position(), 4);
+}
+
+// --- Layouts ----------------------------------------------------------------------
+
+struct TableCase {
+    const char* fileName;
+    const Layout& (*layout)();
+    std::vector<FieldType> types;
+    bool companion;
+};
+
+class TableLayoutTest : public StoreTest, public ::testing::WithParamInterface<TableCase> {};
+
+TEST_P(TableLayoutTest, FileKeepsFieldNamesAndTypes) {
+    const TableCase c = GetParam();
+    const Layout& layout = c.layout();
+    ASSERT_EQ(layout.size(), c.types.size());
+    EXPECT_EQ(store::layoutForFile(QString::fromLatin1(c.fileName)), &layout);
+    const QString path = file(QString::fromLatin1(c.fileName));
+    db.open(path, layout);
+    db.closeAll();
+    EXPECT_EQ(QFile::exists(store::companionPath(path)), c.companion);
+
+    db.open(path);  // no layout: everything comes from the file
+    ASSERT_EQ(db.fieldCount(), int(c.types.size()));
+    for (int n = 1; n <= db.fieldCount(); ++n) {
+        EXPECT_EQ(db.fieldName(n), layout[std::size_t(n - 1)].name);
+        EXPECT_FALSE(db.fieldName(n).isEmpty());
+        EXPECT_EQ(db.fieldType(n), c.types[std::size_t(n - 1)]) << n;
+    }
+    EXPECT_EQ(db.fieldName(0), QString());
+    EXPECT_EQ(db.fieldName(db.fieldCount() + 1), QString());
+}
+
+constexpr FieldType T = FieldType::Text;
+INSTANTIATE_TEST_SUITE_P(
+    Tables, TableLayoutTest,
+    ::testing::Values(
+        TableCase{store::kCustomerFile, &store::customerLayout,
+                  {T, T, T, T, T, T, T, T, T, T, T, T, T, T, T, FieldType::Bytes}, true},
+        TableCase{store::kRegionFile, &store::regionLayout, {T, T, T, T}, false},
+        TableCase{store::kUserFile, &store::userLayout, {T, T, FieldType::Logical}, false},
+        TableCase{store::kPersonFile, &store::personLayout, {T, T, T, T, T, T, T, FieldType::DateTime, T, T},
+                  false}),
+    [](const auto& info) { return QFileInfo(QString::fromLatin1(info.param.fileName)).baseName().toStdString(); });
+
+TEST(TablesTest, QueryResultSharesTheCustomerLayoutAndOthersHaveNone) {
+    EXPECT_EQ(store::layoutForFile(QString::fromLatin1(store::kQueryResultFile)), &store::customerLayout());
+    EXPECT_EQ(store::layoutForFile(QString::fromLatin1(store::kPrintColumnFile)), nullptr);
+    EXPECT_EQ(store::layoutForFile(QStringLiteral("other.edb")), nullptr);
+    EXPECT_EQ(int(store::customerLayout().size()), store::customer::kFieldCount);
+    EXPECT_EQ(store::customerLayout()[store::customer::Photo - 1].type, FieldType::Bytes);
+}
+
+struct CompanionCase {
+    const char* path;
+    const char* companion;
+};
+
+class CompanionPathTest : public ::testing::TestWithParam<CompanionCase> {};
+
+TEST_P(CompanionPathTest, ReplacesTheExtension) {
+    EXPECT_EQ(store::companionPath(QString::fromUtf8(GetParam().path)), QString::fromUtf8(GetParam().companion));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CompanionPathTest,
+                         ::testing::Values(CompanionCase{"x/khb.edb", "x/khb.edt"},
+                                           CompanionCase{"/a.b/cxb.edb", "/a.b/cxb.edt"},
+                                           CompanionCase{"/d/dyk.tmp", "/d/dyk.edt"},
+                                           CompanionCase{"/d/noext", "/d/noext.edt"},
+                                           CompanionCase{"/a.b/noext", "/a.b/noext.edt"},
+                                           CompanionCase{"/d/x.edt", "/d/x.edt.edt"}));
+
+// --- Several files ------------------------------------------------------------------
+
+TEST_F(StoreTest, TwoOpenFilesKeepTheirOwnCursorsAndSelectSwitches) {
+    const QString a = makeTextFile(QStringLiteral("a.edb"), 3);
+    const QString b = file(QStringLiteral("b.edb"));
+    db.open(b, mixedLayout());
+    db.append(mixedRecord(1));
+    EXPECT_EQ(db.currentPath(), b);
+    EXPECT_TRUE(db.isOpen(a));
+    EXPECT_TRUE(db.isOpen(b));
+
+    ASSERT_TRUE(db.select(a));
+    db.goTo(2);
+    ASSERT_TRUE(db.select(b));
+    EXPECT_EQ(db.fieldCount(), 5);
+    EXPECT_EQ(db.readText(1), QStringLiteral("客户1"));
+    ASSERT_TRUE(db.select(a));
+    EXPECT_EQ(db.position(), 2);
+    EXPECT_EQ(db.readText(1), QStringLiteral("r2"));
+    // Opening an open file only makes it current.
+    db.open(b, textLayout());
+    EXPECT_EQ(db.currentPath(), b);
+    EXPECT_EQ(db.fieldCount(), 5);
+    // The same file under a path spelt differently.
+    EXPECT_TRUE(db.select(dir.path() + QStringLiteral("//./a.edb")));
+    EXPECT_EQ(db.currentPath(), a);
+}
+
+TEST_F(StoreTest, CloseThenSelectReopens) {
+    const QString a = makeTextFile(QStringLiteral("a.edb"), 3);
+    db.close(a);
+    EXPECT_FALSE(db.isOpen(a));
+    EXPECT_EQ(db.currentPath(), QString());
+    ASSERT_TRUE(db.select(a));
+    EXPECT_EQ(db.count(), 3);
+    EXPECT_EQ(db.position(), 1);
+
+    // A closed file that has since been removed is made again, empty, with
+    // the layout it was opened with.
+    db.closeAll();
+    EXPECT_FALSE(db.isOpen(a));
+    ASSERT_TRUE(QFile::remove(a));
+    ASSERT_TRUE(db.select(a));
+    EXPECT_EQ(db.count(), 0);
+    EXPECT_EQ(db.fieldName(2), QStringLiteral("代码"));
+
+    // A file never opened and not there cannot be selected.
+    EXPECT_FALSE(db.select(file(QStringLiteral("never.edb"))));
+    EXPECT_EQ(db.currentPath(), a);
+}
+
+TEST_F(StoreTest, MissingFileWithoutLayoutIsAnError) {
+    EXPECT_THROW(db.open(file(QStringLiteral("none.edb"))), StoreError);
+    EXPECT_THROW(db.open(file(QStringLiteral("none.edb")), Layout{}), StoreError);
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("none.edb"))));
+    EXPECT_THROW(db.open(file(QStringLiteral("no-such-folder/x.edb")), textLayout()), StoreError);
+}
+
+TEST_F(StoreTest, MissingFileWithLayoutIsCreatedWithItsCompanion) {
+    const QString path = file(QStringLiteral("new.edb"));
+    db.open(path, mixedLayout());
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_TRUE(QFile::exists(file(QStringLiteral("new.edt"))));
+    EXPECT_EQ(db.count(), 0);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+}
+
+// --- Values -----------------------------------------------------------------------------
+
+struct BytesCase {
+    const char* name;
+    QByteArray bytes;
+};
+
+class BytesTest : public StoreTest, public ::testing::WithParamInterface<BytesCase> {};
+
+TEST_P(BytesTest, SurviveAppendModifyAndReopen) {
+    const QByteArray bytes = GetParam().bytes;
+    const QString path = file(QStringLiteral("b.edb"));
+    db.open(path, mixedLayout());
+    db.append({QStringLiteral("a"), bytes});
+    db.append({QStringLiteral("b"), QByteArray("other")});
+    db.goTo(2);
+    db.modify({QStringLiteral("b"), bytes});
+    db.closeAll();
+    db.open(path);
+    for (int n : {1, 2}) {
+        db.goTo(n);
+        EXPECT_EQ(db.read(2).toByteArray(), bytes);
+        EXPECT_EQ(db.read(2).typeId(), QMetaType::QByteArray);
+    }
+}
+
+QByteArray binary(int size) {
+    QByteArray b(size, '\0');
+    for (int i = 0; i < size; ++i) b[i] = char((i * 131) % 256);
+    return b;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BytesTest,
+                         ::testing::Values(BytesCase{"Empty", QByteArray()},
+                                           BytesCase{"OnlyNul", QByteArray(1, '\0')},
+                                           BytesCase{"NulsInside", QByteArray("a\0b\0\0c", 6)},
+                                           BytesCase{"AllByteValues", binary(256)},
+                                           BytesCase{"Large", binary(3 * 1024 * 1024 + 7)}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct RoundTripCase {
+    const char* name;
+    int field;
+    QVariant value;
+};
+
+class RoundTripTest : public StoreTest, public ::testing::WithParamInterface<RoundTripCase> {};
+
+TEST_P(RoundTripTest, ValueComesBackAsWritten) {
+    const RoundTripCase c = GetParam();
+    const QString path = file(QStringLiteral("r.edb"));
+    db.open(path, mixedLayout());
+    Values v(5);
+    v[std::size_t(c.field - 1)] = c.value;
+    db.append(v);
+    db.closeAll();
+    db.open(path);
+    const QVariant back = db.read(c.field);
+    EXPECT_EQ(back.typeId(), c.value.typeId());
+    EXPECT_EQ(back, c.value);
+    if (c.value.typeId() == QMetaType::QDateTime) {
+        EXPECT_EQ(back.toDateTime().timeSpec(), c.value.toDateTime().timeSpec());
+        EXPECT_EQ(back.toDateTime().toString(Qt::ISODateWithMs), c.value.toDateTime().toString(Qt::ISODateWithMs));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RoundTripTest,
+    ::testing::Values(
+        RoundTripCase{"True", 3, true}, RoundTripCase{"False", 3, false},
+        RoundTripCase{"Midnight", 4, QDateTime(QDate(1975, 6, 30), QTime(0, 0))},
+        RoundTripCase{"WithMilliseconds", 4, QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58, 123))},
+        RoundTripCase{"Utc", 4, QDateTime(QDate(2001, 1, 1), QTime(8, 0), Qt::UTC)},
+        RoundTripCase{"Offset", 4, QDateTime(QDate(2001, 1, 1), QTime(8, 0), Qt::OffsetFromUTC, 8 * 3600)},
+        RoundTripCase{"Invalid", 4, QDateTime()},
+        RoundTripCase{"ChineseText", 1, QStringLiteral("北京市海淀区 中关村大街１号\n第二行")},
+        RoundTripCase{"EmptyText", 1, QStringLiteral("")},
+        RoundTripCase{"LongText", 5, QString(100000, QChar(0x6c49))}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ConversionCase {
+    const char* name;
+    int field;
+    QVariant given;
+    QVariant expected;
+};
+
+class ConversionTest : public StoreTest, public ::testing::WithParamInterface<ConversionCase> {};
+
+TEST_P(ConversionTest, ValueIsConvertedToTheFieldType) {
+    const ConversionCase c = GetParam();
+    db.open(file(QStringLiteral("v.edb")), mixedLayout());
+    Values v(std::size_t(c.field));
+    v[std::size_t(c.field - 1)] = c.given;
+    db.append(v);
+    EXPECT_EQ(db.read(c.field), c.expected);
+    EXPECT_EQ(db.read(c.field).typeId(), c.expected.typeId());
+    db.modify(v);
+    EXPECT_EQ(db.read(c.field), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConversionTest,
+    ::testing::Values(
+        ConversionCase{"IntToText", 1, 42, QStringLiteral("42")},
+        ConversionCase{"BoolToText", 1, true, QStringLiteral("true")},
+        ConversionCase{"InvalidToText", 1, QVariant(), QStringLiteral("")},
+        ConversionCase{"BytesToText", 1, QByteArray("abc"), QStringLiteral("abc")},
+        ConversionCase{"TextToBytes", 2, QStringLiteral("汉"), QByteArray("\xe6\xb1\x89")},
+        ConversionCase{"InvalidToBytes", 2, QVariant(), QByteArray()},
+        ConversionCase{"TextTrueToLogical", 3, QStringLiteral("true"), true},
+        ConversionCase{"TextFalseToLogical", 3, QStringLiteral("false"), false},
+        ConversionCase{"TextZeroToLogical", 3, QStringLiteral("0"), false},
+        ConversionCase{"EmptyTextToLogical", 3, QStringLiteral(""), false},
+        ConversionCase{"IntToLogical", 3, 1, true},
+        ConversionCase{"InvalidToLogical", 3, QVariant(), false},
+        ConversionCase{"DateToDateTime", 4, QDate(1980, 5, 17), QDateTime(QDate(1980, 5, 17), QTime(0, 0))},
+        ConversionCase{"IsoTextToDateTime", 4, QStringLiteral("1999-12-31T10:20:30"),
+                       QDateTime(QDate(1999, 12, 31), QTime(10, 20, 30))},
+        ConversionCase{"GarbageTextToDateTime", 4, QStringLiteral("not a date"), QDateTime()},
+        ConversionCase{"InvalidToDateTime", 4, QVariant(), QDateTime()}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StoreTest, MissingTrailingValuesAreEmptyAndExtraOnesIgnored) {
+    db.open(file(QStringLiteral("t.edb")), mixedLayout());
+    db.append({QStringLiteral("only name")});
+    EXPECT_EQ(db.readAll(), (Values{QStringLiteral("only name"), QByteArray(), false, QDateTime(), QStringLiteral("")}));
+    db.modify({QStringLiteral("a"), QByteArray("b"), true, QDateTime(), QStringLiteral("e"), QStringLiteral("extra")});
+    EXPECT_EQ(db.readAll().size(), 5u);
+    EXPECT_EQ(db.readText(5), QStringLiteral("e"));
+}
+
+}  // namespace
