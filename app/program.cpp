@@ -14,6 +14,11 @@ Program::Program(QString runDir, QString registryFile)
 
 QString Program::defaultTitle() { return QStringLiteral("Dorvane管理V2.31版"); }
 
+void Program::endProgram() {
+    ++endRequests_;
+    if (endHandler_) endHandler_();
+}
+
 QString Program::settingsFile() const { return dataFile(QLatin1String(store::kSettingsFile)); }
 
 bool Program::openTable(const char* fileName) {

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace app {
 
 struct CompanyHeader {
@@ -51,12 +53,21 @@ public:
 
     static QString defaultTitle();   // "Dorvane管理V2.31版"
 
+    // Ending the program (exit code 0): windows ask for it here. main() sets
+    // the handler that quits the application; without one (tests) the
+    // request is only counted.
+    void endProgram();
+    void setEndHandler(std::function<void()> handler) { endHandler_ = std::move(handler); }
+    int endRequests() const { return endRequests_; }
+
 private:
     QString runDir_;
     QString dataDir_;
     QString programDir_;
     store::RecordStore store_;
     platform::Registry registry_;
+    std::function<void()> endHandler_;
+    int endRequests_ = 0;
 };
 
 // The main window's status bar, as other windows may write it (parts 1, 3, 6).

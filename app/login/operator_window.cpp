@@ -1,0 +1,76 @@
+#include "app/login/operator_window.h"
+
+#include "app/login/operators.h"
+#include "app/login/registry_values.h"
+#include "platform/message_box.h"
+#include "store/tables.h"
+#include "ui_operator_window.h"
+
+#include <QCloseEvent>
+
+namespace login {
+
+OperatorWindow::OperatorWindow(app::Program& program, app::StatusWriter& status,
+                               std::function<void()> applyOperatorLevel, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      program_(program),
+      status_(status),
+      applyOperatorLevel_(std::move(applyOperatorLevel)),
+      ui_(new Ui::OperatorWindow) {
+    ui_->setupUi(this);
+    move(50, 50);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(255, 255, 0));
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    users_ = std::make_unique<app::TableUse>(program_, store::kUserFile);
+    if (users_->select()) ui_->operatorBox->addItems(operatorNames(program_.store()));
+    if (ui_->operatorBox->count() > 0) ui_->operatorBox->setCurrentIndex(0);
+
+    connect(ui_->confirmButton, &QPushButton::clicked, this, &OperatorWindow::confirm);
+    connect(ui_->passwordBox, &QLineEdit::returnPressed, this, &OperatorWindow::confirm);
+    connect(ui_->cancelButton, &QPushButton::clicked, this, &QWidget::close);
+}
+
+OperatorWindow::~OperatorWindow() = default;
+
+void OperatorWindow::confirm() {
+    if (!users_->select()) return;
+    const QString typedName = ui_->operatorBox->currentText();
+    const auto record = findOperator(program_.store(), typedName);
+    if (!record) return;
+    if (!operatorPasswordMatches(*record, ui_->passwordBox->text())) {
+        wrongPassword();
+        return;
+    }
+    program_.currentOperator = record->name;
+    setLastUserValue(program_.registry(), typedName);
+    program_.operatorLevel = record->advanced ? 1 : 0;
+    status_.writeStatus(1, program_.currentOperator);
+    close();
+}
+
+void OperatorWindow::wrongPassword() {
+    ++wrongPasswords_;
+    if (wrongPasswords_ >= 3) {
+        platform::messageBox(QStringLiteral("密码错误三次了，你无权改变操作员。"),
+                             platform::box::Question, QStringLiteral("提示"), this);
+        close();
+        return;
+    }
+    platform::messageBox(QStringLiteral("密码错误！请重新输入密码。"), platform::box::Stop,
+                         QStringLiteral("警告"), this);
+    ui_->passwordBox->setFocus();
+    ui_->passwordBox->clear();
+}
+
+void OperatorWindow::closeEvent(QCloseEvent* event) {
+    event->accept();
+    if (closed_) return;
+    closed_ = true;
+    users_->close();
+    if (applyOperatorLevel_) applyOperatorLevel_();
+}
+
+}  // namespace login

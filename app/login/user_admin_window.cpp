@@ -1,0 +1,204 @@
+#include "app/login/user_admin_window.h"
+
+#include "app/login/operators.h"
+#include "platform/message_box.h"
+#include "store/tables.h"
+#include "ui_user_admin_window.h"
+
+#include <QSignalBlocker>
+
+namespace login {
+
+UserAdminWindow::UserAdminWindow(app::Program& program, QWidget* parent)
+    : QWidget(parent, Qt::Window), program_(program), ui_(new Ui::UserAdminWindow) {
+    ui_->setupUi(this);
+    move(50, 50);
+
+    users_ = std::make_unique<app::TableUse>(program_, store::kUserFile);
+    ui_->addRadio->setChecked(true);
+    resize(313, 229);
+    applyOperatorLevel(program_.operatorLevel);
+    setLowerButtonsTop(136);
+    ui_->oldPasswordLabel->hide();
+    ui_->nameBox->show();
+    ui_->operatorBox->hide();
+    ui_->passwordPanel->hide();
+    ui_->deleteButton->hide();
+
+    connect(ui_->addRadio, &QRadioButton::clicked, this, &UserAdminWindow::addModePicked);
+    connect(ui_->modifyRadio, &QRadioButton::clicked, this, &UserAdminWindow::modifyModePicked);
+    connect(ui_->operatorBox, &QComboBox::currentIndexChanged, this, &UserAdminWindow::operatorPicked);
+    connect(ui_->ordinaryCheck, &QCheckBox::clicked, this, &UserAdminWindow::ordinaryClicked);
+    connect(ui_->advancedCheck, &QCheckBox::clicked, this, &UserAdminWindow::advancedClicked);
+    connect(ui_->saveButton, &QPushButton::clicked, this, &UserAdminWindow::save);
+    connect(ui_->deleteButton, &QPushButton::clicked, this, &UserAdminWindow::remove);
+    connect(ui_->exitButton, &QPushButton::clicked, this, &QWidget::close);
+}
+
+UserAdminWindow::~UserAdminWindow() = default;
+
+QString UserAdminWindow::noRightMessage() { return QStringLiteral("普通用户没有使用此功能的权限!"); }
+
+void UserAdminWindow::applyOperatorLevel(int level) { ui_->permissionGroup->setVisible(level != 0); }
+
+void UserAdminWindow::setLowerButtonsTop(int top) {
+    ui_->saveButton->move(ui_->saveButton->x(), top);
+    ui_->exitButton->move(ui_->exitButton->x(), top);
+}
+
+void UserAdminWindow::addModePicked() {
+    resize(width(), 205);
+    ui_->permissionGroup->setVisible(program_.operatorLevel == 1);
+    ui_->oldPasswordLabel->hide();
+    ui_->saveButton->move(ui_->saveButton->x(), 136);
+    ui_->saveButton->setText(QStringLiteral("保存"));
+    ui_->exitButton->move(193, 136);
+    ui_->operatorBox->hide();
+    ui_->nameBox->show();
+    ui_->passwordPanel->hide();
+    ui_->deleteButton->hide();
+}
+
+void UserAdminWindow::modifyModePicked() {
+    ui_->nameBox->hide();
+    ui_->operatorBox->show();
+    resize(295, 313);
+    setLowerButtonsTop(242);
+    ui_->deleteButton->move(ui_->deleteButton->x(), 242);
+    ui_->saveButton->setText(QStringLiteral("修改"));
+    ui_->oldPasswordLabel->show();
+    ui_->passwordPanel->show();
+    ui_->deleteButton->show();
+
+    const QSignalBlocker block(ui_->operatorBox);
+    ui_->operatorBox->clear();
+    if (users_->select()) ui_->operatorBox->addItems(operatorNames(program_.store()));
+    ui_->operatorBox->setCurrentIndex(-1);
+    located_ = 0;
+}
+
+void UserAdminWindow::operatorPicked(int index) {
+    if (index < 0 || !users_->select()) return;
+    const auto record = findOperator(program_.store(), ui_->operatorBox->itemText(index), NameMatch::Exact);
+    located_ = record ? record->recordNumber : 0;
+    if (!record) return;
+    ui_->advancedCheck->setChecked(record->advanced);
+    ui_->advancedCheck->setEnabled(record->advanced);
+    ui_->ordinaryCheck->setChecked(!record->advanced);
+    ui_->ordinaryCheck->setEnabled(!record->advanced);
+}
+
+void UserAdminWindow::ordinaryClicked() {
+    ui_->advancedCheck->setEnabled(!ui_->ordinaryCheck->isChecked());
+}
+
+void UserAdminWindow::advancedClicked() {
+    ui_->ordinaryCheck->setEnabled(!ui_->advancedCheck->isChecked());
+}
+
+bool UserAdminWindow::advancedChosen() const {
+    return ui_->advancedCheck->isChecked() && !ui_->ordinaryCheck->isChecked();
+}
+
+void UserAdminWindow::resetCheckBoxes() {
+    for (QCheckBox* box : {ui_->ordinaryCheck, ui_->advancedCheck}) {
+        box->setChecked(false);
+        box->setEnabled(true);
+    }
+}
+
+void UserAdminWindow::save() {
+    if (!users_->select()) return;
+    program_.store().first();
+    if (ui_->addRadio->isChecked()) addOperator();
+    else if (ui_->modifyRadio->isChecked()) modifyOperator();
+}
+
+void UserAdminWindow::addOperator() {
+    const QString name = ui_->nameBox->text();
+    const QString password = ui_->passwordBox->text();
+    if (name.isEmpty() || password.isEmpty()) return;
+    if (findOperator(program_.store(), name)) {
+        platform::messageBox(QStringLiteral("用户已经存在？"), platform::box::Information,
+                             QStringLiteral("提示"), this);
+        return;
+    }
+    // An ordinary operator adds ordinary operators only, whatever the boxes say.
+    appendOperator(program_.store(), name, password, program_.operatorLevel == 1 && advancedChosen());
+    ui_->nameBox->clear();
+    ui_->passwordBox->clear();
+    resetCheckBoxes();
+    ui_->nameBox->setFocus();
+}
+
+void UserAdminWindow::modifyOperator() {
+    const QString oldPassword = ui_->passwordBox->text();
+    const QString newPassword = ui_->newPasswordBox->text();
+    const QString checkPassword = ui_->checkPasswordBox->text();
+    if (oldPassword.isEmpty() || newPassword.isEmpty() || checkPassword.isEmpty() || located_ <= 0 ||
+        ui_->operatorBox->currentIndex() < 0) {
+        modifyFailed();
+        return;
+    }
+    const auto record = findOperator(program_.store(), ui_->operatorBox->currentText(), NameMatch::Exact);
+    if (!record || record->recordNumber != located_) {
+        modifyFailed();
+        return;
+    }
+    const bool advancedOperator = program_.operatorLevel == 1;
+    if (!advancedOperator && record->name.trimmed() != program_.currentOperator.trimmed()) {
+        refuse();
+        return;
+    }
+    if (!operatorPasswordMatches(*record, oldPassword) || newPassword != checkPassword) {
+        modifyFailed();
+        return;
+    }
+    // An ordinary operator's own level stays as stored.
+    const bool level = advancedOperator ? advancedChosen() : record->advanced;
+    rewriteOperator(program_.store(), located_, record->name, checkPassword, level);
+
+    {
+        const QSignalBlocker block(ui_->operatorBox);
+        ui_->operatorBox->setCurrentIndex(-1);
+    }
+    located_ = 0;
+    ui_->passwordBox->clear();
+    ui_->newPasswordBox->clear();
+    ui_->checkPasswordBox->clear();
+    resetCheckBoxes();
+    ui_->operatorBox->setFocus();
+}
+
+void UserAdminWindow::remove() {
+    const QString chosen = ui_->operatorBox->currentText().trimmed();
+    if (ui_->operatorBox->currentIndex() < 0 || chosen.isEmpty()) return;
+    if (program_.operatorLevel != 1) {
+        refuse();
+        return;
+    }
+    if (!users_->select()) return;
+    store::RecordStore& table = program_.store();
+    for (int i = 1; i <= table.count(); ++i) {
+        table.goTo(i);
+        if (table.readText(store::user::Name).trimmed() != chosen) continue;
+        if (platform::messageBox(QStringLiteral("你确认要删除吗？"), platform::box::InformationOkCancel,
+                                 QStringLiteral("提示"), this) != 0)
+            continue;
+        table.markDeleted();
+        table.purge();
+        const QSignalBlocker block(ui_->operatorBox);
+        ui_->operatorBox->removeItem(ui_->operatorBox->currentIndex());
+        ui_->operatorBox->setCurrentIndex(-1);
+        located_ = 0;
+        return;
+    }
+}
+
+void UserAdminWindow::refuse() { platform::messageBox(noRightMessage(), platform::box::Ok, QString(), this); }
+
+void UserAdminWindow::modifyFailed() {
+    platform::messageBox(QStringLiteral("修改不成功？"), platform::box::Information, QStringLiteral("提示"), this);
+}
+
+}  // namespace login

@@ -1,0 +1,58 @@
+#pragma once
+// The user management window: adds operators, changes an operator's password
+// and level, deletes operators. Add mode shows the short upper part of the
+// window, modify mode the whole window with the new-password rows.
+//
+// Rights: any operator may add (an ordinary one only ordinary operators);
+// only an advanced operator may delete or change another operator; an
+// ordinary operator may change only their own password.
+
+#include "app/program.h"
+#include "app/table_use.h"
+
+#include <QWidget>
+
+#include <memory>
+
+namespace Ui { class UserAdminWindow; }
+
+namespace login {
+
+class UserAdminWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit UserAdminWindow(app::Program& program, QWidget* parent = nullptr);
+    ~UserAdminWindow() override;
+
+    // Shows the permission group for a nonzero level, hides it otherwise.
+    void applyOperatorLevel(int level);
+
+    // Handlers, public so tests can drive them like the controls do.
+    void addModePicked();
+    void modifyModePicked();
+    void operatorPicked(int index);
+    void ordinaryClicked();
+    void advancedClicked();
+    void save();
+    void remove();
+
+    int locatedRecord() const { return located_; }
+
+    static QString noRightMessage();  // "普通用户没有使用此功能的权限!"
+
+private:
+    bool advancedChosen() const;
+    void resetCheckBoxes();
+    void addOperator();
+    void modifyOperator();
+    void refuse();
+    void modifyFailed();
+    void setLowerButtonsTop(int top);
+
+    app::Program& program_;
+    std::unique_ptr<Ui::UserAdminWindow> ui_;
+    std::unique_ptr<app::TableUse> users_;
+    int located_ = 0;
+};
+
+}  // namespace login

@@ -1,0 +1,214 @@
+#include "app/main_window.h"
+
+#include "app/login/operator_window.h"
+#include "app/login/user_admin_window.h"
+#include "platform/ini_file.h"
+#include "platform/message_box.h"
+#include "store/tables.h"
+#include "ui_main_window.h"
+
+#include <QCloseEvent>
+#include <QCursor>
+#include <QLabel>
+#include <QTime>
+
+namespace app {
+
+namespace {
+
+std::function<bool()> g_trayAvailable;
+
+constexpr std::array<int, MainWindow::kStatusParts> kStatusWidths = {90, 90, 105, 200, 135, 45, 130};
+
+const char* const kMainTables[] = {store::kRegionFile, store::kCustomerFile, store::kUserFile};
+
+}  // namespace
+
+MainWindow::MainWindow(Program& program, std::vector<OperatorLevelListener> levelListeners,
+                       QWidget* parent)
+    : QMainWindow(parent),
+      program_(program),
+      ui_(new Ui::MainWindow),
+      levelListeners_(std::move(levelListeners)) {
+    ui_->setupUi(this);
+    move(50, 50);
+    buildStatusBar();
+    connectActions();
+
+    applyOperatorLevel();
+    clock_.setObjectName(QStringLiteral("时钟1"));
+    clock_.setInterval(50);
+    connect(&clock_, &QTimer::timeout, this, &MainWindow::statusClockTick);
+    clock_.start();
+    writeStatus(1, program_.currentOperator);
+    pageTabs()->setCurrentIndex(0);
+    openTables();
+    setWindowTitle(program_.programTitle);
+    writeStatus(3, QStringLiteral("启动完毕可以进行操作了"));
+    readCompanyHeader();
+    if (!program_.companyHeader.complete()) {
+        // OK is to open the company information window, which is not part of
+        // the program yet; either answer goes on.
+        platform::messageBox(incompleteCompanyPrompt(), platform::box::InformationOkCancel,
+                             QStringLiteral("提示"), this);
+    }
+    applyOperatorLevel();
+}
+
+MainWindow::~MainWindow() {
+    for (const char* file : kMainTables) program_.store().close(program_.dataFile(QLatin1String(file)));
+}
+
+QString MainWindow::incompleteCompanyPrompt() {
+    return QStringLiteral("基本信息不完整，请录入完整的信息，否则可能影响打印。你是否录入？");
+}
+
+QString MainWindow::statusNoticeText() { return QStringLiteral("欢迎使用客户档案管理"); }
+
+login::UserAdminWindow* MainWindow::userAdminWindow() const { return userAdmin_; }
+login::OperatorWindow* MainWindow::operatorWindow() const { return operatorWindow_; }
+QTreeWidget* MainWindow::regionTree() const { return ui_->regionTree; }
+QTabWidget* MainWindow::pageTabs() const { return ui_->选择夹1; }
+QToolBar* MainWindow::toolBar() const { return ui_->工具条1; }
+QMenu* MainWindow::systemMenu() const { return ui_->systemMenu; }
+
+void MainWindow::buildStatusBar() {
+    static const char* const names[kStatusParts] = {"statusOperatorCaption", "statusOperator",
+                                                    "statusActionCaption",   "statusAction",
+                                                    "statusNotice",          "statusTimeCaption",
+                                                    "statusTime"};
+    for (int i = 0; i < kStatusParts; ++i) {
+        auto* part = new QLabel(this);
+        part->setObjectName(QLatin1String(names[i]));
+        part->setFixedWidth(kStatusWidths[size_t(i)]);
+        part->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        ui_->statusbar->addWidget(part);
+        statusParts_[size_t(i)] = part;
+    }
+    writeStatus(0, QStringLiteral("当前操作员"));
+    writeStatus(2, QStringLiteral("当前操作项目"));
+    writeStatus(4, statusNoticeText());
+    writeStatus(5, QStringLiteral("时间"));
+}
+
+void MainWindow::connectActions() {
+    connect(ui_->userAdminAction, &QAction::triggered, this, &MainWindow::openUserAdmin);
+    connect(ui_->addUserAction, &QAction::triggered, this, &MainWindow::showUserAdmin);
+    connect(ui_->hideAction, &QAction::triggered, this, &MainWindow::hideToTray);
+    connect(ui_->loginAction, &QAction::triggered, this, &MainWindow::openOperatorWindow);
+    connect(ui_->quitAction, &QAction::triggered, this, &MainWindow::quitProgram);
+}
+
+void MainWindow::openTables() {
+    for (const char* file : kMainTables) program_.openTable(file);
+}
+
+void MainWindow::readCompanyHeader() {
+    const platform::IniFile ini(program_.settingsFile());
+    const QString section = QStringLiteral("jbxx");
+    program_.companyHeader.name = ini.read(section, QStringLiteral("gsmc"));
+    program_.companyHeader.address = ini.read(section, QStringLiteral("gsdz"));
+    program_.companyHeader.phone1 = ini.read(section, QStringLiteral("gsdh1"));
+    program_.companyHeader.contact = ini.read(section, QStringLiteral("lxr"));
+}
+
+void MainWindow::writeStatus(int part, const QString& text) {
+    if (part < 0 || part >= kStatusParts) return;
+    statusParts_[size_t(part)]->setText(text);
+}
+
+QString MainWindow::statusText(int part) const {
+    if (part < 0 || part >= kStatusParts) return QString();
+    return statusParts_[size_t(part)]->text();
+}
+
+void MainWindow::applyOperatorLevel() {
+    const int level = program_.operatorLevel;
+    for (const auto& listener : levelListeners_) listener(level);
+    if (userAdmin_) userAdmin_->applyOperatorLevel(level);
+}
+
+void MainWindow::addOperatorLevelListener(OperatorLevelListener listener) {
+    levelListeners_.push_back(std::move(listener));
+}
+
+QString MainWindow::clockText(const QTime& time) {
+    return QStringLiteral("%1:%2:%3").arg(time.hour()).arg(time.minute()).arg(time.second());
+}
+
+void MainWindow::statusClockTick() { writeStatus(6, clockText(QTime::currentTime())); }
+
+void MainWindow::setTrayAvailability(std::function<bool()> available) {
+    g_trayAvailable = std::move(available);
+}
+
+bool MainWindow::trayAvailable() {
+    return g_trayAvailable ? g_trayAvailable() : QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+QString MainWindow::trayToolTip(const QString& currentOperator) {
+    return QStringLiteral("DorvaneV2.20正式版  当前操作员：") + currentOperator;
+}
+
+void MainWindow::hideToTray() {
+    // Without a tray the window could not be brought back: minimise instead.
+    if (!trayAvailable()) {
+        showMinimized();
+        return;
+    }
+    hide();
+    if (!tray_) {
+        tray_ = new QSystemTrayIcon(QIcon(QStringLiteral(":/pictures/tray.png")), this);
+        connect(tray_, &QSystemTrayIcon::activated, this, &MainWindow::trayActivated);
+    }
+    tray_->setToolTip(trayToolTip(program_.currentOperator));
+    tray_->show();
+}
+
+void MainWindow::trayActivated(QSystemTrayIcon::ActivationReason reason) {
+    switch (reason) {
+    case QSystemTrayIcon::Context:
+        ui_->systemMenu->popup(QCursor::pos());
+        break;
+    case QSystemTrayIcon::Trigger:
+    case QSystemTrayIcon::DoubleClick:
+        showNormal();
+        raise();
+        activateWindow();
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::openUserAdmin() {
+    writeStatus(3, QStringLiteral("启动了用户管理项"));
+    showUserAdmin();
+}
+
+void MainWindow::showUserAdmin() {
+    if (!userAdmin_) {
+        userAdmin_ = new login::UserAdminWindow(program_, this);
+        userAdmin_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    userAdmin_->show();
+    userAdmin_->raise();
+}
+
+void MainWindow::openOperatorWindow() {
+    if (!operatorWindow_) {
+        operatorWindow_ = new login::OperatorWindow(program_, *this, [this] { applyOperatorLevel(); }, this);
+        operatorWindow_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    operatorWindow_->show();
+    operatorWindow_->raise();
+}
+
+void MainWindow::quitProgram() { program_.endProgram(); }
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    event->accept();
+    program_.endProgram();
+}
+
+}  // namespace app

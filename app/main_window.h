@@ -1,0 +1,102 @@
+#pragma once
+// The main window: tool bar, region tree, the four customer pages, menus,
+// status bar with its clock, and hiding to the tray. It keeps the region,
+// customer and operator tables open while it lives; closing it ends the
+// program.
+
+#include "app/program.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QMenu;
+class QTabWidget;
+class QToolBar;
+class QTreeWidget;
+
+namespace Ui { class MainWindow; }
+namespace login {
+class OperatorWindow;
+class UserAdminWindow;
+}  // namespace login
+
+namespace app {
+
+using OperatorLevelListener = std::function<void(int level)>;
+
+class MainWindow : public QMainWindow, public StatusWriter {
+    Q_OBJECT
+public:
+    // The listeners are registered before the window's own first use of them.
+    explicit MainWindow(Program& program, std::vector<OperatorLevelListener> levelListeners = {},
+                        QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Status bar: parts 0 to 6.
+    void writeStatus(int part, const QString& text) override;
+    QString statusText(int part) const;
+    static constexpr int kStatusParts = 7;
+
+    // Switches what depends on OperatorLevel: every registered listener and
+    // the permission group of an open user management window.
+    void applyOperatorLevel();
+    void addOperatorLevelListener(OperatorLevelListener listener);
+
+    // The status clock: every tick writes the time of day into part 6.
+    QTimer& statusClock() { return clock_; }
+    void statusClockTick();
+    static QString clockText(const QTime& time);  // 9:05:07 -> "9:5:7"
+
+    // "&H.隐藏": into the tray, or minimised where the desktop has no tray.
+    void hideToTray();
+    void trayActivated(QSystemTrayIcon::ActivationReason reason);
+    QSystemTrayIcon* trayIcon() const { return tray_; }
+    static QString trayToolTip(const QString& currentOperator);
+    // Tests decide whether a tray is there; an empty function asks the desktop.
+    static void setTrayAvailability(std::function<bool()> available);
+
+    void openUserAdmin();         // "&Y.用户管理"
+    void openOperatorWindow();    // "&D.登录"
+    void quitProgram();           // "退出系统"
+
+    login::UserAdminWindow* userAdminWindow() const;
+    login::OperatorWindow* operatorWindow() const;
+
+    QTreeWidget* regionTree() const;
+    QTabWidget* pageTabs() const;
+    QToolBar* toolBar() const;
+    QMenu* systemMenu() const;
+
+    static QString incompleteCompanyPrompt();
+    static QString statusNoticeText();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildStatusBar();
+    void connectActions();
+    void openTables();
+    void readCompanyHeader();
+    void showUserAdmin();
+    static bool trayAvailable();
+
+    Program& program_;
+    std::unique_ptr<Ui::MainWindow> ui_;
+    std::vector<OperatorLevelListener> levelListeners_;
+    std::array<QLabel*, kStatusParts> statusParts_{};
+    QTimer clock_;
+    QSystemTrayIcon* tray_ = nullptr;
+    QPointer<login::UserAdminWindow> userAdmin_;
+    QPointer<login::OperatorWindow> operatorWindow_;
+};
+
+}  // namespace app

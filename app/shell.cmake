@@ -1,0 +1,38 @@
+# The windows of the program (library dv_app) and the executable dorvane.
+
+# Small pictures (tool bar, splash, tray ...) are drawn at build time.
+add_executable(dv_make_pictures pictures/make_pictures.cpp)
+target_link_libraries(dv_make_pictures PRIVATE Qt6::Gui)
+set_target_properties(dv_make_pictures PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+
+set(DV_PICTURE_DIR ${CMAKE_CURRENT_BINARY_DIR}/pictures)
+set(DV_PICTURES)
+foreach(name add_record add_user add_region settings print previous next music help splash user_admin tray)
+  list(APPEND DV_PICTURES ${DV_PICTURE_DIR}/${name}.png)
+endforeach()
+add_custom_command(
+  OUTPUT ${DV_PICTURES}
+  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen $<TARGET_FILE:dv_make_pictures> ${DV_PICTURE_DIR}
+  DEPENDS dv_make_pictures
+  COMMENT "Drawing the program's pictures")
+
+add_library(dv_app STATIC
+  main_window.cpp main_window.h main_window.ui
+  splash_window.cpp splash_window.h splash_window.ui
+  start_up.cpp start_up.h
+  table_use.cpp table_use.h
+  login/greeting.cpp login/greeting.h
+  login/login_window.cpp login/login_window.h login/login_window.ui
+  login/operator_window.cpp login/operator_window.h login/operator_window.ui
+  login/operators.cpp login/operators.h
+  login/password_hash.cpp login/password_hash.h
+  login/registry_values.cpp login/registry_values.h
+  login/user_admin_window.cpp login/user_admin_window.h login/user_admin_window.ui
+)
+qt_add_resources(dv_app dv_app_pictures PREFIX /pictures BASE ${DV_PICTURE_DIR} FILES ${DV_PICTURES})
+target_link_libraries(dv_app PUBLIC dv_program Qt6::Widgets PRIVATE PkgConfig::SODIUM)
+
+add_executable(dorvane main.cpp)
+target_link_libraries(dorvane PRIVATE dv_app)
+add_dependencies(dorvane shipped_data)
+install(TARGETS dorvane DESTINATION . COMPONENT program)
