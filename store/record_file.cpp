@@ -125,17 +125,6 @@ void bindFields(sql::Statement& s, int first, const std::vector<int>& fields,
     }
 }
 
-QVariant columnValue(const sql::Statement& s, int col, FieldType type) {
-    switch (type) {
-    case FieldType::Text: return s.columnText(col);
-    case FieldType::Bytes: return s.columnBlob(col);
-    case FieldType::Logical: return s.columnInt(col) != 0;
-    case FieldType::DateTime:
-        return s.isNull(col) ? QDateTime() : QDateTime::fromString(s.columnText(col), Qt::ISODateWithMs);
-    }
-    return QVariant();
-}
-
 void removeFile(const QString& path) {
     if (QFile::exists(path) && !QFile::remove(path)) fail(path, QStringLiteral("cannot remove the file"));
 }
@@ -173,29 +162,16 @@ public:
           tempBytes_(companionPath(target) + QStringLiteral(".dvtmp")) {
         if (layout.empty()) fail(target, QStringLiteral("a record file needs at least one field"));
         removeTemporaries();
-        db_ = std::make_unique<sql::Database>(tempMain_, sql::Database::Mode::Create);
-        // The files are not in place until commit, so they need no journal;
-        // a full sync still puts them on disk before they are moved there.
-        db_->exec("PRAGMA main.journal_mode=OFF; PRAGMA main.synchronous=FULL; "
-                  "PRAGMA main.auto_vacuum=FULL");
-        if (!columns_.bytes.empty()) {
-            db_->attach(tempBytes_, "edt");
-            db_->exec("PRAGMA edt.journal_mode=OFF; PRAGMA edt.synchronous=FULL; "
-                      "PRAGMA edt.auto_vacuum=FULL");
+        try {
+            start();
+        } catch (...) {
+            discard();
+            throw;
         }
-        db_->exec("BEGIN");
-        createSchema();
-        insertRow_ = db_->prepare(insertRowSql(columns_));
-        if (!columns_.bytes.empty()) putBytes_ = db_->prepare(putBytesSql(columns_));
     }
 
     ~FileWriter() {
-        if (!committed_) {
-            insertRow_ = {};
-            putBytes_ = {};
-            db_.reset();
-            removeTemporaries();
-        }
+        if (!committed_) discard();
     }
 
     void add(const Values& values, bool deleted) {
@@ -218,9 +194,11 @@ public:
         db_.reset();
         const QString companion = companionPath(target_);
         // The older record file goes first: a break after this leaves no
-        // record file rather than an older one beside a newer companion.
-        removeFile(journalOf(target_));
+        // record file rather than an older one beside a newer companion. Its
+        // journal goes next, and always before a new file takes the name, so
+        // that SQLite never plays an older file's journal into a newer file.
         removeFile(target_);
+        removeFile(journalOf(target_));
         removeFile(journalOf(companion));
         if (columns_.bytes.empty())
             removeFile(companion);
@@ -232,9 +210,38 @@ public:
     }
 
 private:
+    void start() {
+        db_ = std::make_unique<sql::Database>(tempMain_, sql::Database::Mode::Create);
+        // The files are not in place until commit, so they need no journal;
+        // a full sync still puts them on disk before they are moved there.
+        db_->exec("PRAGMA main.journal_mode=OFF; PRAGMA main.synchronous=FULL; "
+                  "PRAGMA main.auto_vacuum=FULL");
+        if (!columns_.bytes.empty()) {
+            db_->attach(tempBytes_, "edt");
+            db_->exec("PRAGMA edt.journal_mode=OFF; PRAGMA edt.synchronous=FULL; "
+                      "PRAGMA edt.auto_vacuum=FULL");
+        }
+        db_->exec("BEGIN");
+        createSchema();
+        insertRow_ = db_->prepare(insertRowSql(columns_));
+        if (!columns_.bytes.empty()) putBytes_ = db_->prepare(putBytesSql(columns_));
+    }
+
+    // Closes the connection and removes whatever temporary files there are;
+    // never throws.
+    void discard() noexcept {
+        insertRow_ = {};
+        putBytes_ = {};
+        db_.reset();
+        for (const QString& p : temporaries()) QFile::remove(p);
+    }
+
     void removeTemporaries() {
-        for (const QString& p : {tempMain_, tempBytes_, journalOf(tempMain_), journalOf(tempBytes_)})
-            removeFile(p);
+        for (const QString& p : temporaries()) removeFile(p);
+    }
+
+    QStringList temporaries() const {
+        return {tempMain_, tempBytes_, journalOf(tempMain_), journalOf(tempBytes_)};
     }
 
     void createSchema() {
@@ -374,6 +381,9 @@ RecordFile::RecordFile(const QString& path) : path_(path) {
     const Columns columns(layout_);
     mainFields_ = columns.main;
     byteFields_ = columns.bytes;
+    slots_.assign(layout_.size(), 0);
+    for (std::size_t k = 0; k < mainFields_.size(); ++k) slots_[std::size_t(mainFields_[k])] = int(k);
+    for (std::size_t k = 0; k < byteFields_.size(); ++k) slots_[std::size_t(byteFields_[k])] = int(k);
     db_->exec("PRAGMA main.journal_mode=DELETE; PRAGMA main.synchronous=FULL");
     if (!byteFields_.empty()) db_->exec("PRAGMA edt.journal_mode=DELETE; PRAGMA edt.synchronous=FULL");
 
@@ -436,28 +446,44 @@ void RecordFile::skip(int n) {
 
 // --- Reading --------------------------------------------------------------------
 
+void RecordFile::invalidate() const {
+    // Keeps the buffers' memory for the next batch.
+    batch_.first = 0;
+    batch_.records = 0;
+    batch_.chars.clear();
+    batch_.cells.clear();
+    batch_.bytes.clear();
+    batch_.bytesLoaded = false;
+}
+
 void RecordFile::fetchBatch(int recordNumber) const {
     // Reading on from the end of the last batch is a walk: read ahead.
     // Anything else reads just the one record.
     const bool walking = batch_.first > 0 && recordNumber == batch_.end();
     const int wanted = walking ? std::min(kBatchSize, count() - recordNumber + 1) : 1;
     invalidate();
-    batch_.rows.reserve(std::size_t(wanted));
+    batch_.cells.reserve(std::size_t(wanted) * mainFields_.size());
     selectRows_.bindInt(1, rowids_[std::size_t(recordNumber - 1)]);
     selectRows_.bindInt(2, wanted);
+    int got = 0;
     try {
-        while (int(batch_.rows.size()) < wanted && selectRows_.step()) {
-            const std::size_t index = std::size_t(recordNumber - 1) + batch_.rows.size();
-            if (selectRows_.columnInt(0) != rowids_[index])
+        while (got < wanted && selectRows_.step()) {
+            if (selectRows_.columnInt(0) != rowids_[std::size_t(recordNumber - 1 + got)])
                 fail(path_, QStringLiteral("the file was changed by another program"));
-            Values row;
-            row.reserve(layout_.size());
-            for (const FieldDef& f : layout_) row.push_back(emptyValue(f.type));
             for (std::size_t k = 0; k < mainFields_.size(); ++k) {
-                const auto f = std::size_t(mainFields_[k]);
-                row[f] = columnValue(selectRows_, int(k) + 1, layout_[f].type);
+                const int col = int(k) + 1;
+                Cell cell;
+                if (layout_[std::size_t(mainFields_[k])].type == FieldType::Logical) {
+                    cell.value = selectRows_.columnInt(col);
+                    cell.size = 0;
+                } else if (const std::string_view text = selectRows_.columnRaw(col); text.data()) {
+                    cell.value = (long long)(batch_.chars.size());
+                    cell.size = int(text.size());
+                    batch_.chars.append(text);
+                }
+                batch_.cells.push_back(cell);
             }
-            batch_.rows.push_back(std::move(row));
+            ++got;
         }
     } catch (...) {
         selectRows_.reset();
@@ -465,27 +491,29 @@ void RecordFile::fetchBatch(int recordNumber) const {
         throw;
     }
     selectRows_.reset();
-    if (int(batch_.rows.size()) != wanted) {
+    if (got != wanted) {
         invalidate();
         fail(path_, QStringLiteral("the file was changed by another program"));
     }
     batch_.first = recordNumber;
-    batch_.bytesLoaded = byteFields_.empty();
+    batch_.records = got;
 }
 
 void RecordFile::fetchBytes() const {
     const auto first = std::size_t(batch_.first - 1);
-    const long long lastRid = rowids_[first + batch_.rows.size() - 1];
+    const auto records = std::size_t(batch_.records);
+    const std::size_t width = byteFields_.size();
+    batch_.bytes.assign(records * width, QByteArray());
     selectBytes_.bindInt(1, rowids_[first]);
-    selectBytes_.bindInt(2, lastRid);
+    selectBytes_.bindInt(2, rowids_[first + records - 1]);
     try {
         std::size_t k = 0;
         while (selectBytes_.step()) {
             const long long rid = selectBytes_.columnInt(0);
-            while (k < batch_.rows.size() && rowids_[first + k] < rid) ++k;
-            if (k == batch_.rows.size() || rowids_[first + k] != rid) continue;
-            for (std::size_t b = 0; b < byteFields_.size(); ++b)
-                batch_.rows[k][std::size_t(byteFields_[b])] = selectBytes_.columnBlob(int(b) + 1);
+            while (k < records && rowids_[first + k] < rid) ++k;
+            if (k == records || rowids_[first + k] != rid) continue;
+            for (std::size_t b = 0; b < width; ++b)
+                batch_.bytes[k * width + b] = selectBytes_.columnBlob(int(b) + 1);
         }
     } catch (...) {
         selectBytes_.reset();
@@ -496,17 +524,38 @@ void RecordFile::fetchBytes() const {
     batch_.bytesLoaded = true;
 }
 
-const Values& RecordFile::row(int recordNumber, bool withBytes) const {
+void RecordFile::fetch(int recordNumber, bool withBytes) const {
     if (!batch_.holds(recordNumber)) fetchBatch(recordNumber);
-    if (withBytes && !batch_.bytesLoaded) fetchBytes();
-    return batch_.rows[std::size_t(recordNumber - batch_.first)];
+    if (withBytes && !batch_.bytesLoaded && !byteFields_.empty()) fetchBytes();
+}
+
+QVariant RecordFile::value(int recordNumber, int fieldIndex) const {
+    const auto record = std::size_t(recordNumber - batch_.first);
+    const auto slot = std::size_t(slots_[std::size_t(fieldIndex)]);
+    const FieldType type = layout_[std::size_t(fieldIndex)].type;
+    if (type == FieldType::Bytes) return batch_.bytes[record * byteFields_.size() + slot];
+    const Cell& cell = batch_.cells[record * mainFields_.size() + slot];
+    if (type == FieldType::Logical) return cell.value != 0;
+    if (cell.size < 0) return emptyValue(type);
+    const QString text = QString::fromUtf8(batch_.chars.data() + cell.value, cell.size);
+    if (type == FieldType::Text) return text;
+    return QDateTime::fromString(text, Qt::ISODateWithMs);
+}
+
+Values RecordFile::values(int recordNumber) const {
+    fetch(recordNumber, true);
+    Values out;
+    out.reserve(layout_.size());
+    for (int f = 0; f < int(layout_.size()); ++f) out.push_back(value(recordNumber, f));
+    return out;
 }
 
 QVariant RecordFile::read(int field) const {
     if (field < 1 || field > int(layout_.size())) return QVariant();
     const FieldType type = layout_[std::size_t(field - 1)].type;
     if (pos_ == 0) return emptyValue(type);
-    return row(pos_, type == FieldType::Bytes)[std::size_t(field - 1)];
+    fetch(pos_, type == FieldType::Bytes);
+    return value(pos_, field - 1);
 }
 
 Values RecordFile::readAll() const {
@@ -515,7 +564,7 @@ Values RecordFile::readAll() const {
         for (const FieldDef& f : layout_) empty.push_back(emptyValue(f.type));
         return empty;
     }
-    return row(pos_, true);
+    return values(pos_);
 }
 
 bool RecordFile::isDeleted() const {
@@ -620,7 +669,7 @@ void RecordFile::clear() {
 bool RecordFile::find(const Condition& condition) {
     if (pos_ == 0) return false;
     for (int n = pos_; n <= count(); ++n) {
-        if (!condition || condition(RecordView(layout_, row(n, true)))) {
+        if (!condition || condition(RecordView(layout_, values(n)))) {
             pos_ = n;
             return true;
         }
@@ -643,7 +692,7 @@ void RecordFile::copyOut(const QString& target, const Condition& condition,
             picked.push_back(std::size_t(it - layout_.begin()));
         }
     }
-    bool needBytes = bool(condition);
+    bool needBytes = false;
     for (std::size_t i : picked) {
         targetLayout.push_back(layout_[i]);
         needBytes = needBytes || layout_[i].type == FieldType::Bytes;
@@ -652,9 +701,14 @@ void RecordFile::copyOut(const QString& target, const Condition& condition,
     FileWriter writer(target, targetLayout);
     Values out(picked.size());
     for (int n = 1; n <= count(); ++n) {
-        const Values& values = row(n, needBytes);
-        if (condition && !condition(RecordView(layout_, values))) continue;
-        for (std::size_t k = 0; k < picked.size(); ++k) out[k] = values[picked[k]];
+        if (condition) {
+            const Values all = values(n);
+            if (!condition(RecordView(layout_, all))) continue;
+            for (std::size_t k = 0; k < picked.size(); ++k) out[k] = all[picked[k]];
+        } else {
+            fetch(n, needBytes);
+            for (std::size_t k = 0; k < picked.size(); ++k) out[k] = value(n, int(picked[k]));
+        }
         writer.add(out, deleted_[std::size_t(n - 1)] != 0);
     }
     writer.commit();

@@ -15,6 +15,7 @@
 #include "store/sqlite_db.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace store {
@@ -55,26 +56,39 @@ public:
 
 private:
     // A run of consecutive records read in one query and kept until the next
-    // change. A walk in record order reads the file batch by batch; byte
+    // change. A walk in record order reads the file batch by batch. Values are
+    // kept as the file's raw bytes and become QVariants only when read; byte
     // arrays are read for the whole batch the first time one is asked for.
+    struct Cell {
+        long long value = 0;  // offset into chars, or the logical value
+        int size = -1;        // bytes in chars; -1 for NULL
+    };
     struct Batch {
-        int first = 0;  // record number of rows[0]; 0 when empty
-        std::vector<Values> rows;
+        int first = 0;  // record number of the first record held; 0 when empty
+        int records = 0;
+        std::string chars;
+        std::vector<Cell> cells;          // records x mainFields_
+        std::vector<QByteArray> bytes;    // records x byteFields_, once loaded
         bool bytesLoaded = false;
-        int end() const { return first + int(rows.size()); }
+        int end() const { return first + records; }
         bool holds(int n) const { return first > 0 && n >= first && n < end(); }
     };
 
     void loadRecordMap();
-    const Values& row(int recordNumber, bool withBytes) const;
+    // Makes the batch hold the record (and its byte arrays when asked for).
+    void fetch(int recordNumber, bool withBytes) const;
     void fetchBatch(int recordNumber) const;
     void fetchBytes() const;
-    void invalidate() const { batch_ = Batch{}; }
+    // Field index (from 0) of a record the batch holds.
+    QVariant value(int recordNumber, int fieldIndex) const;
+    Values values(int recordNumber) const;
+    void invalidate() const;
 
     QString path_;
     Layout layout_;
     std::vector<int> mainFields_;  // field indexes (from 0) stored in the record file
     std::vector<int> byteFields_;  // field indexes (from 0) stored in the companion
+    std::vector<int> slots_;       // field index -> its place in mainFields_ or byteFields_
 
     std::unique_ptr<sql::Database> db_;
     mutable sql::Statement selectRows_;

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace store {
 
 namespace {
@@ -202,8 +204,19 @@ void RecordStore::copyOut(const QString& target, const Condition& condition,
     const RecordFile* f = current();
     if (!f) return;
     const QString key = fileKey(target);
-    if (key == currentPath_)
-        throw StoreError(QStringLiteral("%1: a record file cannot be copied onto itself").arg(key).toStdString());
+    // The new pair must not take the place of another open file or of its
+    // companion.
+    const QStringList targetFiles = {key, companionPath(key)};
+    for (const auto& [path, file] : files_) {
+        if (path == key && path != currentPath_) continue;  // replaced and reopened below
+        const Layout& l = file->layout();
+        const bool usesCompanion = std::any_of(l.begin(), l.end(), [](const FieldDef& f) {
+            return f.type == FieldType::Bytes;
+        });
+        if (targetFiles.contains(path) || (usesCompanion && targetFiles.contains(companionPath(path))))
+            throw StoreError(
+                QStringLiteral("%1: would overwrite the open record file %2").arg(key, path).toStdString());
+    }
     // The target is replaced on disk, so a connection to the older one must go.
     const bool wasOpen = files_.erase(key) > 0;
     try {

@@ -111,6 +111,12 @@ QString Statement::columnText(int col) const {
     return QString::fromUtf8(text, sqlite3_column_bytes(stmt_, col));
 }
 
+std::string_view Statement::columnRaw(int col) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+    if (!text) return {};
+    return {text, std::size_t(sqlite3_column_bytes(stmt_, col))};
+}
+
 QByteArray Statement::columnBlob(int col) const {
     const void* data = sqlite3_column_blob(stmt_, col);
     const int size = sqlite3_column_bytes(stmt_, col);

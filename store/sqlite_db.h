@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <string_view>
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -38,6 +40,9 @@ public:
     long long columnInt(int col) const;
     QString columnText(int col) const;       // NULL gives ""
     QByteArray columnBlob(int col) const;    // NULL gives an empty array
+    // The column's text as SQLite holds it (UTF-8), valid until the next
+    // step or reset; a null view for NULL.
+    std::string_view columnRaw(int col) const;
 
     sqlite3_stmt* handle() const { return stmt_; }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -83,6 +84,58 @@ TEST_P(DurabilityTest, KilledWriterLeavesAPrefixOfItsOperations) {
     const std::vector<store::Values> after = crashops::stateAfter(reported + 1);
     EXPECT_TRUE(found == before || found == after)
         << "records found: " << found.size() << ", operations reported: " << reported;
+}
+
+// A snapshot of the files taken in the middle of a change, after SQLite has
+// already written changed pages into both files: opening it rolls the change
+// back in both.
+TEST(InterruptedChangeTest, IsRolledBackInBothFilesOnOpen) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("c.edb"));
+    const std::vector<store::Values> records = crashops::stateAfter(400);
+    {
+        store::RecordStore db;
+        db.open(path, crashops::layout());
+        db.appendAll(records);
+    }
+    const QString crashed = dir.filePath(QStringLiteral("crashed"));
+    ASSERT_TRUE(QDir().mkdir(crashed));
+    const QStringList names = {QStringLiteral("c.edb"), QStringLiteral("c.edb-journal"), QStringLiteral("c.edt"),
+                               QStringLiteral("c.edt-journal")};
+    QFile original(path);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray originalBytes = original.readAll();
+
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &raw), SQLITE_OK);
+    const QByteArray attach = "ATTACH DATABASE '" + QFile::encodeName(store::companionPath(path)) + "' AS edt";
+    const QByteArray change = attach +
+                              "; PRAGMA main.cache_size=10; PRAGMA edt.cache_size=10; BEGIN;"
+                              "UPDATE main.records SET f1 = 'changed' || rid, f2 = hex(randomblob(200));"
+                              "UPDATE edt.blobs SET f3 = randomblob(5000);";
+    ASSERT_EQ(sqlite3_exec(raw, change.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+    for (const QString& name : names)
+        ASSERT_TRUE(QFile::copy(dir.filePath(name), crashed + QLatin1Char('/') + name)) << name.toStdString();
+    sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(raw);
+
+    QFile snapshot(crashed + QStringLiteral("/c.edb"));
+    ASSERT_TRUE(snapshot.open(QIODevice::ReadOnly));
+    ASSERT_NE(snapshot.readAll(), originalBytes) << "the change had not reached the file yet";
+    snapshot.close();
+
+    const QString copy = crashed + QStringLiteral("/c.edb");
+    std::vector<store::Values> found;
+    {
+        store::RecordStore db;
+        ASSERT_NO_THROW(db.open(copy));
+        for (db.first(); !db.atEnd(); db.skip()) found.push_back(db.readAll());
+    }
+    EXPECT_TRUE(found == records) << "records found: " << found.size();
+    EXPECT_EQ(integrityCheck(copy), QStringLiteral("ok"));
+    EXPECT_EQ(integrityCheck(store::companionPath(copy)), QStringLiteral("ok"));
+    EXPECT_FALSE(QFile::exists(copy + QStringLiteral("-journal")));
+    EXPECT_FALSE(QFile::exists(store::companionPath(copy) + QStringLiteral("-journal")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kills, DurabilityTest,

@@ -470,12 +470,26 @@ TEST_F(CopyOutTest, TargetOpenInTheStoreIsReplacedAndReopened) {
     EXPECT_EQ(db.position(), 1);
 }
 
-TEST_F(CopyOutTest, UnknownFieldOrItselfAsTargetIsAnError) {
+TEST_F(CopyOutTest, UnknownFieldOrAnOpenFileAsTargetIsAnError) {
     EXPECT_THROW(db.copyOut(file(QStringLiteral("t.edb")), {}, {QStringLiteral("没有")}), StoreError);
     EXPECT_FALSE(QFile::exists(file(QStringLiteral("t.edb"))));
-    EXPECT_THROW(db.copyOut(source), StoreError);
+    // Itself, its own companion, or a name whose companion is its companion.
+    for (const QString& target : {source, file(QStringLiteral("khb.edt")), file(QStringLiteral("khb.tmp"))}) {
+        EXPECT_THROW(db.copyOut(target), StoreError) << target.toStdString();
+    }
+    // Another open file as target is fine only when it is not current, but
+    // not when it would overwrite the current file's companion.
+    const QString other = file(QStringLiteral("other.edb"));
+    db.open(other, textLayout());
+    ASSERT_TRUE(db.select(source));
+    EXPECT_NO_THROW(db.copyOut(other));
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("khb.tmp"))));
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("khb.edt.edt"))));
+    ASSERT_TRUE(db.select(source));
     EXPECT_EQ(db.count(), 10);
     EXPECT_EQ(db.position(), 4);
+    db.goTo(3);
+    EXPECT_EQ(db.read(16).toByteArray(), QByteArray("JPEG\0\xff" "3", 7));
 }
 
 // --- Layouts ----------------------------------------------------------------------
