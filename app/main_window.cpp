@@ -2,12 +2,14 @@
 
 #include "app/login/operator_window.h"
 #include "app/login/user_admin_window.h"
+#include "calendar/calendar_window.h"
 #include "platform/ini_file.h"
 #include "platform/message_box.h"
 #include "store/tables.h"
 #include "ui_main_window.h"
 
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QCursor>
 #include <QLabel>
 #include <QTime>
@@ -77,14 +79,23 @@ void MainWindow::buildStatusBar() {
                                                     "statusActionCaption",   "statusAction",
                                                     "statusNotice",          "statusTimeCaption",
                                                     "statusTime"};
+    // The parts sit edge to edge, at their designed widths.
+    auto* parts = new QWidget(ui_->statusbar);
+    parts->setObjectName(QStringLiteral("statusParts"));
+    auto* row = new QHBoxLayout(parts);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
     for (int i = 0; i < kStatusParts; ++i) {
-        auto* part = new QLabel(this);
+        auto* part = new QLabel(parts);
         part->setObjectName(QLatin1String(names[i]));
         part->setFixedWidth(kStatusWidths[size_t(i)]);
         part->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        ui_->statusbar->addWidget(part);
+        row->addWidget(part);
         statusParts_[size_t(i)] = part;
     }
+    row->addStretch(1);
+    ui_->statusbar->setSizeGripEnabled(false);
+    ui_->statusbar->addWidget(parts, 1);
     writeStatus(0, QStringLiteral("当前操作员"));
     writeStatus(2, QStringLiteral("当前操作项目"));
     writeStatus(4, statusNoticeText());
@@ -97,6 +108,7 @@ void MainWindow::connectActions() {
     connect(ui_->hideAction, &QAction::triggered, this, &MainWindow::hideToTray);
     connect(ui_->loginAction, &QAction::triggered, this, &MainWindow::openOperatorWindow);
     connect(ui_->quitAction, &QAction::triggered, this, &MainWindow::quitProgram);
+    connect(ui_->calendarAction, &QAction::triggered, this, &MainWindow::openCalendar);
 }
 
 void MainWindow::openTables() {
@@ -202,6 +214,11 @@ void MainWindow::openOperatorWindow() {
     }
     operatorWindow_->show();
     operatorWindow_->raise();
+}
+
+void MainWindow::openCalendar() {
+    // The calendar window deletes itself when closed.
+    (new calendar::CalendarWindow(this))->show();
 }
 
 void MainWindow::quitProgram() { program_.endProgram(); }

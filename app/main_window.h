@@ -65,6 +65,7 @@ public:
 
     void openUserAdmin();         // "&Y.用户管理"
     void openOperatorWindow();    // "&D.登录"
+    void openCalendar();          // "&W.万年历"
     void quitProgram();           // "退出系统"
 
     login::UserAdminWindow* userAdminWindow() const;
