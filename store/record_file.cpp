@@ -23,8 +23,10 @@ constexpr long long kRecordFileId = 0x44765246;     // "DvRF"
 constexpr long long kCompanionFileId = 0x44764246;  // "DvBF"
 constexpr long long kFormatVersion = 1;
 
-// Records read in one query during a walk in record order.
+// Records read in one query during a walk in record order, and how many
+// bytes of byte arrays are read ahead at most.
 constexpr int kBatchSize = 128;
+constexpr qsizetype kBytesBudget = 16 * 1024 * 1024;
 
 [[noreturn]] void fail(const QString& path, const QString& what) {
     throw StoreError(QStringLiteral("%1: %2").arg(path, what).toStdString());
@@ -453,7 +455,7 @@ void RecordFile::invalidate() const {
     batch_.chars.clear();
     batch_.cells.clear();
     batch_.bytes.clear();
-    batch_.bytesLoaded = false;
+    batch_.bytesFirst = batch_.bytesEnd = 0;
 }
 
 void RecordFile::fetchBatch(int recordNumber) const {
@@ -499,34 +501,44 @@ void RecordFile::fetchBatch(int recordNumber) const {
     batch_.records = got;
 }
 
-void RecordFile::fetchBytes() const {
+void RecordFile::fetchBytes(int recordNumber) const {
     const auto first = std::size_t(batch_.first - 1);
+    const auto from = std::size_t(recordNumber - batch_.first);
     const auto records = std::size_t(batch_.records);
     const std::size_t width = byteFields_.size();
     batch_.bytes.assign(records * width, QByteArray());
-    selectBytes_.bindInt(1, rowids_[first]);
+    batch_.bytesFirst = batch_.bytesEnd = 0;
+    selectBytes_.bindInt(1, rowids_[first + from]);
     selectBytes_.bindInt(2, rowids_[first + records - 1]);
+    std::size_t k = from;   // the record the next row may belong to
+    qsizetype loaded = 0;
     try {
-        std::size_t k = 0;
-        while (selectBytes_.step()) {
+        while (loaded < kBytesBudget && selectBytes_.step()) {
             const long long rid = selectBytes_.columnInt(0);
-            while (k < records && rowids_[first + k] < rid) ++k;
-            if (k == records || rowids_[first + k] != rid) continue;
-            for (std::size_t b = 0; b < width; ++b)
-                batch_.bytes[k * width + b] = selectBytes_.columnBlob(int(b) + 1);
+            while (k < records && rowids_[first + k] < rid) ++k;  // records without a row: empty
+            if (k == records) break;
+            if (rowids_[first + k] != rid) continue;
+            for (std::size_t b = 0; b < width; ++b) {
+                QByteArray& bytes = batch_.bytes[k * width + b];
+                bytes = selectBytes_.columnBlob(int(b) + 1);
+                loaded += bytes.size();
+            }
+            ++k;
         }
+        if (loaded < kBytesBudget) k = records;  // every row up to the batch's end was read
     } catch (...) {
         selectBytes_.reset();
         invalidate();
         throw;
     }
     selectBytes_.reset();
-    batch_.bytesLoaded = true;
+    batch_.bytesFirst = recordNumber;
+    batch_.bytesEnd = batch_.first + int(k);
 }
 
 void RecordFile::fetch(int recordNumber, bool withBytes) const {
     if (!batch_.holds(recordNumber)) fetchBatch(recordNumber);
-    if (withBytes && !batch_.bytesLoaded && !byteFields_.empty()) fetchBytes();
+    if (withBytes && !byteFields_.empty() && !batch_.holdsBytes(recordNumber)) fetchBytes(recordNumber);
 }
 
 QVariant RecordFile::value(int recordNumber, int fieldIndex) const {

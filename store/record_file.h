@@ -57,8 +57,9 @@ public:
 private:
     // A run of consecutive records read in one query and kept until the next
     // change. A walk in record order reads the file batch by batch. Values are
-    // kept as the file's raw bytes and become QVariants only when read; byte
-    // arrays are read for the whole batch the first time one is asked for.
+    // kept as the file's raw bytes and become QVariants only when read. Byte
+    // arrays are read when first asked for, from that record on to the end of
+    // the batch or until a memory budget is spent, whichever comes first.
     struct Cell {
         long long value = 0;  // offset into chars, or the logical value
         int size = -1;        // bytes in chars; -1 for NULL
@@ -68,17 +69,19 @@ private:
         int records = 0;
         std::string chars;
         std::vector<Cell> cells;          // records x mainFields_
-        std::vector<QByteArray> bytes;    // records x byteFields_, once loaded
-        bool bytesLoaded = false;
+        std::vector<QByteArray> bytes;    // records x byteFields_
+        int bytesFirst = 0;               // records bytesFirst .. bytesEnd - 1
+        int bytesEnd = 0;                 // have their byte arrays in bytes
         int end() const { return first + records; }
         bool holds(int n) const { return first > 0 && n >= first && n < end(); }
+        bool holdsBytes(int n) const { return n >= bytesFirst && n < bytesEnd; }
     };
 
     void loadRecordMap();
     // Makes the batch hold the record (and its byte arrays when asked for).
     void fetch(int recordNumber, bool withBytes) const;
     void fetchBatch(int recordNumber) const;
-    void fetchBytes() const;
+    void fetchBytes(int recordNumber) const;
     // Field index (from 0) of a record the batch holds.
     QVariant value(int recordNumber, int fieldIndex) const;
     Values values(int recordNumber) const;

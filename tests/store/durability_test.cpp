@@ -16,6 +16,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 namespace {
@@ -141,6 +142,10 @@ TEST(InterruptedChangeTest, IsRolledBackInBothFilesOnOpen) {
 INSTANTIATE_TEST_SUITE_P(Kills, DurabilityTest,
                          ::testing::Values(KillCase{5, 0}, KillCase{20, 1}, KillCase{40, 2},
                                            KillCase{60, 3}, KillCase{80, 5}, KillCase{100, 7},
-                                           KillCase{120, 11}, KillCase{150, 13}));
+                                           KillCase{120, 11}, KillCase{150, 13}),
+                         [](const auto& info) {
+                             return "After" + std::to_string(info.param.reportedBeforeKill) + "Plus" +
+                                    std::to_string(info.param.delayMs) + "ms";
+                         });
 
 }  // namespace

@@ -670,6 +670,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, BytesTest,
                                            BytesCase{"Large", binary(3 * 1024 * 1024 + 7)}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(StoreTest, WalkOverMoreByteArraysThanAreReadAheadAtOnce) {
+    // Twelve photos of 2.5 MB, every third record without one: more than one
+    // read-ahead's worth in a single batch of records.
+    auto photo = [](int n) { return n % 3 == 0 ? QByteArray() : QByteArray(2500 * 1024, char('a' + n)); };
+    db.open(file(QStringLiteral("big.edb")), mixedLayout());
+    std::vector<Values> all;
+    for (int n = 1; n <= 18; ++n) all.push_back({QString::number(n), photo(n)});
+    db.appendAll(all);
+    int n = 0;
+    for (db.first(); !db.atEnd(); db.skip()) {
+        ++n;
+        EXPECT_EQ(db.read(2).toByteArray(), photo(n)) << n;
+        EXPECT_EQ(db.readText(1), QString::number(n));
+    }
+    EXPECT_EQ(n, 18);
+    for (int k : {18, 1, 17, 2, 9, 10, 11}) {
+        db.goTo(k);
+        EXPECT_EQ(db.read(2).toByteArray(), photo(k)) << k;
+    }
+}
+
 struct RoundTripCase {
     const char* name;
     int field;
