@@ -96,7 +96,7 @@ QString putBytesSql(const Columns& c) {
         .arg(columnList(c.bytes), parameterList(2, c.bytes.size()));
 }
 
-// Binds the value of field f (converted to the field's type) to parameter i.
+// Binds a value, converted to the field type, to parameter i.
 void bindValue(sql::Statement& s, int i, const QVariant& value, FieldType type) {
     switch (type) {
     case FieldType::Text: s.bindText(i, value.toString()); break;
