@@ -12,7 +12,16 @@
 #include <QByteArray>
 #include <QKeyEvent>
 #include <QString>
+#include <QStringList>
 #include <QTest>
+
+#include <ostream>
+
+// Readable values in test failures.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& l, std::ostream* os) {
+    *os << '{' << l.join(QStringLiteral(", ")).toStdString() << '}';
+}
 
 namespace testsupport {
 

@@ -1,0 +1,136 @@
+#pragma once
+// The customer form page (tab page 0 "新增客户" of the main window): one
+// customer of the customer table in sixteen inputs, with the buttons to enter
+// new customers, step through the table, find one by its short code, modify,
+// delete, print and leave the program, and the customer's photo.
+//
+// The page has no record pointer of its own: the customer shown is the
+// current record of the customer table. Every button that reads or moves
+// through the table selects the customer table first.
+//
+// The page is also the region box list the region entry window keeps up to
+// date.
+
+#include "customers/photo_style.h"
+#include "regions/region_box_list.h"
+#include "store/record_store.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+
+namespace app {
+class Program;
+}
+namespace regions {
+class RegionTree;
+}
+namespace Ui {
+class CustomerFormPage;
+}
+
+namespace customers {
+
+class PhotoBox;
+class PhotoFrameWindow;
+
+class CustomerFormPage : public QWidget, public regions::RegionBoxList {
+    Q_OBJECT
+public:
+    CustomerFormPage(app::Program& program, regions::RegionTree& tree, QWidget* parent = nullptr);
+    ~CustomerFormPage() override;
+
+    // --- Main window creation and operator changes ---------------------
+    // Enables (level nonzero) or disables the nine buttons 继续, 保存, 浏览上一个,
+    // 浏览下一个, 修改, 删除, 退出, 打印 and 查 询.
+    void applyOperatorLevel(int level);
+    // Checks "全部" of the region level filter (does not rebuild the list).
+    void checkAllLevelsFilter();
+    // The read-only state at start: inputs, picture box and photo buttons
+    // off, and 保存, 修改 and 删除 off.
+    void setReadOnlyState();
+
+    // --- Operations shared with the tree and the main window ------------
+    // Fills the form from the current record of the current table.
+    void ShowCurrentCustomer();
+    // Empties the fifteen edit boxes, the region text and the photo.
+    void ClearCustomerForm();
+    // Recomputes the short-code box from the name box.
+    void MakeShortCode();
+    // Adds the name box's text under every tree item showing the region text.
+    void AttachCustomerToTree();
+    // Rebuilds the region box's list: every region (0) or those of level 1-5.
+    // The box's text stays.
+    void FillRegionList(int level);
+    // The operator typed into the region box: the last list entry the text
+    // matches by pinyin letters replaces it.
+    void RegionAutoComplete();
+    // The tree picked a customer (it is the customer table's current record):
+    // show it and enable 继续, 修改 and 删除.
+    void showPickedCustomer();
+    // Menu "&K.添加客户", the part that concerns this page: enable the inputs
+    // and put the focus into the name box. Switching to this page is the
+    // main window's part.
+    void prepareNewCustomerEntry();
+
+    // --- The buttons (also for the tool bar's step buttons) -------------
+    void continueEntry();   // &B 继续
+    void save();            // &S 保存
+    void showPrevious();    // &V 浏览上一个 (tool bar "上一条记录")
+    void showNext();        // &N 浏览下一个 (tool bar "下一条记录")
+    void modify();          // &C 修改
+    void deleteCustomer();  // &D 删除
+    void query();           // &F.查 询
+    void print();           // &P 打印
+    void exitProgram();     // &X 退出
+
+    // --- Photo ----------------------------------------------------------
+    void addPhoto();               // &A.加入相片
+    void clearPhoto();             // &Q.清除相片
+    void openPhotoFrameWindow();   // pop-up item "相片属性"
+    PhotoBox* photoBox() const;
+    QMenu* photoMenu() const { return photoMenu_; }
+    // The open photo frame window; null when none is open.
+    PhotoFrameWindow* photoFrameWindow() const;
+
+    // The sixteen values of the form in customer field order.
+    store::Values formValues() const;
+
+    // The print of the single-customer sheet takes the form's values. Until
+    // it is set, 打印 does nothing.
+    void setPrintHandler(std::function<void(const store::Values&)> handler) {
+        printHandler_ = std::move(handler);
+    }
+    // What 退出 does; ends the application's event loop (exit code 0) unless set.
+    void setExitHandler(std::function<void()> handler) { exitHandler_ = std::move(handler); }
+
+    // RegionBoxList
+    void addRegionName(const QString& name) override;
+    void removeRegionName(const QString& name) override;
+
+    QComboBox* regionBox() const;
+    QLineEdit* nameBox() const;
+
+private:
+    void setInputsEnabled(bool on);
+    void showStep(bool onRecord);
+    int checkedFilterLevel() const;
+    void popUpPhotoMenu(const QPoint& pos);
+
+    app::Program& program_;
+    regions::RegionTree& tree_;
+    std::unique_ptr<Ui::CustomerFormPage> ui_;
+    QMenu* photoMenu_ = nullptr;
+    QPointer<PhotoFrameWindow> frameWindow_;
+    std::function<void(const store::Values&)> printHandler_;
+    std::function<void()> exitHandler_;
+};
+
+}  // namespace customers

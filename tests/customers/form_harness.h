@@ -1,0 +1,95 @@
+#pragma once
+// The customer form page as the main window sets it up: a tree view with the
+// region tree over it, the page, and the start-up steps that touch them, over
+// a Program on a temporary run directory.
+
+#include "customers/customer_form_page.h"
+#include "customers/photo_box.h"
+#include "regions/region_tree.h"
+#include "tests/regions/region_data.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <memory>
+
+namespace testsupport {
+
+struct FormHarness : RegionData {
+    QTreeWidget view;
+    regions::RegionTree tree{program, &view};
+    std::unique_ptr<customers::CustomerFormPage> page;
+    int pageSwitches = 0;
+    int exits = 0;
+
+    // The main window's creation steps, for an operator of the given level.
+    void start(int level = 1) {
+        program.operatorLevel = level;
+        page = std::make_unique<customers::CustomerFormPage>(program, tree);
+        page->setExitHandler([this] { ++exits; });
+        tree.setHooks({[this] { ++pageSwitches; }, {}, [this] { page->showPickedCustomer(); }});
+        page->applyOperatorLevel(level);
+        page->checkAllLevelsFilter();
+        program.openTable(store::kRegionFile);
+        program.openTable(store::kCustomerFile);
+        page->setReadOnlyState();
+        page->FillRegionList(0);
+        tree.buildFirstLevel();
+        page->applyOperatorLevel(level);
+        view.show();
+        page->show();
+        page->activateWindow();
+        QTest::qWaitForWindowActive(page.get());
+    }
+
+    template <typename T>
+    T* child(const char* name) const { return page->findChild<T*>(QLatin1String(name)); }
+    QPushButton* button(const char* name) const { return child<QPushButton>(name); }
+    QLineEdit* edit(const char* name) const { return child<QLineEdit>(name); }
+    QComboBox* regionBox() const { return page->regionBox(); }
+    QLineEdit* nameBox() const { return page->nameBox(); }
+    QLineEdit* codeBox() const { return edit("shortCodeEdit"); }
+    void click(const char* name) { QTest::mouseClick(button(name), Qt::LeftButton); }
+
+    void fill(const QString& name, const QString& region) {
+        nameBox()->setText(name);
+        regionBox()->setEditText(region);
+    }
+    QStringList regionItems() const {
+        QStringList out;
+        for (int i = 0; i < regionBox()->count(); ++i) out << regionBox()->itemText(i);
+        return out;
+    }
+    QTreeWidgetItem* treeItem(const QString& text) {
+        auto found = view.findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    void pick(QTreeWidgetItem* item) {
+        view.scrollToItem(item);
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualItemRect(item).center());
+    }
+    // The customer table's cursor on record n and the form showing it.
+    void showRecord(int n) {
+        program.selectTable(store::kCustomerFile);
+        store().goTo(n);
+        page->ShowCurrentCustomer();
+    }
+    int position() {
+        program.selectTable(store::kCustomerFile);
+        return store().position();
+    }
+    bool formEmpty() const {
+        const store::Values v = page->formValues();
+        for (const QVariant& x : v)
+            if (!(x.typeId() == QMetaType::QByteArray ? x.toByteArray().isEmpty() : x.toString().isEmpty()))
+                return false;
+        return true;
+    }
+};
+
+}  // namespace testsupport
