@@ -35,18 +35,12 @@ QString companionPath(const QString& recordFilePath) {
 RecordStore::RecordStore() = default;
 RecordStore::~RecordStore() = default;
 
-RecordFile* RecordStore::current() const {
-    if (currentPath_.isEmpty()) return nullptr;
-    const auto it = files_.find(currentPath_);
-    return it == files_.end() ? nullptr : it->second.get();
-}
-
 // --- Files ------------------------------------------------------------------
 
 void RecordStore::open(const QString& path, const Layout& layout) {
     const QString key = fileKey(path);
-    if (files_.count(key)) {
-        currentPath_ = key;
+    if (const auto it = files_.find(key); it != files_.end()) {
+        current_ = it->second.get();
         return;
     }
     if (!QFileInfo::exists(key)) {
@@ -56,8 +50,8 @@ void RecordStore::open(const QString& path, const Layout& layout) {
     }
     auto file = std::make_unique<RecordFile>(key);
     knownLayouts_[key] = file->layout();
+    current_ = file.get();
     files_[key] = std::move(file);
-    currentPath_ = key;
 }
 
 void RecordStore::open(const QString& path) {
@@ -66,8 +60,8 @@ void RecordStore::open(const QString& path) {
 
 bool RecordStore::select(const QString& path) {
     const QString key = fileKey(path);
-    if (files_.count(key)) {
-        currentPath_ = key;
+    if (const auto it = files_.find(key); it != files_.end()) {
+        current_ = it->second.get();
         return true;
     }
     const auto known = knownLayouts_.find(key);
@@ -80,14 +74,15 @@ bool RecordStore::select(const QString& path) {
 }
 
 void RecordStore::close(const QString& path) {
-    const QString key = fileKey(path);
-    files_.erase(key);
-    if (currentPath_ == key) currentPath_.clear();
+    const auto it = files_.find(fileKey(path));
+    if (it == files_.end()) return;
+    if (current_ == it->second.get()) current_ = nullptr;
+    files_.erase(it);
 }
 
 void RecordStore::closeAll() {
+    current_ = nullptr;
     files_.clear();
-    currentPath_.clear();
 }
 
 bool RecordStore::isOpen(const QString& path) const {
@@ -95,7 +90,7 @@ bool RecordStore::isOpen(const QString& path) const {
 }
 
 QString RecordStore::currentPath() const {
-    return current() ? currentPath_ : QString();
+    return current_ ? current_->path() : QString();
 }
 
 // --- Layout -----------------------------------------------------------------
@@ -201,17 +196,17 @@ bool RecordStore::find(const Condition& condition) {
 
 void RecordStore::copyOut(const QString& target, const Condition& condition,
                           const QStringList& fieldNames) {
-    const RecordFile* f = current();
+    RecordFile* f = current();
     if (!f) return;
     const QString key = fileKey(target);
     // The new pair must not take the place of another open file or of its
     // companion.
     const QStringList targetFiles = {key, companionPath(key)};
     for (const auto& [path, file] : files_) {
-        if (path == key && path != currentPath_) continue;  // replaced and reopened below
+        if (path == key && file.get() != f) continue;  // replaced and reopened below
         const Layout& l = file->layout();
-        const bool usesCompanion = std::any_of(l.begin(), l.end(), [](const FieldDef& f) {
-            return f.type == FieldType::Bytes;
+        const bool usesCompanion = std::any_of(l.begin(), l.end(), [](const FieldDef& d) {
+            return d.type == FieldType::Bytes;
         });
         if (targetFiles.contains(path) || (usesCompanion && targetFiles.contains(companionPath(path))))
             throw StoreError(
@@ -223,7 +218,7 @@ void RecordStore::copyOut(const QString& target, const Condition& condition,
         f->copyOut(key, condition, fieldNames);
     } catch (const StoreError&) {
         if (wasOpen) select(key);
-        currentPath_ = f->path();
+        current_ = f;
         throw;
     }
     if (wasOpen) files_[key] = std::make_unique<RecordFile>(key);

@@ -152,10 +152,10 @@ public:
                  const QStringList& fieldNames = {});
 
 private:
-    RecordFile* current() const;
-    std::map<QString, std::unique_ptr<RecordFile>> files_;
-    std::map<QString, Layout> knownLayouts_;
-    QString currentPath_;
+    RecordFile* current() const { return current_; }
+    std::map<QString, std::unique_ptr<RecordFile>> files_;  // by clean absolute path
+    std::map<QString, Layout> knownLayouts_;                // every file opened so far
+    RecordFile* current_ = nullptr;                          // one of files_, or none
 };
 
 // The companion file that holds a record file's byte-array values: the
