@@ -3,8 +3,8 @@
 #include "app/program.h"
 #include "customers/customer_steps.h"
 #include "customers/photo_box.h"
+#include "customers/photo_file.h"
 #include "customers/photo_frame_window.h"
-#include "platform/file_dialog.h"
 #include "platform/message_box.h"
 #include "platform/pinyin.h"
 #include "regions/region_levels.h"
@@ -14,7 +14,6 @@
 #include "ui_customer_form_page.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QMenu>
 
 namespace customers {
@@ -326,13 +325,7 @@ void CustomerFormPage::exitProgram() {
 // --- Photo ------------------------------------------------------------------------------
 
 void CustomerFormPage::addPhoto() {
-    const QString path = platform::openFileDialog(QStringLiteral("请选择相片"),
-                                                  QStringLiteral("图片文件(*.bmp;*.jpg)"),
-                                                  QStringLiteral("bmp"), this);
-    if (path.isEmpty()) return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return;
-    ui_->photoBox->setPhoto(file.readAll());
+    if (const auto bytes = choosePhoto(this)) ui_->photoBox->setPhoto(*bytes);
 }
 
 void CustomerFormPage::clearPhoto() { ui_->photoBox->clearPhoto(); }

@@ -28,6 +28,9 @@ RegionTree::RegionTree(app::Program& program, QTreeWidget* view, QObject* parent
     : QObject(parent), program_(program), view_(view) {
     view_->setHeaderHidden(true);
     view_->setColumnCount(1);
+    // Every row is one line of text: the view need not measure each of the
+    // thousands of customers a region can hold.
+    view_->setUniformRowHeights(true);
     connect(view_, &QTreeWidget::itemExpanded, this, &RegionTree::ExpandRegionItem);
     connect(view_, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* item, QTreeWidgetItem*) { currentItemChanged(item); });
