@@ -36,3 +36,8 @@ add_executable(dorvane main.cpp)
 target_link_libraries(dorvane PRIVATE dv_app)
 add_dependencies(dorvane shipped_data)
 install(TARGETS dorvane DESTINATION . COMPONENT program)
+# Installing the program component installs every program of it, so building
+# dorvane builds the others too.
+if(TARGET dorvane-calendar)
+  add_dependencies(dorvane dorvane-calendar)
+endif()
