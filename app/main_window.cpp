@@ -3,6 +3,9 @@
 #include "app/login/operator_window.h"
 #include "app/login/user_admin_window.h"
 #include "calendar/calendar_window.h"
+#include "customers/customer_form_page.h"
+#include "regions/region_entry_window.h"
+#include "regions/region_tree.h"
 #include "platform/ini_file.h"
 #include "platform/message_box.h"
 #include "store/tables.h"
@@ -35,9 +38,11 @@ MainWindow::MainWindow(Program& program, std::vector<OperatorLevelListener> leve
     ui_->setupUi(this);
     move(50, 50);
     buildStatusBar();
+    buildCustomerPage();
     connectActions();
 
     applyOperatorLevel();
+    customerForm_->checkAllLevelsFilter();
     clock_.setObjectName(QStringLiteral("时钟1"));
     clock_.setInterval(50);
     connect(&clock_, &QTimer::timeout, this, &MainWindow::statusClockTick);
@@ -45,6 +50,9 @@ MainWindow::MainWindow(Program& program, std::vector<OperatorLevelListener> leve
     writeStatus(1, program_.currentOperator);
     pageTabs()->setCurrentIndex(0);
     openTables();
+    customerForm_->setReadOnlyState();
+    customerForm_->FillRegionList(0);
+    regions_->buildFirstLevel();
     setWindowTitle(program_.programTitle);
     writeStatus(3, QStringLiteral("启动完毕可以进行操作了"));
     readCompanyHeader();
@@ -102,6 +110,20 @@ void MainWindow::buildStatusBar() {
     writeStatus(5, QStringLiteral("时间"));
 }
 
+void MainWindow::buildCustomerPage() {
+    regions_ = new regions::RegionTree(program_, ui_->regionTree, this);
+    customerForm_ = new customers::CustomerFormPage(program_, *regions_, ui_->customerPage);
+    auto* layout = new QHBoxLayout(ui_->customerPage);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(customerForm_);
+    customerForm_->setExitHandler([this] { quitProgram(); });
+    regions_->setHooks({
+        [this] { pageTabs()->setCurrentIndex(0); },
+        {},  // the icon page's banner timers come with that page
+        [this] { customerForm_->showPickedCustomer(); },
+    });
+}
+
 void MainWindow::connectActions() {
     connect(ui_->userAdminAction, &QAction::triggered, this, &MainWindow::openUserAdmin);
     connect(ui_->addUserAction, &QAction::triggered, this, &MainWindow::showUserAdmin);
@@ -109,6 +131,19 @@ void MainWindow::connectActions() {
     connect(ui_->loginAction, &QAction::triggered, this, &MainWindow::openOperatorWindow);
     connect(ui_->quitAction, &QAction::triggered, this, &MainWindow::quitProgram);
     connect(ui_->calendarAction, &QAction::triggered, this, &MainWindow::openCalendar);
+    connect(ui_->editAddRegionAction, &QAction::triggered, this, [this] {
+        writeStatus(3, QStringLiteral("启动了添加区域项"));
+        openRegionEntry();
+    });
+    connect(ui_->addRegionAction, &QAction::triggered, this, &MainWindow::openRegionEntry);
+    connect(ui_->addCustomerAction, &QAction::triggered, this, &MainWindow::addCustomer);
+    connect(ui_->previousRecordAction, &QAction::triggered, this, [this] { stepCustomer(false); });
+    connect(ui_->nextRecordAction, &QAction::triggered, this, [this] { stepCustomer(true); });
+    connect(ui_->photoPropertiesAction, &QAction::triggered, this,
+            [this] { customerForm_->openPhotoFrameWindow(); });
+    for (QAction* a : {ui_->editAddRegionAction, ui_->addRegionAction, ui_->addCustomerAction,
+                       ui_->previousRecordAction, ui_->nextRecordAction, ui_->photoPropertiesAction})
+        a->setEnabled(true);
 }
 
 void MainWindow::openTables() {
@@ -136,6 +171,7 @@ QString MainWindow::statusText(int part) const {
 
 void MainWindow::applyOperatorLevel() {
     const int level = program_.operatorLevel;
+    customerForm_->applyOperatorLevel(level);
     for (const auto& listener : levelListeners_) listener(level);
     if (userAdmin_) userAdmin_->applyOperatorLevel(level);
 }
@@ -219,6 +255,24 @@ void MainWindow::openOperatorWindow() {
 void MainWindow::openCalendar() {
     // The calendar window deletes itself when closed.
     (new calendar::CalendarWindow(this))->show();
+}
+
+void MainWindow::openRegionEntry() {
+    regions::RegionEntryWindow::open(program_, *regions_, *customerForm_, this);
+}
+
+void MainWindow::addCustomer() {
+    // The separate add-record window comes with the browse page; the form's
+    // own part of the item is done here.
+    pageTabs()->setCurrentIndex(0);
+    customerForm_->prepareNewCustomerEntry();
+}
+
+void MainWindow::stepCustomer(bool forward) {
+    pageTabs()->setCurrentIndex(0);
+    if (program_.operatorLevel == 0) return;
+    if (forward) customerForm_->showNext();
+    else customerForm_->showPrevious();
 }
 
 void MainWindow::quitProgram() { program_.endProgram(); }

@@ -23,6 +23,8 @@ class QToolBar;
 class QTreeWidget;
 
 namespace Ui { class MainWindow; }
+namespace customers { class CustomerFormPage; }
+namespace regions { class RegionTree; }
 namespace login {
 class OperatorWindow;
 class UserAdminWindow;
@@ -66,12 +68,17 @@ public:
     void openUserAdmin();         // "&Y.用户管理"
     void openOperatorWindow();    // "&D.登录"
     void openCalendar();          // "&W.万年历"
+    void openRegionEntry();       // "&Q.添加区域" and the tool bar's "添加区域"
+    void addCustomer();           // "&K.添加客户"
+    void stepCustomer(bool forward);  // tool bar "上一条记录" / "下一条记录"
     void quitProgram();           // "退出系统"
 
     login::UserAdminWindow* userAdminWindow() const;
     login::OperatorWindow* operatorWindow() const;
 
     QTreeWidget* regionTree() const;
+    regions::RegionTree& regions() const { return *regions_; }
+    customers::CustomerFormPage& customerForm() const { return *customerForm_; }
     QTabWidget* pageTabs() const;
     QToolBar* toolBar() const;
     QMenu* systemMenu() const;
@@ -84,6 +91,7 @@ protected:
 
 private:
     void buildStatusBar();
+    void buildCustomerPage();
     void connectActions();
     void openTables();
     void readCompanyHeader();
@@ -94,6 +102,8 @@ private:
     std::unique_ptr<Ui::MainWindow> ui_;
     std::vector<OperatorLevelListener> levelListeners_;
     std::array<QLabel*, kStatusParts> statusParts_{};
+    regions::RegionTree* regions_ = nullptr;              // child QObject
+    customers::CustomerFormPage* customerForm_ = nullptr;  // child widget of page 0
     QTimer clock_;
     QSystemTrayIcon* tray_ = nullptr;
     QPointer<login::UserAdminWindow> userAdmin_;

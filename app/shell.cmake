@@ -30,7 +30,7 @@ add_library(dv_app STATIC
   login/user_admin_window.cpp login/user_admin_window.h login/user_admin_window.ui
 )
 qt_add_resources(dv_app dv_app_pictures PREFIX /pictures BASE ${DV_PICTURE_DIR} FILES ${DV_PICTURES})
-target_link_libraries(dv_app PUBLIC dv_program Qt6::Widgets PRIVATE dv_calendar PkgConfig::SODIUM)
+target_link_libraries(dv_app PUBLIC dv_program Qt6::Widgets PRIVATE dv_calendar dv_customers dv_regions PkgConfig::SODIUM)
 
 add_executable(dorvane main.cpp)
 target_link_libraries(dorvane PRIVATE dv_app)

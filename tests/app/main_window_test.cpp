@@ -109,8 +109,9 @@ TEST_F(MainWindowTest, LayoutPagesTreeAndToolBar) {
         EXPECT_FALSE(acts[i]->icon().isNull()) << i;
         EXPECT_FALSE(acts[i]->icon().pixmap(20, 20).toImage().isNull()) << i;
     }
-    // Only the user management window is there yet among the tool bar's targets.
-    for (int i = 0; i < 9; ++i) EXPECT_EQ(acts[i]->isEnabled(), i == 1) << i;
+    // Enabled: the user management window, region entry and the two step buttons.
+    const QList<bool> enabled = {false, true, true, false, false, true, true, false, false};
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(acts[i]->isEnabled(), enabled[i]) << i;
 }
 
 TEST_F(MainWindowTest, MenusAndTheirStates) {
@@ -121,7 +122,7 @@ TEST_F(MainWindowTest, MenusAndTheirStates) {
          {true, true, true, true, false, false, false, true, true}},
         {"&F.程序", {"&J.计算器", "&C.计事本", "&K.扫雷", "&Q.听音乐", "&M.MP3播放器", "&W.万年历"},
          {false, false, false, false, false, true}},
-        {"&E.编辑", {"&Q.添加区域", "&K.添加客户"}, {false, false}},
+        {"&E.编辑", {"&Q.添加区域", "&K.添加客户"}, {true, true}},
         {"&J.基本信息", {"公司基本信息"}, {false}},
         {"&H.使用帮助", {"&H.帮助", "&A.关于"}, {false, false}},
     };

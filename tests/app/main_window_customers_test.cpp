@@ -1,0 +1,175 @@
+// The main window with its region tree and customer form page wired in: the
+// creation steps that touch them, the tree's hand-over to the form, the
+// operator level, and the menu items and tool bar buttons that reach them.
+
+#include "app/main_window.h"
+#include "customers/customer_form_page.h"
+#include "platform/ini_file.h"
+#include "regions/region_entry_window.h"
+#include "regions/region_levels.h"
+#include "tests/app/app_fixture.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeWidget>
+
+namespace {
+
+class MainWindowCustomersTest : public apptest::AppTest {
+protected:
+    MainWindowCustomersTest() {
+        program->currentOperator = QStringLiteral("alice");
+        platform::IniFile ini(program->settingsFile());
+        for (const char* key : {"gsmc", "gsdz", "gsdh1", "lxr"}) ini.write("jbxx", key, "x");
+        addRegion("华北", 1);
+        addRegion("北京", 2, " 华北 ");
+        addRegion("华东", 1);
+        addCustomer("甲公司", "北京");
+        addCustomer("乙公司", "北京");
+        program->store().closeAll();
+    }
+
+    void addRegion(const QString& name, int level, const QString& parent = {}) {
+        ASSERT_TRUE(program->selectTable(store::kRegionFile));
+        program->store().append({name, QString(), regions::RegionLevelName(level), parent});
+    }
+    void addCustomer(const QString& name, const QString& region) {
+        ASSERT_TRUE(program->selectTable(store::kCustomerFile));
+        store::Values v(store::customer::kFieldCount, QString());
+        v[store::customer::Name - 1] = name;
+        v[store::customer::Region - 1] = region;
+        program->store().append(v);
+    }
+
+    std::unique_ptr<app::MainWindow> open(int level) {
+        program->operatorLevel = level;
+        auto w = std::make_unique<app::MainWindow>(*program);
+        w->show();
+        return w;
+    }
+    static QPushButton* button(app::MainWindow& w, const char* name) {
+        return w.customerForm().findChild<QPushButton*>(QLatin1String(name));
+    }
+    static QAction* action(app::MainWindow& w, const char* name) {
+        return w.findChild<QAction*>(QLatin1String(name));
+    }
+    static QStringList regionList(app::MainWindow& w) {
+        QStringList out;
+        QComboBox* box = w.customerForm().regionBox();
+        for (int i = 0; i < box->count(); ++i) out << box->itemText(i);
+        return out;
+    }
+    static QTreeWidgetItem* item(app::MainWindow& w, const QString& text) {
+        const auto found = w.regionTree()->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+
+    const char* nine[9] = {"continueButton", "saveButton",  "previousButton",
+                           "nextButton",     "modifyButton", "deleteButton",
+                           "exitButton",     "printButton", "queryButton"};
+};
+
+TEST_F(MainWindowCustomersTest, CreationBuildsTreeRegionListAndReadOnlyForm) {
+    auto w = open(1);
+    QTreeWidget* tree = w->regionTree();
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("华北"));
+    EXPECT_EQ(tree->topLevelItem(1)->text(0), QStringLiteral("华东"));
+    EXPECT_EQ(regionList(*w), QStringList({"华北", "北京", "华东"}));
+    EXPECT_EQ(w->pageTabs()->widget(0)->findChild<customers::CustomerFormPage*>(), &w->customerForm());
+    EXPECT_FALSE(w->customerForm().nameBox()->isEnabled());
+    EXPECT_FALSE(w->customerForm().regionBox()->isEnabled());
+}
+
+TEST_F(MainWindowCustomersTest, NineButtonsFollowTheOperatorLevel) {
+    for (int level : {0, 1}) {
+        auto w = open(level);
+        for (const char* b : nine) EXPECT_EQ(button(*w, b)->isEnabled(), level == 1) << b << level;
+        EXPECT_FALSE(w->customerForm().nameBox()->isEnabled());
+
+        // An operator change re-applies the level at once.
+        program->operatorLevel = 1 - level;
+        w->applyOperatorLevel();
+        for (const char* b : nine) EXPECT_EQ(button(*w, b)->isEnabled(), level == 0) << b << level;
+    }
+}
+
+TEST_F(MainWindowCustomersTest, PickingACustomerInTheTreeShowsItOnPageZero) {
+    for (int level : {1, 0}) {
+        auto w = open(level);
+        w->pageTabs()->setCurrentIndex(2);
+        QTreeWidgetItem* north = item(*w, "华北");
+        ASSERT_TRUE(north);
+        north->setExpanded(true);
+        QTreeWidgetItem* beijing = item(*w, "北京");
+        ASSERT_TRUE(beijing);
+        beijing->setExpanded(true);
+        QTreeWidgetItem* second = item(*w, "乙公司");
+        ASSERT_TRUE(second);
+        w->regionTree()->setCurrentItem(second);
+        EXPECT_EQ(w->pageTabs()->currentIndex(), 0);
+        // An ordinary operator gets nothing shown.
+        EXPECT_EQ(w->customerForm().nameBox()->text(), level == 1 ? QStringLiteral("乙公司") : QString());
+    }
+}
+
+TEST_F(MainWindowCustomersTest, AddRegionMenuWritesStatusAndOpensTheWindow) {
+    auto w = open(1);
+    action(*w, "editAddRegionAction")->trigger();
+    EXPECT_EQ(w->statusText(3), QStringLiteral("启动了添加区域项"));
+    auto windows = w->findChildren<regions::RegionEntryWindow*>();
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_TRUE(windows[0]->isWindow());
+    EXPECT_TRUE(windows[0]->isVisible());
+    windows[0]->close();
+    QApplication::processEvents();
+
+    w->writeStatus(3, QStringLiteral("x"));
+    action(*w, "addRegionAction")->trigger();  // the tool bar button writes nothing
+    EXPECT_EQ(w->statusText(3), QStringLiteral("x"));
+    EXPECT_EQ(w->findChildren<regions::RegionEntryWindow*>().size(), 1);
+}
+
+TEST_F(MainWindowCustomersTest, AddCustomerMenuOpensTheFormForEntry) {
+    auto w = open(1);
+    w->pageTabs()->setCurrentIndex(3);
+    action(*w, "addCustomerAction")->trigger();
+    EXPECT_EQ(w->pageTabs()->currentIndex(), 0);
+    EXPECT_TRUE(w->customerForm().nameBox()->isEnabled());
+    EXPECT_TRUE(w->customerForm().regionBox()->isEnabled());
+}
+
+TEST_F(MainWindowCustomersTest, ToolBarStepsCustomersForAdvancedOperatorsOnly) {
+    {
+        auto w = open(1);
+        w->pageTabs()->setCurrentIndex(1);
+        action(*w, "nextRecordAction")->trigger();
+        EXPECT_EQ(w->pageTabs()->currentIndex(), 0);
+        EXPECT_EQ(w->customerForm().nameBox()->text(), QStringLiteral("乙公司"));
+        action(*w, "nextRecordAction")->trigger();  // the last customer stays
+        EXPECT_EQ(w->customerForm().nameBox()->text(), QStringLiteral("乙公司"));
+        action(*w, "previousRecordAction")->trigger();
+        EXPECT_EQ(w->customerForm().nameBox()->text(), QStringLiteral("甲公司"));
+    }
+    {
+        auto w = open(0);
+        w->pageTabs()->setCurrentIndex(1);
+        action(*w, "nextRecordAction")->trigger();
+        EXPECT_EQ(w->pageTabs()->currentIndex(), 0);
+        EXPECT_TRUE(w->customerForm().nameBox()->text().isEmpty());
+    }
+}
+
+TEST_F(MainWindowCustomersTest, FormExitEndsTheProgramLikeTheMenu) {
+    auto w = open(1);
+    const int before = program->endRequests();
+    QTest::mouseClick(button(*w, "exitButton"), Qt::LeftButton);
+    EXPECT_EQ(program->endRequests(), before + 1);
+}
+
+}  // namespace
