@@ -113,15 +113,29 @@ void MainWindow::buildStatusBar() {
 void MainWindow::buildCustomerPage() {
     regions_ = new regions::RegionTree(program_, ui_->regionTree, this);
     customerForm_ = new customers::CustomerFormPage(program_, *regions_, ui_->customerPage);
-    auto* layout = new QHBoxLayout(ui_->customerPage);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(customerForm_);
+    // The form is laid out in the tab control's own coordinates (its tab strip
+    // included), so it sits at the tab control's origin, not the page's.
+    ui_->customerPage->installEventFilter(this);
+    placeCustomerForm();
     customerForm_->setExitHandler([this] { quitProgram(); });
     regions_->setHooks({
         [this] { pageTabs()->setCurrentIndex(0); },
         {},  // the icon page's banner timers come with that page
         [this] { customerForm_->showPickedCustomer(); },
     });
+}
+
+void MainWindow::placeCustomerForm() {
+    const QPoint pageOrigin = ui_->customerPage->mapTo(pageTabs(), QPoint(0, 0));
+    customerForm_->move(-pageOrigin);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui_->customerPage &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::Move ||
+         event->type() == QEvent::Show))
+        placeCustomerForm();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::connectActions() {

@@ -88,10 +88,12 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildStatusBar();
     void buildCustomerPage();
+    void placeCustomerForm();
     void connectActions();
     void openTables();
     void readCompanyHeader();

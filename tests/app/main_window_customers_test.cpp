@@ -86,6 +86,22 @@ TEST_F(MainWindowCustomersTest, CreationBuildsTreeRegionListAndReadOnlyForm) {
     EXPECT_FALSE(w->customerForm().regionBox()->isEnabled());
 }
 
+TEST_F(MainWindowCustomersTest, FormSitsInTheTabControlsCoordinatesAndFitsThePage) {
+    auto w = open(1);
+    QApplication::processEvents();
+    QTabWidget* tabs = w->pageTabs();
+    QWidget* panel = w->customerForm().findChild<QWidget*>(QStringLiteral("panel"));
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->mapTo(tabs, QPoint(0, 0)), QPoint(8, 39));
+    // The whole button row is inside the visible page.
+    const QRect page(w->pageTabs()->widget(0)->mapTo(tabs, QPoint(0, 0)), tabs->widget(0)->size());
+    for (const char* b : nine) {
+        QPushButton* pb = button(*w, b);
+        const QRect r(pb->mapTo(tabs, QPoint(0, 0)), pb->size());
+        EXPECT_TRUE(page.contains(r)) << b;
+    }
+}
+
 TEST_F(MainWindowCustomersTest, NineButtonsFollowTheOperatorLevel) {
     for (int level : {0, 1}) {
         auto w = open(level);
