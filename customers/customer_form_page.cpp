@@ -299,15 +299,14 @@ void CustomerFormPage::query() {
     if (program_.selectTable(store::kCustomerFile)) {
         store::RecordStore& s = program_.store();
         const QString code = regions::trimBlanks(ui_->shortCodeEdit->text());
-        // Walked field by field: a find would read every photo on the way.
-        const int n = s.count();
-        bool found = false;
-        for (int i = 1; i <= n && !found; ++i) {
-            s.goTo(i);
-            found = s.readText(f::ShortCode) == code;
+        // The first customer with that code, in record order.
+        const qsizetype at = s.readColumn(f::ShortCode).indexOf(code);
+        if (at >= 0) {
+            s.goTo(int(at) + 1);
+            ShowCurrentCustomer();
+        } else {
+            s.goTo(0);
         }
-        if (found) ShowCurrentCustomer();
-        else s.goTo(0);
     }
     ui_->modifyButton->setEnabled(true);
     ui_->deleteButton->setEnabled(true);

@@ -24,9 +24,11 @@ QStringList namesWhereTrimmed(app::Program& program, const char* table, int key,
                               const QString& text) {
     QStringList names;
     if (!program.selectTable(table)) return names;
-    forEachRecord(program.store(), [&](store::RecordStore& s) {
-        if (trimBlanks(s.readText(key)) == text) names << s.readText(result);
-    });
+    // Two columns read whole: a region can hold tens of thousands of customers.
+    const QStringList keys = program.store().readColumn(key);
+    const QStringList results = program.store().readColumn(result);
+    for (qsizetype i = 0; i < keys.size() && i < results.size(); ++i)
+        if (trimBlanks(keys[i]) == text) names << results[i];
     return names;
 }
 
@@ -89,16 +91,10 @@ int locateRegion(app::Program& program, const QString& name) {
 
 bool locateCustomer(app::Program& program, const QString& name) {
     if (!program.selectTable(store::kCustomerFile)) return false;
-    // A walk by field reads rather than a find: a find would read every photo
-    // on the way.
     store::RecordStore& s = program.store();
-    const int n = s.count();
-    for (int i = 1; i <= n; ++i) {
-        s.goTo(i);
-        if (s.readText(store::customer::Name) == name) return true;
-    }
-    s.goTo(0);
-    return false;
+    const qsizetype at = s.readColumn(store::customer::Name).indexOf(name);
+    s.goTo(at >= 0 ? int(at) + 1 : 0);
+    return at >= 0;
 }
 
 }  // namespace regions

@@ -554,6 +554,41 @@ QVariant RecordFile::value(int recordNumber, int fieldIndex) const {
     return QDateTime::fromString(text, Qt::ISODateWithMs);
 }
 
+QVariant RecordFile::fieldOf(int recordNumber, int field) const {
+    if (recordNumber < 1 || recordNumber > count() || field < 1 || field > int(layout_.size()))
+        return QVariant();
+    fetch(recordNumber, layout_[std::size_t(field - 1)].type == FieldType::Bytes);
+    return value(recordNumber, field - 1);
+}
+
+QStringList RecordFile::readColumn(int field) const {
+    QStringList out;
+    if (field < 1 || field > int(layout_.size())) return out;
+    const FieldType type = layout_[std::size_t(field - 1)].type;
+    if (type != FieldType::Text) {
+        // Rare and small: go through the record reads.
+        out.reserve(count());
+        for (int n = 1; n <= count(); ++n) {
+            fetch(n, type == FieldType::Bytes);
+            out << value(n, field - 1).toString();
+        }
+        return out;
+    }
+    sql::Statement st = db_->prepare(
+        QStringLiteral("SELECT rid, %1 FROM main.records ORDER BY rid").arg(column(field - 1)));
+    out.reserve(count());
+    std::size_t n = 0;
+    while (st.step()) {
+        if (n >= rowids_.size() || st.columnInt(0) != rowids_[n])
+            fail(path_, QStringLiteral("the file was changed by another program"));
+        const std::string_view text = st.columnRaw(1);
+        out << (text.data() ? QString::fromUtf8(text.data(), qsizetype(text.size())) : QString(QLatin1String("")));
+        ++n;
+    }
+    if (n != rowids_.size()) fail(path_, QStringLiteral("the file was changed by another program"));
+    return out;
+}
+
 Values RecordFile::values(int recordNumber) const {
     fetch(recordNumber, true);
     Values out;
@@ -681,7 +716,7 @@ void RecordFile::clear() {
 bool RecordFile::find(const Condition& condition) {
     if (pos_ == 0) return false;
     for (int n = pos_; n <= count(); ++n) {
-        if (!condition || condition(RecordView(layout_, values(n)))) {
+        if (!condition || condition(RecordView(layout_, *this, n))) {
             pos_ = n;
             return true;
         }
@@ -713,14 +748,9 @@ void RecordFile::copyOut(const QString& target, const Condition& condition,
     FileWriter writer(target, targetLayout);
     Values out(picked.size());
     for (int n = 1; n <= count(); ++n) {
-        if (condition) {
-            const Values all = values(n);
-            if (!condition(RecordView(layout_, all))) continue;
-            for (std::size_t k = 0; k < picked.size(); ++k) out[k] = all[picked[k]];
-        } else {
-            fetch(n, needBytes);
-            for (std::size_t k = 0; k < picked.size(); ++k) out[k] = value(n, int(picked[k]));
-        }
+        if (condition && !condition(RecordView(layout_, *this, n))) continue;
+        fetch(n, needBytes);
+        for (std::size_t k = 0; k < picked.size(); ++k) out[k] = value(n, int(picked[k]));
         writer.add(out, deleted_[std::size_t(n - 1)] != 0);
     }
     writer.commit();

@@ -43,6 +43,10 @@ public:
 
     QVariant read(int field) const;
     Values readAll() const;
+    QStringList readColumn(int field) const;
+    // Field (from 1) of any record, without moving the cursor; byte arrays
+    // are read only when asked for.
+    QVariant fieldOf(int recordNumber, int field) const;
     bool isDeleted() const;
 
     void append(const std::vector<Values>& records);

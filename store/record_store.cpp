@@ -20,8 +20,9 @@ QString fileKey(const QString& path) {
 }  // namespace
 
 QVariant RecordView::field(int n) const {
-    if (n < 1 || n > int(values_.size())) return QVariant();
-    return values_[std::size_t(n - 1)];
+    if (file_) return file_->fieldOf(record_, n);
+    if (n < 1 || n > int(values_->size())) return QVariant();
+    return (*values_)[std::size_t(n - 1)];
 }
 
 QString companionPath(const QString& recordFilePath) {
@@ -151,6 +152,11 @@ QVariant RecordStore::read(int n) const {
     const RecordFile* f = current();
     if (!f) return QVariant();
     return f->read(n);
+}
+
+QStringList RecordStore::readColumn(int n) const {
+    RecordFile* f = current();
+    return f ? f->readColumn(n) : QStringList{};
 }
 
 Values RecordStore::readAll() const {

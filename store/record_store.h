@@ -47,11 +47,17 @@ using Layout = std::vector<FieldDef>;
 // Logical a bool and DateTime a QDateTime.
 using Values = std::vector<QVariant>;
 
-// A record as seen by a find or copy-out condition.
+class RecordFile;
+
+// A record as seen by a find or copy-out condition. A record of a file is
+// read field by field as the condition asks, so a condition that looks at
+// texts never reads the record's byte arrays.
 class RecordView {
 public:
-    RecordView(const Layout& layout, const Values& values) : layout_(layout), values_(values) {}
-    int fieldCount() const { return int(values_.size()); }
+    RecordView(const Layout& layout, const Values& values) : layout_(layout), values_(&values) {}
+    RecordView(const Layout& layout, const RecordFile& file, int recordNumber)
+        : layout_(layout), file_(&file), record_(recordNumber) {}
+    int fieldCount() const { return int(layout_.size()); }
     // Field n (from 1); an invalid number gives an invalid QVariant.
     QVariant field(int n) const;
     QString text(int n) const { return field(n).toString(); }
@@ -59,7 +65,9 @@ public:
 
 private:
     const Layout& layout_;
-    const Values& values_;
+    const Values* values_ = nullptr;
+    const RecordFile* file_ = nullptr;
+    int record_ = 0;
 };
 
 using Condition = std::function<bool(const RecordView&)>;
@@ -71,8 +79,6 @@ class StoreError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-
-class RecordFile;
 
 class RecordStore {
 public:
@@ -118,6 +124,10 @@ public:
     QVariant read(int n) const;
     QString readText(int n) const { return read(n).toString(); }
     Values readAll() const;
+    // Field n of every record, in record order, as text (one query: for
+    // walks that look at one or two fields of a large file). The cursor
+    // does not move.
+    QStringList readColumn(int n) const;
     bool isDeleted() const;              // delete mark of the current record
 
     // Changes: each one is a single transaction, on disk when it returns.

@@ -146,6 +146,31 @@ TEST_F(StoreTest, WalkByNumberAndBySkipVisitTheSameRecords) {
     }
 }
 
+TEST_F(StoreTest, ReadColumnGivesEveryRecordInOrderAndKeepsTheCursor) {
+    makeTextFile(QStringLiteral("c.edb"), 5);
+    db.goTo(3);
+    db.markDeleted();
+    db.goTo(2);
+    db.modify({QStringLiteral("changed"), QString()});
+    db.goTo(4);
+    EXPECT_EQ(db.readColumn(1), QStringList({"r1", "changed", "r3", "r4", "r5"}));
+    EXPECT_EQ(db.readColumn(2), QStringList({"c1", "", "c0", "c1", "c2"}));
+    EXPECT_EQ(db.position(), 4);
+    EXPECT_TRUE(db.readColumn(0).isEmpty());
+    EXPECT_TRUE(db.readColumn(3).isEmpty());
+    db.purge();
+    EXPECT_EQ(db.readColumn(1), QStringList({"r1", "changed", "r4", "r5"}));
+    db.clear();
+    EXPECT_TRUE(db.readColumn(1).isEmpty());
+}
+
+TEST_F(StoreTest, ReadColumnOfOtherTypes) {
+    db.open(file(QStringLiteral("u.edb")), store::userLayout());
+    db.append({QStringLiteral("a"), QStringLiteral("x"), true});
+    db.append({QStringLiteral("b"), QStringLiteral("y"), false});
+    EXPECT_EQ(db.readColumn(3), QStringList({"true", "false"}));
+}
+
 TEST_F(StoreTest, AppendBecomesCurrentAndLast) {
     makeTextFile(QStringLiteral("a.edb"), 2);
     EXPECT_EQ(db.position(), 2);  // the last of those appended together
