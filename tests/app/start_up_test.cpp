@@ -1,6 +1,7 @@
 // From the splash to the main window, as a user goes through it.
 #include "app/login/login_window.h"
 #include "app/login/registry_values.h"
+#include "customers/customer_form_page.h"
 #include "app/splash_window.h"
 #include "app/start_up.h"
 #include "platform/ini_file.h"
@@ -21,11 +22,6 @@ protected:
     StartUpTest() {
         platform::IniFile ini(program->settingsFile());
         for (const char* key : {"gsmc", "gsdz", "gsdh1", "lxr"}) ini.write("jbxx", key, QStringLiteral("有"));
-        // Stand-ins for the customer form's nine buttons, switched by level.
-        for (auto& b : formButtons) b = std::make_unique<QPushButton>();
-        startUp.addOperatorLevelListener([this](int level) {
-            for (auto& b : formButtons) b->setEnabled(level != 0);
-        });
     }
     // Splash, then a login with these texts.
     void logIn(const QString& name, const QString& password) {
@@ -39,14 +35,20 @@ protected:
         QTest::keyClicks(password_box, password);
         QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("confirmButton")), Qt::LeftButton);
     }
+    // The customer form's nine buttons that follow the operator's level.
     bool allButtons(bool enabled) const {
-        for (const auto& b : formButtons)
-            if (b->isEnabled() != enabled) return false;
+        static const char* const nine[] = {"continueButton", "saveButton",   "previousButton",
+                                           "nextButton",     "modifyButton", "deleteButton",
+                                           "exitButton",     "printButton",  "queryButton"};
+        if (!startUp.mainWindow()) return false;
+        for (const char* name : nine) {
+            auto* b = startUp.mainWindow()->customerForm().findChild<QPushButton*>(QLatin1String(name));
+            if (!b || b->isEnabled() != enabled) return false;
+        }
         return true;
     }
 
     app::StartUp startUp{*program};
-    std::array<std::unique_ptr<QPushButton>, 9> formButtons;
 };
 
 TEST_F(StartUpTest, SplashHandsOverToTheLogin) {
@@ -102,7 +104,6 @@ TEST_F(StartUpTest, OrdinaryTableOperatorGetsTheButtonsDisabled) {
 TEST_F(StartUpTest, AdvancedTableOperatorGetsTheButtonsEnabled) {
     addOperator(QStringLiteral("boss"), QStringLiteral("b"), true);
     closeUserTable();
-    for (auto& b : formButtons) b->setEnabled(false);
     logIn(QStringLiteral("boss"), QStringLiteral("b"));
     ASSERT_TRUE(startUp.mainWindow());
     EXPECT_EQ(startUp.mainWindow()->statusText(1), QStringLiteral("boss"));
