@@ -3,18 +3,17 @@
 // DORVANE_TEST_NONINTERACTIVE=1 (for the program's own tests only): message
 // boxes are written to standard error and answered with their first button
 // instead of being shown, so a test can run the real program unattended.
+#include "app/application.h"
 #include "app/program.h"
 #include "app/start_up.h"
 #include "platform/instance_lock.h"
 #include "platform/message_box.h"
 
-#include <QApplication>
-
 #include <cstdio>
 #include <optional>
 
 int main(int argc, char** argv) {
-    QApplication application(argc, argv);
+    app::Application application(argc, argv);
     // Hiding the main window to the tray must not end the program; it ends
     // only when a window asks for it.
     application.setQuitOnLastWindowClosed(false);

@@ -17,6 +17,7 @@ add_custom_command(
   COMMENT "Drawing the program's pictures")
 
 add_library(dv_app STATIC
+  application.cpp application.h
   main_window.cpp main_window.h main_window.ui
   splash_window.cpp splash_window.h splash_window.ui
   start_up.cpp start_up.h
