@@ -9,9 +9,9 @@ PhotoFrameWindow::PhotoFrameWindow(PhotoBox& target, QWidget* parent)
     : QDialog(parent), target_(target), ui_(std::make_unique<Ui::PhotoFrameWindow>()) {
     ui_->setupUi(this);
     move(50, 50);
-    connect(ui_->okButton, &QPushButton::clicked, this, &PhotoFrameWindow::applyChoices);
-    connect(ui_->exitButton, &QPushButton::clicked, this, &QDialog::close);
-    connect(ui_->colorPicker, &ColorPicker::colorPicked, this, [this](const QColor& color) {
+    connect(ui_->按钮1, &QPushButton::clicked, this, &PhotoFrameWindow::applyChoices);
+    connect(ui_->按钮2, &QPushButton::clicked, this, &QDialog::close);
+    connect(ui_->颜色选择器1, &ColorPicker::colorPicked, this, [this](const QColor& color) {
         PhotoStyle style = target_.photoStyle();
         style.background = color;
         target_.applyPhotoStyle(style);
@@ -23,14 +23,14 @@ PhotoFrameWindow::~PhotoFrameWindow() = default;
 void PhotoFrameWindow::applyChoices() {
     PhotoStyle style = target_.photoStyle();
     const std::pair<QRadioButton*, int> borders[] = {
-        {ui_->noBorderRadio, PhotoStyle::NoBorder}, {ui_->raisedRadio, PhotoStyle::Raised},
-        {ui_->sunkenRadio, PhotoStyle::Sunken},     {ui_->singleLineRadio, PhotoStyle::SingleLine},
-        {ui_->frameRadio, PhotoStyle::Frame},
+        {ui_->单选框1, PhotoStyle::NoBorder}, {ui_->单选框2, PhotoStyle::Raised},
+        {ui_->单选框3, PhotoStyle::Sunken},     {ui_->单选框4, PhotoStyle::SingleLine},
+        {ui_->单选框5, PhotoStyle::Frame},
     };
     const std::pair<QRadioButton*, int> modes[] = {
-        {ui_->scaledRadio, PhotoStyle::Scaled},
-        {ui_->topLeftRadio, PhotoStyle::TopLeft},
-        {ui_->centredRadio, PhotoStyle::Centred},
+        {ui_->单选框6, PhotoStyle::Scaled},
+        {ui_->单选框7, PhotoStyle::TopLeft},
+        {ui_->单选框8, PhotoStyle::Centred},
     };
     for (const auto& [radio, border] : borders)
         if (radio->isChecked()) style.border = border;

@@ -84,7 +84,7 @@ void BM_QueryLastShortCode(benchmark::State& state) {
         return v;
     }());
     for (auto _ : state) {
-        s.page.findChild<QLineEdit*>(QStringLiteral("shortCodeEdit"))->setText(QStringLiteral("zuihou"));
+        s.page.findChild<QLineEdit*>(QStringLiteral("编辑框15"))->setText(QStringLiteral("zuihou"));
         s.page.query();
     }
 }

@@ -53,7 +53,7 @@ protected:
         return w;
     }
     static QPushButton* button(app::MainWindow& w, const char* name) {
-        return w.customerForm().findChild<QPushButton*>(QLatin1String(name));
+        return w.customerForm().findChild<QPushButton*>(QString::fromUtf8(name));
     }
     static QAction* action(app::MainWindow& w, const char* name) {
         return w.findChild<QAction*>(QLatin1String(name));
@@ -69,9 +69,9 @@ protected:
         return found.isEmpty() ? nullptr : found.first();
     }
 
-    const char* nine[9] = {"continueButton", "saveButton",  "previousButton",
-                           "nextButton",     "modifyButton", "deleteButton",
-                           "exitButton",     "printButton", "queryButton"};
+    const char* nine[9] = {"按钮1", "按钮2",  "按钮3",
+                           "按钮4",     "按钮5", "按钮6",
+                           "按钮7",     "按钮8", "按钮9"};
 };
 
 TEST_F(MainWindowCustomersTest, CreationBuildsTreeRegionListAndReadOnlyForm) {
@@ -90,7 +90,7 @@ TEST_F(MainWindowCustomersTest, FormSitsInTheTabControlsCoordinatesAndFitsThePag
     auto w = open(1);
     QApplication::processEvents();
     QTabWidget* tabs = w->pageTabs();
-    QWidget* panel = w->customerForm().findChild<QWidget*>(QStringLiteral("panel"));
+    QWidget* panel = w->customerForm().findChild<QWidget*>(QStringLiteral("画板1"));
     ASSERT_TRUE(panel);
     EXPECT_EQ(panel->mapTo(tabs, QPoint(0, 0)), QPoint(8, 39));
     // The whole button row is inside the visible page.
@@ -184,7 +184,7 @@ TEST_F(MainWindowCustomersTest, ToolBarStepsCustomersForAdvancedOperatorsOnly) {
 TEST_F(MainWindowCustomersTest, FormExitEndsTheProgramLikeTheMenu) {
     auto w = open(1);
     const int before = program->endRequests();
-    QTest::mouseClick(button(*w, "exitButton"), Qt::LeftButton);
+    QTest::mouseClick(button(*w, "按钮7"), Qt::LeftButton);
     EXPECT_EQ(program->endRequests(), before + 1);
 }
 

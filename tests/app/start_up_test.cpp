@@ -37,12 +37,12 @@ protected:
     }
     // The customer form's nine buttons that follow the operator's level.
     bool allButtons(bool enabled) const {
-        static const char* const nine[] = {"continueButton", "saveButton",   "previousButton",
-                                           "nextButton",     "modifyButton", "deleteButton",
-                                           "exitButton",     "printButton",  "queryButton"};
+        static const char* const nine[] = {"按钮1", "按钮2",   "按钮3",
+                                           "按钮4",     "按钮5", "按钮6",
+                                           "按钮7",     "按钮8",  "按钮9"};
         if (!startUp.mainWindow()) return false;
         for (const char* name : nine) {
-            auto* b = startUp.mainWindow()->customerForm().findChild<QPushButton*>(QLatin1String(name));
+            auto* b = startUp.mainWindow()->customerForm().findChild<QPushButton*>(QString::fromUtf8(name));
             if (!b || b->isEnabled() != enabled) return false;
         }
         return true;

@@ -10,8 +10,8 @@
 
 namespace {
 
-const char* const kButtons[] = {"continueButton", "saveButton",   "previousButton",
-                                "nextButton",     "modifyButton", "deleteButton"};
+const char* const kButtons[] = {"按钮1", "按钮2",   "按钮3",
+                                "按钮4",     "按钮5", "按钮6"};
 
 struct Harness : testsupport::FormHarness {
     Harness() {
@@ -30,20 +30,20 @@ struct Harness : testsupport::FormHarness {
     }
     bool inputsAgree() const {
         const bool on = nameBox()->isEnabled();
-        for (const char* name : {"addressEdit", "contactEdit", "contactPhoneEdit", "mobileEdit",
-                                 "phone1Edit", "phone2Edit", "faxEdit", "webEdit", "emailEdit",
-                                 "accountEdit", "postCodeEdit", "shortCodeEdit"})
+        for (const char* name : {"编辑框2", "编辑框3", "编辑框4", "编辑框5",
+                                 "编辑框6", "编辑框7", "编辑框8", "编辑框9", "编辑框13",
+                                 "编辑框10", "编辑框14", "编辑框15"})
             if (edit(name)->isEnabled() != on) return false;
-        return child<QWidget>("remarksEdit")->isEnabled() == on && regionBox()->isEnabled() == on &&
-               page->photoBox()->isEnabled() == on && button("addPhotoButton")->isEnabled() == on &&
-               button("clearPhotoButton")->isEnabled() == on;
+        return child<QWidget>("编辑框16")->isEnabled() == on && regionBox()->isEnabled() == on &&
+               page->photoBox()->isEnabled() == on && button("超级按钮1")->isEnabled() == on &&
+               button("超级按钮2")->isEnabled() == on;
     }
     void setState(const std::string& s) {
         for (int i = 0; i < 6; ++i) button(kButtons[i])->setEnabled(s[std::size_t(i)] == '1');
         const bool on = s[7] == '1';
         for (QWidget* w : page->findChildren<QWidget*>())
-            if (w->objectName().endsWith(QLatin1String("Edit")) || w == regionBox() ||
-                w == page->photoBox() || w->objectName().endsWith(QLatin1String("PhotoButton")))
+            if (w->objectName().startsWith(QStringLiteral("编辑框")) || w == regionBox() ||
+                w == page->photoBox() || w->objectName().startsWith(QStringLiteral("超级按钮")))
                 w->setEnabled(on);
     }
 };
@@ -55,7 +55,7 @@ TEST(ButtonStates, MainWindowCreated) {
         h.start(level);
         EXPECT_EQ(h.state(), level ? "111111 0" : "000000 0");
         EXPECT_TRUE(h.inputsAgree());
-        for (const char* other : {"exitButton", "printButton", "queryButton"})
+        for (const char* other : {"按钮7", "按钮8", "按钮9"})
             EXPECT_EQ(h.button(other)->isEnabled(), level == 1) << other;
     }
 }
@@ -80,23 +80,23 @@ struct Row {
 void clickButton(Harness& h, const char* name) { h.click(name); }
 
 const Row kRows[] = {
-    {"继续", {}, [](Harness& h) { clickButton(h, "continueButton"); }, "01--10 1", true},
+    {"继续", {}, [](Harness& h) { clickButton(h, "按钮1"); }, "01--10 1", true},
     {"保存", [](Harness& h) { h.fill(QStringLiteral("丁公司"), QStringLiteral("华北")); },
-     [](Harness& h) { clickButton(h, "saveButton"); }, "------ -", true},
+     [](Harness& h) { clickButton(h, "按钮2"); }, "------ -", true},
     {"浏览上一个 from record 2", [](Harness& h) { h.showRecord(2); },
-     [](Harness& h) { clickButton(h, "previousButton"); }, "---111 -", false},
+     [](Harness& h) { clickButton(h, "按钮3"); }, "---111 -", false},
     {"浏览上一个 on record 1", [](Harness& h) { h.showRecord(1); },
-     [](Harness& h) { clickButton(h, "previousButton"); }, "--0111 -", false},
+     [](Harness& h) { clickButton(h, "按钮3"); }, "--0111 -", false},
     {"浏览下一个 from record 2", [](Harness& h) { h.showRecord(2); },
-     [](Harness& h) { clickButton(h, "nextButton"); }, "--1-11 -", false},
+     [](Harness& h) { clickButton(h, "按钮4"); }, "--1-11 -", false},
     {"浏览下一个 on the last record", [](Harness& h) { h.showRecord(3); },
-     [](Harness& h) { clickButton(h, "nextButton"); }, "--1011 -", false},
+     [](Harness& h) { clickButton(h, "按钮4"); }, "--1011 -", false},
     {"修改", [](Harness& h) { h.showRecord(2); },
-     [](Harness& h) { clickButton(h, "modifyButton"); }, "----00 -", true},
+     [](Harness& h) { clickButton(h, "按钮5"); }, "----00 -", true},
     {"删除", [](Harness& h) { h.showRecord(2); },
-     [](Harness& h) { clickButton(h, "deleteButton"); }, "----00 -", true},
+     [](Harness& h) { clickButton(h, "按钮6"); }, "----00 -", true},
     {"查 询", [](Harness& h) { h.codeBox()->setText(QStringLiteral("bgs")); },
-     [](Harness& h) { clickButton(h, "queryButton"); }, "----11 -", false},
+     [](Harness& h) { clickButton(h, "按钮9"); }, "----11 -", false},
     {"tree click on a customer", {},
      [](Harness& h) {
          h.view.expandItem(h.treeItem(QStringLiteral("华北")));
@@ -108,12 +108,12 @@ const Row kRows[] = {
 
 // The button an action clicks must be on in every starting state.
 const char* actingButton(const std::string& action) {
-    if (action.rfind("继续", 0) == 0) return "continueButton";
-    if (action.rfind("保存", 0) == 0) return "saveButton";
-    if (action.rfind("浏览上一个", 0) == 0) return "previousButton";
-    if (action.rfind("浏览下一个", 0) == 0) return "nextButton";
-    if (action.rfind("修改", 0) == 0) return "modifyButton";
-    if (action.rfind("删除", 0) == 0) return "deleteButton";
+    if (action.rfind("继续", 0) == 0) return "按钮1";
+    if (action.rfind("保存", 0) == 0) return "按钮2";
+    if (action.rfind("浏览上一个", 0) == 0) return "按钮3";
+    if (action.rfind("浏览下一个", 0) == 0) return "按钮4";
+    if (action.rfind("修改", 0) == 0) return "按钮5";
+    if (action.rfind("删除", 0) == 0) return "按钮6";
     return nullptr;
 }
 

@@ -28,18 +28,18 @@ TEST_F(FormTest, StartsReadOnlyWithEveryRegionListed) {
     start();
     EXPECT_EQ(regionItems(), (QStringList{"华北", "北京", "华东"}));
     EXPECT_TRUE(regionBox()->currentText().isEmpty());
-    EXPECT_TRUE(child<QRadioButton>("allRadio")->isChecked());
+    EXPECT_TRUE(child<QRadioButton>("单选框1")->isChecked());
     EXPECT_FALSE(nameBox()->isEnabled());
     EXPECT_FALSE(regionBox()->isEnabled());
     EXPECT_FALSE(page->photoBox()->isEnabled());
-    EXPECT_FALSE(button("addPhotoButton")->isEnabled());
-    EXPECT_TRUE(button("saveButton")->isEnabled());
+    EXPECT_FALSE(button("超级按钮1")->isEnabled());
+    EXPECT_TRUE(button("按钮2")->isEnabled());
 }
 
 TEST_F(FormTest, NameChangeComputesShortCodeButShownRecordKeepsStoredCode) {
     seedThree();
     start();
-    click("continueButton");
+    click("按钮1");
     testsupport::typeText(nameBox(), QStringLiteral("北京"));
     EXPECT_EQ(codeBox()->text(), QStringLiteral("bj"));
     showRecord(1);
@@ -57,7 +57,7 @@ struct SaveCase {
 
 TEST_F(FormTest, SaveValidatesOnlyEmptiness) {
     start();
-    click("continueButton");
+    click("按钮1");
     const SaveCase cases[] = {
         {"", "北京", false}, {"甲公司", "", false}, {"", "", false},
         {"   ", "北京", true}, {"甲公司", " ", true}, {"甲公司", "无此地区", true},
@@ -66,8 +66,8 @@ TEST_F(FormTest, SaveValidatesOnlyEmptiness) {
     for (const SaveCase& c : cases) {
         SCOPED_TRACE(std::string(c.name) + "/" + c.region);
         fill(QString::fromUtf8(c.name), QString::fromUtf8(c.region));
-        edit("addressEdit")->setText(QStringLiteral("某路"));
-        click("saveButton");
+        edit("编辑框2")->setText(QStringLiteral("某路"));
+        click("按钮2");
         auto shown = boxes.take();
         if (c.stored) {
             ++stored;
@@ -78,7 +78,7 @@ TEST_F(FormTest, SaveValidatesOnlyEmptiness) {
             EXPECT_EQ(shown[0].text, QStringLiteral("信息不完,你至少应该保证客户名称和地区内有内容？"));
             EXPECT_EQ(shown[0].flags, platform::box::Information);
             EXPECT_EQ(shown[0].title, QStringLiteral("提示"));
-            EXPECT_EQ(edit("addressEdit")->text(), QStringLiteral("某路"));  // the form keeps its contents
+            EXPECT_EQ(edit("编辑框2")->text(), QStringLiteral("某路"));  // the form keeps its contents
         }
         EXPECT_TRUE(nameBox()->hasFocus());
         EXPECT_EQ(customerCount(), stored);
@@ -88,17 +88,17 @@ TEST_F(FormTest, SaveValidatesOnlyEmptiness) {
 
 TEST_F(FormTest, SaveStoresSixteenFieldsAndKeepsFormOpenForNext) {
     start();
-    click("continueButton");
-    const char* edits[] = {"nameEdit",  "addressEdit", "contactEdit", "contactPhoneEdit",
-                           "mobileEdit", "phone1Edit", "phone2Edit",  "faxEdit",
-                           "webEdit",    "emailEdit",  "accountEdit"};
+    click("按钮1");
+    const char* edits[] = {"编辑框1",  "编辑框2", "编辑框3", "编辑框4",
+                           "编辑框5", "编辑框6", "编辑框7",  "编辑框8",
+                           "编辑框9",    "编辑框13",  "编辑框10"};
     for (int i = 0; i < 11; ++i) edit(edits[i])->setText(QStringLiteral("值%1").arg(i + 1));
     regionBox()->setEditText(QStringLiteral("北京"));
-    edit("postCodeEdit")->setText(QStringLiteral("100000"));
+    edit("编辑框14")->setText(QStringLiteral("100000"));
     codeBox()->setText(QStringLiteral("手改"));
-    child<QPlainTextEdit>("remarksEdit")->setPlainText(QStringLiteral("第一行\n第二行"));
+    child<QPlainTextEdit>("编辑框16")->setPlainText(QStringLiteral("第一行\n第二行"));
     page->photoBox()->setPhoto(QByteArray("not a picture"));
-    click("saveButton");
+    click("按钮2");
     ASSERT_EQ(customerCount(), 1);
     for (int i = 0; i < 11; ++i) EXPECT_EQ(field(store::kCustomerFile, 1, i + 1).toString(), QStringLiteral("值%1").arg(i + 1));
     EXPECT_EQ(field(store::kCustomerFile, 1, f::Region).toString(), QStringLiteral("北京"));
@@ -108,7 +108,7 @@ TEST_F(FormTest, SaveStoresSixteenFieldsAndKeepsFormOpenForNext) {
     EXPECT_EQ(field(store::kCustomerFile, 1, f::Photo).toByteArray(), QByteArray("not a picture"));
     EXPECT_TRUE(formEmpty());
     EXPECT_TRUE(nameBox()->isEnabled());
-    EXPECT_TRUE(button("saveButton")->isEnabled());
+    EXPECT_TRUE(button("按钮2")->isEnabled());
 }
 
 TEST_F(FormTest, SameCompanySavedTwiceIsStoredAndAttachedTwice) {
@@ -117,10 +117,10 @@ TEST_F(FormTest, SameCompanySavedTwiceIsStoredAndAttachedTwice) {
     view.expandItem(treeItem(QStringLiteral("华北")));
     view.expandItem(treeItem(QStringLiteral("北京")));
     const int before = tree.count();
-    click("continueButton");
+    click("按钮1");
     for (int i = 0; i < 2; ++i) {
         fill(QStringLiteral("丁公司"), QStringLiteral("北京"));
-        click("saveButton");
+        click("按钮2");
     }
     EXPECT_EQ(customerCount(), 5);
     EXPECT_EQ(storedName(4), QStringLiteral("丁公司"));
@@ -136,9 +136,9 @@ TEST_F(FormTest, RegionTextMatchingNoTreeItemStoresButAddsNothing) {
     seedThree();
     start();
     const int before = tree.count();
-    click("continueButton");
+    click("按钮1");
     fill(QStringLiteral("丁公司"), QStringLiteral("北京 "));
-    click("saveButton");
+    click("按钮2");
     EXPECT_EQ(customerCount(), 4);
     EXPECT_EQ(tree.count(), before);
 }
@@ -146,13 +146,13 @@ TEST_F(FormTest, RegionTextMatchingNoTreeItemStoresButAddsNothing) {
 TEST_F(FormTest, ModifyAsksAndOverwritesTheCustomerLastShown) {
     seedThree();
     start();
-    click("continueButton");
+    click("按钮1");
     showRecord(2);
     nameBox()->setText(QStringLiteral("乙公司改"));
     // The region box made the region table current meanwhile.
     page->FillRegionList(5);
     boxes.answer(1);
-    click("modifyButton");
+    click("按钮5");
     auto shown = boxes.take();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, QStringLiteral("你确认要修改吗？"));
@@ -160,35 +160,35 @@ TEST_F(FormTest, ModifyAsksAndOverwritesTheCustomerLastShown) {
     EXPECT_EQ(shown[0].title, QStringLiteral("询问"));
     EXPECT_EQ(storedName(2), QStringLiteral("乙公司"));
     EXPECT_EQ(nameBox()->text(), QStringLiteral("乙公司改"));
-    EXPECT_TRUE(button("modifyButton")->isEnabled());
+    EXPECT_TRUE(button("按钮5")->isEnabled());
 
     program.selectTable(store::kCustomerFile);
     store().goTo(2);
     boxes.answer(0);
-    click("modifyButton");
+    click("按钮5");
     EXPECT_EQ(storedName(2), QStringLiteral("乙公司改"));
     EXPECT_EQ(storedName(1), QStringLiteral("甲公司"));
     EXPECT_EQ(customerCount(), 3);
     EXPECT_TRUE(formEmpty());
-    EXPECT_FALSE(button("modifyButton")->isEnabled());
-    EXPECT_FALSE(button("deleteButton")->isEnabled());
+    EXPECT_FALSE(button("按钮5")->isEnabled());
+    EXPECT_FALSE(button("按钮6")->isEnabled());
 }
 
 TEST_F(FormTest, ModifyOrDeleteWithEmptyNameOrRegionOnlyTells) {
     seedThree();
     start();
-    click("continueButton");
+    click("按钮1");
     struct Case { const char* button; const char* text; const char* name; const char* region; };
     const Case cases[] = {
-        {"modifyButton", "没有要修改的信息？", "", "北京"},
-        {"modifyButton", "没有要修改的信息？", "甲公司", ""},
-        {"deleteButton", "没有要删除的内容？", "", "北京"},
-        {"deleteButton", "没有要删除的内容？", "甲公司", ""},
+        {"按钮5", "没有要修改的信息？", "", "北京"},
+        {"按钮5", "没有要修改的信息？", "甲公司", ""},
+        {"按钮6", "没有要删除的内容？", "", "北京"},
+        {"按钮6", "没有要删除的内容？", "甲公司", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        button("modifyButton")->setEnabled(true);
-        button("deleteButton")->setEnabled(true);
+        button("按钮5")->setEnabled(true);
+        button("按钮6")->setEnabled(true);
         fill(QString::fromUtf8(c.name), QString::fromUtf8(c.region));
         click(c.button);
         auto shown = boxes.take();
@@ -209,7 +209,7 @@ TEST_F(FormTest, DeleteAsksThenRemovesRecordAndSelectedTreeItem) {
     pick(treeItem(QStringLiteral("乙公司")));
     ASSERT_EQ(nameBox()->text(), QStringLiteral("乙公司"));
     boxes.answer(1);
-    click("deleteButton");
+    click("按钮6");
     auto shown = boxes.take();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, QStringLiteral("你确认要删除信息吗？"));
@@ -219,15 +219,15 @@ TEST_F(FormTest, DeleteAsksThenRemovesRecordAndSelectedTreeItem) {
     EXPECT_NE(treeItem(QStringLiteral("乙公司")), nullptr);
 
     boxes.answer(0);
-    click("deleteButton");
+    click("按钮6");
     EXPECT_EQ(customerCount(), 2);
     EXPECT_EQ(storedName(1), QStringLiteral("甲公司"));
     EXPECT_EQ(storedName(2), QStringLiteral("丙公司"));
     EXPECT_EQ(treeItem(QStringLiteral("乙公司")), nullptr);
     EXPECT_EQ(treeItem(QStringLiteral("北京"))->childCount(), 2);
     EXPECT_TRUE(formEmpty());
-    EXPECT_FALSE(button("modifyButton")->isEnabled());
-    EXPECT_FALSE(button("deleteButton")->isEnabled());
+    EXPECT_FALSE(button("按钮5")->isEnabled());
+    EXPECT_FALSE(button("按钮6")->isEnabled());
     // Removing the item is not a new pick: the form stays empty.
     EXPECT_TRUE(nameBox()->text().isEmpty());
 }
@@ -238,7 +238,7 @@ TEST_F(FormTest, DeleteOfSteppedCustomerRemovesWhicheverItemIsSelected) {
     view.expandItem(treeItem(QStringLiteral("华北")));
     pick(treeItem(QStringLiteral("北京")));  // a region item, no customer shown
     showRecord(3);
-    click("deleteButton");
+    click("按钮6");
     EXPECT_EQ(customerCount(), 2);
     EXPECT_EQ(treeItem(QStringLiteral("北京")), nullptr);
     EXPECT_EQ(regionCount(), 2);
@@ -254,14 +254,14 @@ TEST_F(FormTest, QueryByShortCode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         page->ClearCustomerForm();
-        button("modifyButton")->setEnabled(false);
-        button("deleteButton")->setEnabled(false);
+        button("按钮5")->setEnabled(false);
+        button("按钮6")->setEnabled(false);
         codeBox()->setText(QString::fromUtf8(c.typed));
-        click("queryButton");
+        click("按钮9");
         EXPECT_EQ(nameBox()->text(), QString::fromUtf8(c.shown));
         EXPECT_TRUE(boxes.take().empty());
-        EXPECT_TRUE(button("modifyButton")->isEnabled());
-        EXPECT_TRUE(button("deleteButton")->isEnabled());
+        EXPECT_TRUE(button("按钮5")->isEnabled());
+        EXPECT_TRUE(button("按钮6")->isEnabled());
     }
 }
 
@@ -269,44 +269,44 @@ TEST_F(FormTest, StepButtonsStopAtBothEnds) {
     seedThree();
     start();
     showRecord(2);
-    click("previousButton");
+    click("按钮3");
     EXPECT_EQ(position(), 1);
     EXPECT_EQ(nameBox()->text(), QStringLiteral("甲公司"));
-    EXPECT_TRUE(button("previousButton")->isEnabled());
-    click("previousButton");  // on record 1: disables itself and stays
+    EXPECT_TRUE(button("按钮3")->isEnabled());
+    click("按钮3");  // on record 1: disables itself and stays
     EXPECT_EQ(position(), 1);
     EXPECT_EQ(nameBox()->text(), QStringLiteral("甲公司"));
-    EXPECT_FALSE(button("previousButton")->isEnabled());
+    EXPECT_FALSE(button("按钮3")->isEnabled());
 
-    click("nextButton");
-    EXPECT_TRUE(button("previousButton")->isEnabled());
-    click("nextButton");
+    click("按钮4");
+    EXPECT_TRUE(button("按钮3")->isEnabled());
+    click("按钮4");
     EXPECT_EQ(position(), 3);
     EXPECT_EQ(nameBox()->text(), QStringLiteral("丙公司"));
-    EXPECT_TRUE(button("nextButton")->isEnabled());
-    click("nextButton");  // on the last record: disables itself and stays
+    EXPECT_TRUE(button("按钮4")->isEnabled());
+    click("按钮4");  // on the last record: disables itself and stays
     EXPECT_EQ(position(), 3);
     EXPECT_EQ(nameBox()->text(), QStringLiteral("丙公司"));
-    EXPECT_FALSE(button("nextButton")->isEnabled());
+    EXPECT_FALSE(button("按钮4")->isEnabled());
 
     // From the end of the table (a query found nothing) a step back shows the last record.
     codeBox()->setText(QStringLiteral("none"));
-    click("queryButton");
+    click("按钮9");
     EXPECT_EQ(position(), 0);
     page->showNext();
     EXPECT_EQ(position(), 0);
     EXPECT_EQ(nameBox()->text(), QStringLiteral("丙公司"));
-    click("previousButton");
+    click("按钮3");
     EXPECT_EQ(position(), 3);
     EXPECT_EQ(nameBox()->text(), QStringLiteral("丙公司"));
 }
 
 TEST_F(FormTest, StepButtonsOnEmptyTableShowNothing) {
     start();
-    click("nextButton");
-    EXPECT_FALSE(button("nextButton")->isEnabled());
-    click("previousButton");
-    EXPECT_FALSE(button("previousButton")->isEnabled());
+    click("按钮4");
+    EXPECT_FALSE(button("按钮4")->isEnabled());
+    click("按钮3");
+    EXPECT_FALSE(button("按钮3")->isEnabled());
     EXPECT_TRUE(formEmpty());
 }
 
@@ -319,7 +319,7 @@ TEST_F(FormTest, PickingCustomerInTreeShowsFirstRecordOfThatName) {
     pick(treeItem(QStringLiteral("北京"))->child(3));
     EXPECT_EQ(nameBox()->text(), QStringLiteral("甲公司"));
     EXPECT_EQ(codeBox()->text(), QStringLiteral("jgs"));
-    EXPECT_EQ(edit("addressEdit")->text(), QStringLiteral("甲公司路1号"));
+    EXPECT_EQ(edit("编辑框2")->text(), QStringLiteral("甲公司路1号"));
     EXPECT_EQ(position(), 1);
 }
 
@@ -332,14 +332,14 @@ TEST_F(FormTest, PickingCustomerAsOrdinaryOperatorLeavesFormAlone) {
     pick(treeItem(QStringLiteral("甲公司")));
     EXPECT_EQ(pageSwitches, switches + 1);
     EXPECT_TRUE(formEmpty());
-    EXPECT_FALSE(button("modifyButton")->isEnabled());
+    EXPECT_FALSE(button("按钮5")->isEnabled());
 }
 
 TEST_F(FormTest, RegionAutoCompleteOnTypingOnly) {
     addRegion(QStringLiteral("北京"), 1);
     addRegion(QStringLiteral("上海"), 1);
     start();
-    click("continueButton");
+    click("按钮1");
     QLineEdit* text = regionBox()->lineEdit();
     testsupport::typeText(text, QStringLiteral("b"));
     EXPECT_EQ(regionBox()->currentText(), QStringLiteral("b"));
@@ -365,7 +365,7 @@ TEST_F(FormTest, RegionAutoCompleteLastMatchingItemWins) {
         {{"上海", "北京"}, "zz", "zz"},
     };
     start();
-    click("continueButton");
+    click("按钮1");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         regionBox()->clear();
@@ -385,9 +385,9 @@ TEST_F(FormTest, LevelButtonsAndDropDownFilterTheList) {
     addRegion(QStringLiteral("花家地"), 5, QStringLiteral("望京"));
     addRegion(QStringLiteral("酒仙桥"), 5, QStringLiteral("望京"));
     start();
-    click("continueButton");
+    click("按钮1");
     regionBox()->setEditText(QStringLiteral("已输入"));
-    const char* radios[] = {"allRadio", "level1Radio", "level2Radio", "level3Radio", "level4Radio", "level5Radio"};
+    const char* radios[] = {"单选框1", "单选框2", "单选框3", "单选框4", "单选框5", "单选框6"};
     const QStringList expected[] = {{"华北", "北京", "朝阳", "望京", "花家地", "酒仙桥"},
                                     {"华北"}, {"北京"}, {"朝阳"}, {"望京"}, {"花家地", "酒仙桥"}};
     for (int level = 0; level <= 5; ++level) {
@@ -410,7 +410,7 @@ TEST_F(FormTest, PickingFromRegionListDoesNotAppendAgain) {
     addRegion(QStringLiteral("华北"), 1);
     addRegion(QStringLiteral("华东"), 1);
     start();
-    click("continueButton");
+    click("按钮1");
     regionBox()->setFocus();
     QTest::keyClick(regionBox(), Qt::Key_Down);
     EXPECT_EQ(regionBox()->currentText(), QStringLiteral("华北"));
@@ -420,7 +420,7 @@ TEST_F(FormTest, PickingFromRegionListDoesNotAppendAgain) {
 TEST_F(FormTest, RegionEntryKeepsTheListUpToDate) {
     addRegion(QStringLiteral("华北"), 1);
     start();
-    click("continueButton");
+    click("按钮1");
     regionBox()->setEditText(QStringLiteral("输入中"));
     page->addRegionName(QStringLiteral("华东"));
     page->addRegionName(QStringLiteral("华北"));
@@ -434,28 +434,28 @@ TEST_F(FormTest, RegionEntryKeepsTheListUpToDate) {
 TEST_F(FormTest, PrintHandsOverFormValuesAndExitEndsProgram) {
     seedThree();
     start();
-    click("printButton");  // nothing wired yet: nothing happens
+    click("按钮8");  // nothing wired yet: nothing happens
     store::Values printed;
     page->setPrintHandler([&](const store::Values& v) { printed = v; });
     showRecord(3);
     nameBox()->setText(QStringLiteral("未保存的名称"));
-    click("printButton");
+    click("按钮8");
     ASSERT_EQ(printed.size(), 16u);
     EXPECT_EQ(printed[f::Name - 1].toString(), QStringLiteral("未保存的名称"));
     EXPECT_EQ(printed[f::Region - 1].toString(), QStringLiteral("北京"));
-    click("exitButton");
+    click("按钮7");
     EXPECT_EQ(exits, 1);
 }
 
 TEST_F(FormTest, AddCustomerMenuEnablesInputsOnly) {
     seedThree();
     start();
-    button("deleteButton")->setEnabled(false);
+    button("按钮6")->setEnabled(false);
     page->prepareNewCustomerEntry();
     EXPECT_TRUE(nameBox()->isEnabled());
     EXPECT_TRUE(nameBox()->hasFocus());
-    EXPECT_TRUE(button("clearPhotoButton")->isEnabled());
-    EXPECT_FALSE(button("deleteButton")->isEnabled());
+    EXPECT_TRUE(button("超级按钮2")->isEnabled());
+    EXPECT_FALSE(button("按钮6")->isEnabled());
 }
 
 }  // namespace

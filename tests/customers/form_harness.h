@@ -48,12 +48,12 @@ struct FormHarness : RegionData {
     }
 
     template <typename T>
-    T* child(const char* name) const { return page->findChild<T*>(QLatin1String(name)); }
+    T* child(const char* name) const { return page->findChild<T*>(QString::fromUtf8(name)); }
     QPushButton* button(const char* name) const { return child<QPushButton>(name); }
     QLineEdit* edit(const char* name) const { return child<QLineEdit>(name); }
     QComboBox* regionBox() const { return page->regionBox(); }
     QLineEdit* nameBox() const { return page->nameBox(); }
-    QLineEdit* codeBox() const { return edit("shortCodeEdit"); }
+    QLineEdit* codeBox() const { return edit("编辑框15"); }
     void click(const char* name) { QTest::mouseClick(button(name), Qt::LeftButton); }
 
     void fill(const QString& name, const QString& region) {

@@ -57,10 +57,10 @@ struct PhotoTest : ::testing::Test, testsupport::FormHarness {
 
 TEST_F(PhotoTest, AddReadsTheFileUnchanged) {
     start();
-    click("continueButton");
+    click("按钮1");
     const QByteArray jpeg = encoded("JPEG");
     dialogs.choose(writeFile(QStringLiteral("相片.jpg"), jpeg));
-    click("addPhotoButton");
+    click("超级按钮1");
     ASSERT_EQ(dialogs.dialogs().size(), 1u);
     EXPECT_EQ(dialogs.dialogs()[0].title, QStringLiteral("请选择相片"));
     EXPECT_EQ(dialogs.dialogs()[0].filter, QStringLiteral("图片文件(*.bmp;*.jpg)"));
@@ -68,17 +68,17 @@ TEST_F(PhotoTest, AddReadsTheFileUnchanged) {
     EXPECT_EQ(page->photoBox()->photo(), jpeg);
     EXPECT_TRUE(page->photoBox()->showsPicture());
     fill(QStringLiteral("甲公司"), QStringLiteral("华北"));
-    click("saveButton");
+    click("按钮2");
     EXPECT_EQ(field(store::kCustomerFile, 1, f::Photo).toByteArray(), jpeg);
 }
 
 TEST_F(PhotoTest, CancelLeavesPhotoAsItWas) {
     start();
-    click("continueButton");
+    click("按钮1");
     const QByteArray bmp = encoded("BMP");
     page->photoBox()->setPhoto(bmp);
     dialogs.cancel();
-    click("addPhotoButton");
+    click("超级按钮1");
     EXPECT_EQ(dialogs.dialogs().size(), 1u);
     EXPECT_EQ(page->photoBox()->photo(), bmp);
 }
@@ -86,33 +86,33 @@ TEST_F(PhotoTest, CancelLeavesPhotoAsItWas) {
 TEST_F(PhotoTest, ClearThenSaveStoresEmptyBytes) {
     seed();
     start();
-    click("continueButton");
+    click("按钮1");
     showRecord(1);
     ASSERT_FALSE(page->photoBox()->photo().isEmpty());
-    click("clearPhotoButton");
+    click("超级按钮2");
     EXPECT_TRUE(page->photoBox()->photo().isEmpty());
     EXPECT_FALSE(page->photoBox()->showsPicture());
-    click("saveButton");
+    click("按钮2");
     ASSERT_EQ(customerCount(), 3);
     EXPECT_TRUE(field(store::kCustomerFile, 3, f::Photo).toByteArray().isEmpty());
     // And modify stores the cleared photo over the stored one.
     showRecord(2);
-    click("clearPhotoButton");
-    click("modifyButton");
+    click("超级按钮2");
+    click("按钮5");
     EXPECT_TRUE(field(store::kCustomerFile, 2, f::Photo).toByteArray().isEmpty());
 }
 
 TEST_F(PhotoTest, BytesThatAreNoPictureAreStoredAndShowNothing) {
     start();
-    click("continueButton");
+    click("按钮1");
     const QByteArray text("This is a letter, not a picture.\r\n\x00\xff", 36);
     dialogs.choose(writeFile(QStringLiteral("letter.bmp"), text));
-    click("addPhotoButton");
+    click("超级按钮1");
     EXPECT_EQ(page->photoBox()->photo(), text);
     EXPECT_FALSE(page->photoBox()->showsPicture());
     EXPECT_TRUE(page->photoBox()->pictureRect().isNull());
     fill(QStringLiteral("甲公司"), QStringLiteral("华北"));
-    click("saveButton");
+    click("按钮2");
     EXPECT_EQ(field(store::kCustomerFile, 1, f::Photo).toByteArray(), text);
 }
 
@@ -169,7 +169,7 @@ TEST_F(PhotoTest, PlacementFollowsDisplayMode) {
 
 TEST_F(PhotoTest, RightClickPopsUpMenuThatOpensFrameWindow) {
     start();
-    click("continueButton");
+    click("按钮1");
     QMenu* menu = page->photoMenu();
     EXPECT_EQ(menu->title(), QStringLiteral("弹出菜单"));
     ASSERT_EQ(menu->actions().size(), 1);
@@ -189,7 +189,7 @@ TEST_F(PhotoTest, RightClickPopsUpMenuThatOpensFrameWindow) {
     EXPECT_EQ(window->size(), QSize(380, 256));
     for (QRadioButton* radio : window->findChildren<QRadioButton*>())
         EXPECT_FALSE(radio->isChecked()) << radio->text().toStdString();
-    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("exitButton")), Qt::LeftButton);
+    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("按钮2")), Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(page->photoFrameWindow(), nullptr);
 }
@@ -203,12 +203,12 @@ struct FrameCase {
 
 TEST_F(PhotoTest, FrameWindowAppliesCheckedChoicesAtOnce) {
     const FrameCase cases[] = {
-        {"noBorderRadio", nullptr, PhotoStyle::NoBorder, PhotoStyle::Centred},
-        {"raisedRadio", "scaledRadio", PhotoStyle::Raised, PhotoStyle::Scaled},
-        {"sunkenRadio", "topLeftRadio", PhotoStyle::Sunken, PhotoStyle::TopLeft},
-        {"singleLineRadio", "centredRadio", PhotoStyle::SingleLine, PhotoStyle::Centred},
-        {nullptr, "scaledRadio", PhotoStyle::Frame, PhotoStyle::Scaled},
-        {"frameRadio", nullptr, PhotoStyle::Frame, PhotoStyle::Centred},
+        {"单选框1", nullptr, PhotoStyle::NoBorder, PhotoStyle::Centred},
+        {"单选框2", "单选框6", PhotoStyle::Raised, PhotoStyle::Scaled},
+        {"单选框3", "单选框7", PhotoStyle::Sunken, PhotoStyle::TopLeft},
+        {"单选框4", "单选框8", PhotoStyle::SingleLine, PhotoStyle::Centred},
+        {nullptr, "单选框6", PhotoStyle::Frame, PhotoStyle::Scaled},
+        {"单选框5", nullptr, PhotoStyle::Frame, PhotoStyle::Centred},
         {nullptr, nullptr, PhotoStyle::Frame, PhotoStyle::Centred},
     };
     start();
@@ -218,9 +218,9 @@ TEST_F(PhotoTest, FrameWindowAppliesCheckedChoicesAtOnce) {
         customers::PhotoFrameWindow window(*page->photoBox());
         window.show();
         for (const char* radio : {c.border, c.mode})
-            if (radio) QTest::mouseClick(window.findChild<QRadioButton*>(QLatin1String(radio)), Qt::LeftButton);
+            if (radio) QTest::mouseClick(window.findChild<QRadioButton*>(QString::fromUtf8(radio)), Qt::LeftButton);
         EXPECT_EQ(page->photoBox()->photoStyle(), PhotoStyle::formPage());  // nothing before 确定
-        QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("okButton")), Qt::LeftButton);
+        QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("按钮1")), Qt::LeftButton);
         EXPECT_EQ(page->photoBox()->photoStyle().border, c.borderValue);
         EXPECT_EQ(page->photoBox()->photoStyle().mode, c.modeValue);
         EXPECT_TRUE(window.isVisible());  // 确定 leaves the window open
@@ -234,23 +234,23 @@ TEST_F(PhotoTest, ColourAppliesWhenPickedAndStyleLastsAcrossCustomers) {
     page->openPhotoFrameWindow();
     customers::PhotoFrameWindow* window = page->photoFrameWindow();
     ASSERT_NE(window, nullptr);
-    auto* picker = window->findChild<customers::ColorPicker*>(QStringLiteral("colorPicker"));
+    auto* picker = window->findChild<customers::ColorPicker*>(QStringLiteral("颜色选择器1"));
     ASSERT_NE(picker, nullptr);
     picker->setFocus();
     QTest::keyClick(picker, Qt::Key_Down);  // silver -> grey, reported at once
     EXPECT_EQ(page->photoBox()->photoStyle().background, QColor(0x80, 0x80, 0x80));
-    QTest::mouseClick(window->findChild<QRadioButton*>(QStringLiteral("sunkenRadio")), Qt::LeftButton);
-    QTest::mouseClick(window->findChild<QRadioButton*>(QStringLiteral("topLeftRadio")), Qt::LeftButton);
-    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("okButton")), Qt::LeftButton);
-    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("exitButton")), Qt::LeftButton);
+    QTest::mouseClick(window->findChild<QRadioButton*>(QStringLiteral("单选框3")), Qt::LeftButton);
+    QTest::mouseClick(window->findChild<QRadioButton*>(QStringLiteral("单选框7")), Qt::LeftButton);
+    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("按钮1")), Qt::LeftButton);
+    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("按钮2")), Qt::LeftButton);
     const PhotoStyle applied = page->photoBox()->photoStyle();
     EXPECT_EQ(applied.border, PhotoStyle::Sunken);
     EXPECT_EQ(applied.mode, PhotoStyle::TopLeft);
 
-    click("nextButton");
+    click("按钮4");
     EXPECT_EQ(nameBox()->text(), QStringLiteral("乙公司"));
     EXPECT_EQ(page->photoBox()->photoStyle(), applied);
-    click("continueButton");
+    click("按钮1");
     EXPECT_EQ(page->photoBox()->photoStyle(), applied);
 }
 

@@ -26,7 +26,7 @@ TEST(ShortCode, FollowsTheNameBox) {
     };
     testsupport::FormHarness h;
     h.start(1);
-    h.click("continueButton");
+    h.click("按钮1");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         h.nameBox()->clear();
@@ -42,7 +42,7 @@ TEST(ShortCode, FollowsTheNameBox) {
 TEST(ShortCode, RecomputedAtEveryKeystroke) {
     testsupport::FormHarness h;
     h.start(1);
-    h.click("continueButton");
+    h.click("按钮1");
     const QString name = QStringLiteral("北京3M公司");
     const char* const after[] = {"b", "bj", "bj", "bj", "bjg", "bjgs"};
     for (int i = 0; i < name.size(); ++i) {
