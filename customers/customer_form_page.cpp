@@ -90,55 +90,44 @@ void CustomerFormPage::setReadOnlyState() {
     ui_->按钮6->setEnabled(false);
 }
 
+std::vector<CustomerFormPage::TextBox> CustomerFormPage::textBoxes() const {
+    return {{f::Name, ui_->编辑框1},         {f::Address, ui_->编辑框2},  {f::Contact, ui_->编辑框3},
+            {f::ContactPhone, ui_->编辑框4}, {f::ContactMobile, ui_->编辑框5},
+            {f::Phone1, ui_->编辑框6},       {f::Phone2, ui_->编辑框7},   {f::Fax, ui_->编辑框8},
+            {f::Web, ui_->编辑框9},          {f::Email, ui_->编辑框13},   {f::Account, ui_->编辑框10},
+            {f::PostCode, ui_->编辑框14},    {f::ShortCode, ui_->编辑框15}};
+}
+
 void CustomerFormPage::setInputsEnabled(bool on) {
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             ui_->编辑框1, ui_->编辑框2, ui_->编辑框3, ui_->编辑框4,
-             ui_->编辑框5, ui_->编辑框6, ui_->编辑框7, ui_->编辑框8, ui_->编辑框9,
-             ui_->编辑框13, ui_->编辑框10, ui_->编辑框14, ui_->编辑框15,
-             ui_->编辑框16, ui_->组合框1, ui_->图片框2, ui_->超级按钮1,
-             ui_->超级按钮2})
+    for (const TextBox& t : textBoxes()) t.box->setEnabled(on);
+    for (QWidget* w : std::initializer_list<QWidget*>{ui_->编辑框16, ui_->组合框1, ui_->图片框2,
+                                                      ui_->超级按钮1, ui_->超级按钮2})
         w->setEnabled(on);
 }
 
 // --- The form and the table -------------------------------------------------------
 
 store::Values CustomerFormPage::formValues() const {
-    return {ui_->编辑框1->text(),     ui_->编辑框2->text(),      ui_->编辑框3->text(),
-            ui_->编辑框4->text(), ui_->编辑框5->text(),   ui_->编辑框6->text(),
-            ui_->编辑框7->text(),   ui_->编辑框8->text(),          ui_->编辑框9->text(),
-            ui_->编辑框13->text(),    ui_->编辑框10->text(),      ui_->组合框1->currentText(),
-            ui_->编辑框14->text(), ui_->编辑框15->text(),    ui_->编辑框16->toPlainText(),
-            ui_->图片框2->photo()};
+    store::Values values(f::kFieldCount);
+    for (const TextBox& t : textBoxes()) values[std::size_t(t.field - 1)] = t.box->text();
+    values[f::Region - 1] = ui_->组合框1->currentText();
+    values[f::Remarks - 1] = ui_->编辑框16->toPlainText();
+    values[f::Photo - 1] = ui_->图片框2->photo();
+    return values;
 }
 
 void CustomerFormPage::ShowCurrentCustomer() {
     const store::RecordStore& s = program_.store();
     // In field order: the name first, so the stored short code overwrites
     // the one the name's change computes.
-    ui_->编辑框1->setText(s.readText(f::Name));
-    ui_->编辑框2->setText(s.readText(f::Address));
-    ui_->编辑框3->setText(s.readText(f::Contact));
-    ui_->编辑框4->setText(s.readText(f::ContactPhone));
-    ui_->编辑框5->setText(s.readText(f::ContactMobile));
-    ui_->编辑框6->setText(s.readText(f::Phone1));
-    ui_->编辑框7->setText(s.readText(f::Phone2));
-    ui_->编辑框8->setText(s.readText(f::Fax));
-    ui_->编辑框9->setText(s.readText(f::Web));
-    ui_->编辑框13->setText(s.readText(f::Email));
-    ui_->编辑框10->setText(s.readText(f::Account));
+    for (const TextBox& t : textBoxes()) t.box->setText(s.readText(t.field));
     ui_->组合框1->setEditText(s.readText(f::Region));
-    ui_->编辑框14->setText(s.readText(f::PostCode));
-    ui_->编辑框15->setText(s.readText(f::ShortCode));
     ui_->编辑框16->setPlainText(s.readText(f::Remarks));
     ui_->图片框2->setPhoto(s.read(f::Photo).toByteArray());
 }
 
 void CustomerFormPage::ClearCustomerForm() {
-    for (QLineEdit* e : {ui_->编辑框1, ui_->编辑框2, ui_->编辑框3, ui_->编辑框4,
-                         ui_->编辑框5, ui_->编辑框6, ui_->编辑框7, ui_->编辑框8,
-                         ui_->编辑框9, ui_->编辑框13, ui_->编辑框10, ui_->编辑框14,
-                         ui_->编辑框15})
-        e->clear();
+    for (const TextBox& t : textBoxes()) t.box->clear();
     ui_->编辑框16->clear();
     ui_->组合框1->setEditText(QString());
     ui_->图片框2->clearPhoto();

@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QComboBox;
 class QLineEdit;
@@ -119,6 +120,12 @@ public:
     QLineEdit* nameBox() const;
 
 private:
+    // The one-line edit boxes with the customer field each shows, in field order.
+    struct TextBox {
+        int field;
+        QLineEdit* box;
+    };
+    std::vector<TextBox> textBoxes() const;
     void setInputsEnabled(bool on);
     void showStep(bool onRecord);
     int checkedFilterLevel() const;

@@ -7,15 +7,7 @@ namespace login {
 
 namespace f = store::user;
 
-QStringList operatorNames(store::RecordStore& table) {
-    QStringList names;
-    const int n = table.count();
-    for (int i = 1; i <= n; ++i) {
-        table.goTo(i);
-        names << table.readText(f::Name);
-    }
-    return names;
-}
+QStringList operatorNames(store::RecordStore& table) { return table.readColumn(f::Name); }
 
 std::optional<OperatorRecord> findOperator(store::RecordStore& table, const QString& name,
                                            NameMatch match) {

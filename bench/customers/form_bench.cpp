@@ -1,6 +1,7 @@
 // The customer form at the size of a big office (100,000 customers, the tree
 // showing a region of 10,000): saving a customer and stepping to the next.
 #include "bench/regions/big_data.h"
+#include "bench/widget_bench_main.h"
 #include "customers/customer_form_page.h"
 #include "regions/region_tree.h"
 
@@ -93,12 +94,5 @@ BENCHMARK(BM_QueryLastShortCode)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    setup();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv, [] { setup(); });
 }

@@ -1,6 +1,7 @@
 // Opening a region of the tree at the size of a big office: 100,000 customers
 // in regions of five levels, the opened region holding 10,000 of them.
 #include "bench/regions/big_data.h"
+#include "bench/widget_bench_main.h"
 #include "regions/region_tree.h"
 #include "regions/region_model.h"
 
@@ -109,12 +110,5 @@ BENCHMARK(BM_AttachCustomerInBigTree)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    data();  // build the data before any timing
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv, [] { data(); });
 }

@@ -1,0 +1,18 @@
+#pragma once
+// main() of a benchmark that needs widgets: a headless QApplication, the
+// benchmark's own data made before any timing, then the runs.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+inline int runWidgetBenchmarks(int argc, char** argv, void (*prepare)()) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    prepare();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
