@@ -22,9 +22,9 @@ ScriptedFileDialogs::~ScriptedFileDialogs() { g_script = previous_; }
 QString ScriptedFileDialogs::play(const FileDialogRecord& r) {
     dialogs_.push_back(r);
     if (answers_.empty()) return {};
-    auto a = answers_.front();
+    const QString path = answers_.front() ? *answers_.front() : QString();
     answers_.pop_front();
-    return a.value_or(QString());
+    return path;
 }
 
 QString toQtFilter(const QString& classicFilter) {

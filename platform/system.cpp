@@ -26,6 +26,12 @@ std::vector<DiskInfo> disks() {
             continue;
         out.push_back({s.rootPath(), s.displayName(), s.bytesTotal(), s.bytesAvailable()});
     }
+    // Where the mount table says nothing usable (a chroot, say), the system
+    // volume is still there to be reported.
+    if (out.empty()) {
+        const QStorageInfo root = QStorageInfo::root();
+        if (root.isValid()) out.push_back({root.rootPath(), root.displayName(), root.bytesTotal(), root.bytesAvailable()});
+    }
     return out;
 }
 

@@ -141,8 +141,11 @@ TEST(ButtonStates, EachActionRowByRow) {
             row.act(h);
             EXPECT_EQ(h.state(), expected(row.expect, before));
             EXPECT_TRUE(h.inputsAgree());
-            if (row.clears) EXPECT_TRUE(h.formEmpty());
-            else if (std::string(row.action) != "menu 添加客户") EXPECT_FALSE(h.formEmpty());
+            if (row.clears) {
+                EXPECT_TRUE(h.formEmpty());
+            } else if (std::string(row.action) != "menu 添加客户") {
+                EXPECT_FALSE(h.formEmpty());
+            }
             EXPECT_TRUE(boxes.boxes().size() == 0 || std::string(row.action) == "修改" ||
                         std::string(row.action) == "删除");
         }

@@ -44,7 +44,7 @@ struct FormHarness : RegionData {
         view.show();
         page->show();
         page->activateWindow();
-        QTest::qWaitForWindowActive(page.get());
+        (void)QTest::qWaitForWindowActive(page.get());
     }
 
     template <typename T>
