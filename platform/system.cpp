@@ -6,6 +6,8 @@
 #include <QSysInfo>
 #include <QUrl>
 
+#include <sys/statvfs.h>
+
 namespace platform {
 
 bool startProgram(const QString& program, const QStringList& arguments) {
@@ -29,8 +31,12 @@ std::vector<DiskInfo> disks() {
     // Where the mount table says nothing usable (a chroot, say), the system
     // volume is still there to be reported.
     if (out.empty()) {
-        const QStorageInfo root = QStorageInfo::root();
-        if (root.isValid()) out.push_back({root.rootPath(), root.displayName(), root.bytesTotal(), root.bytesAvailable()});
+        struct statvfs fs {};
+        if (::statvfs("/", &fs) == 0) {
+            const auto block = std::int64_t(fs.f_frsize);
+            out.push_back({QStringLiteral("/"), QStringLiteral("/"), std::int64_t(fs.f_blocks) * block,
+                           std::int64_t(fs.f_bavail) * block});
+        }
     }
     return out;
 }
