@@ -1,13 +1,14 @@
 #include "app/main_window.h"
 
+#include "app/guarded.h"
 #include "app/login/operator_window.h"
 #include "app/login/user_admin_window.h"
 #include "calendar/calendar_window.h"
 #include "customers/customer_form_page.h"
 #include "regions/region_entry_window.h"
 #include "regions/region_tree.h"
-#include "platform/ini_file.h"
-#include "platform/message_box.h"
+#include "platform/core/ini_file.h"
+#include "platform/ui/message_box.h"
 #include "store/tables.h"
 #include "ui_main_window.h"
 
@@ -25,34 +26,32 @@ std::function<bool()> g_trayAvailable;
 
 constexpr std::array<int, MainWindow::kStatusParts> kStatusWidths = {90, 90, 105, 200, 135, 45, 130};
 
-const char* const kMainTables[] = {store::kRegionFile, store::kCustomerFile, store::kUserFile};
-
 }  // namespace
 
-MainWindow::MainWindow(Program& program, std::vector<OperatorLevelListener> levelListeners,
-                       QWidget* parent)
+MainWindow::MainWindow(Program& program, QWidget* parent)
     : QMainWindow(parent),
       program_(program),
-      ui_(new Ui::MainWindow),
-      levelListeners_(std::move(levelListeners)) {
+      regionTable_(program, store::kRegionFile),
+      customerTable_(program, store::kCustomerFile),
+      userTable_(program, store::kUserFile),
+      ui_(new Ui::MainWindow) {
     ui_->setupUi(this);
     move(50, 50);
     buildStatusBar();
     buildCustomerPage();
     connectActions();
 
-    applyOperatorLevel();
-    customerForm_->checkAllLevelsFilter();
     clock_.setObjectName(QStringLiteral("时钟1"));
     clock_.setInterval(50);
     connect(&clock_, &QTimer::timeout, this, &MainWindow::statusClockTick);
     clock_.start();
     writeStatus(1, program_.currentOperator);
     pageTabs()->setCurrentIndex(0);
-    openTables();
-    customerForm_->setReadOnlyState();
-    customerForm_->FillRegionList(0);
-    regions_->buildFirstLevel();
+    // A table that cannot be opened is told once; the rest of the window
+    // still comes up, and what needs that table refuses later.
+    for (const TableUse* use : {&regionTable_, &customerTable_, &userTable_})
+        runGuarded(program_, this, [use] { use->table(); });
+    customerForm_->startUp(program_.operatorLevel);
     setWindowTitle(program_.programTitle);
     writeStatus(3, QStringLiteral("启动完毕可以进行操作了"));
     readCompanyHeader();
@@ -63,11 +62,10 @@ MainWindow::MainWindow(Program& program, std::vector<OperatorLevelListener> leve
                              QStringLiteral("提示"), this);
     }
     applyOperatorLevel();
+    program_.finishStartUp();
 }
 
-MainWindow::~MainWindow() {
-    for (const char* file : kMainTables) program_.store().close(program_.dataFile(QLatin1String(file)));
-}
+MainWindow::~MainWindow() = default;
 
 QString MainWindow::incompleteCompanyPrompt() {
     return QStringLiteral("基本信息不完整，请录入完整的信息，否则可能影响打印。你是否录入？");
@@ -117,12 +115,10 @@ void MainWindow::buildCustomerPage() {
     // included), so it sits at the tab control's origin, not the page's.
     ui_->customerPage->installEventFilter(this);
     placeCustomerForm();
-    customerForm_->setExitHandler([this] { quitProgram(); });
-    regions_->setHooks({
-        [this] { pageTabs()->setCurrentIndex(0); },
-        {},  // the icon page's banner timers come with that page
-        [this] { customerForm_->showPickedCustomer(); },
-    });
+    connect(customerForm_, &customers::CustomerFormPage::exitRequested, this, &MainWindow::quitProgram);
+    connect(regions_, &regions::RegionTree::itemPicked, this, [this] { pageTabs()->setCurrentIndex(0); });
+    connect(regions_, &regions::RegionTree::customerPicked, this,
+            guarded(program_, this, [this] { customerForm_->showPickedCustomer(); }));
 }
 
 void MainWindow::placeCustomerForm() {
@@ -151,17 +147,15 @@ void MainWindow::connectActions() {
     });
     connect(ui_->addRegionAction, &QAction::triggered, this, &MainWindow::openRegionEntry);
     connect(ui_->addCustomerAction, &QAction::triggered, this, &MainWindow::addCustomer);
-    connect(ui_->previousRecordAction, &QAction::triggered, this, [this] { stepCustomer(false); });
-    connect(ui_->nextRecordAction, &QAction::triggered, this, [this] { stepCustomer(true); });
+    connect(ui_->previousRecordAction, &QAction::triggered, this,
+            guarded(program_, this, [this] { stepCustomer(false); }));
+    connect(ui_->nextRecordAction, &QAction::triggered, this,
+            guarded(program_, this, [this] { stepCustomer(true); }));
     connect(ui_->photoPropertiesAction, &QAction::triggered, this,
             [this] { customerForm_->openPhotoFrameWindow(); });
     for (QAction* a : {ui_->editAddRegionAction, ui_->addRegionAction, ui_->addCustomerAction,
                        ui_->previousRecordAction, ui_->nextRecordAction, ui_->photoPropertiesAction})
         a->setEnabled(true);
-}
-
-void MainWindow::openTables() {
-    for (const char* file : kMainTables) program_.openTable(file);
 }
 
 void MainWindow::readCompanyHeader() {
@@ -186,12 +180,8 @@ QString MainWindow::statusText(int part) const {
 void MainWindow::applyOperatorLevel() {
     const int level = program_.operatorLevel;
     customerForm_->applyOperatorLevel(level);
-    for (const auto& listener : levelListeners_) listener(level);
     if (userAdmin_) userAdmin_->applyOperatorLevel(level);
-}
-
-void MainWindow::addOperatorLevelListener(OperatorLevelListener listener) {
-    levelListeners_.push_back(std::move(listener));
+    emit operatorLevelChanged(level);
 }
 
 QString MainWindow::clockText(const QTime& time) {
@@ -218,6 +208,7 @@ void MainWindow::hideToTray() {
         showMinimized();
         return;
     }
+    maximizedBeforeTray_ = isMaximized();
     hide();
     if (!tray_) {
         tray_ = new QSystemTrayIcon(QIcon(QStringLiteral(":/pictures/tray.png")), this);
@@ -234,7 +225,8 @@ void MainWindow::trayActivated(QSystemTrayIcon::ActivationReason reason) {
         break;
     case QSystemTrayIcon::Trigger:
     case QSystemTrayIcon::DoubleClick:
-        showNormal();
+        if (maximizedBeforeTray_) showMaximized();
+        else showNormal();
         raise();
         activateWindow();
         break;
@@ -259,8 +251,9 @@ void MainWindow::showUserAdmin() {
 
 void MainWindow::openOperatorWindow() {
     if (!operatorWindow_) {
-        operatorWindow_ = new login::OperatorWindow(program_, *this, [this] { applyOperatorLevel(); }, this);
+        operatorWindow_ = new login::OperatorWindow(program_, *this, this);
         operatorWindow_->setAttribute(Qt::WA_DeleteOnClose);
+        connect(operatorWindow_, &login::OperatorWindow::finished, this, &MainWindow::applyOperatorLevel);
     }
     operatorWindow_->show();
     operatorWindow_->raise();

@@ -32,14 +32,10 @@ class UserAdminWindow;
 
 namespace app {
 
-using OperatorLevelListener = std::function<void(int level)>;
-
 class MainWindow : public QMainWindow, public StatusWriter {
     Q_OBJECT
 public:
-    // The listeners are registered before the window's own first use of them.
-    explicit MainWindow(Program& program, std::vector<OperatorLevelListener> levelListeners = {},
-                        QWidget* parent = nullptr);
+    explicit MainWindow(Program& program, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // Status bar: parts 0 to 6.
@@ -47,10 +43,10 @@ public:
     QString statusText(int part) const;
     static constexpr int kStatusParts = 7;
 
-    // Switches what depends on OperatorLevel: every registered listener and
-    // the permission group of an open user management window.
+    // Switches what depends on OperatorLevel: the customer form's buttons,
+    // the permission group of an open user management window, and whoever
+    // listens to operatorLevelChanged.
     void applyOperatorLevel();
-    void addOperatorLevelListener(OperatorLevelListener listener);
 
     // The status clock: every tick writes the time of day into part 6.
     QTimer& statusClock() { return clock_; }
@@ -86,6 +82,9 @@ public:
     static QString incompleteCompanyPrompt();
     static QString statusNoticeText();
 
+signals:
+    void operatorLevelChanged(int level);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -95,19 +94,22 @@ private:
     void buildCustomerPage();
     void placeCustomerForm();
     void connectActions();
-    void openTables();
     void readCompanyHeader();
     void showUserAdmin();
     static bool trayAvailable();
 
     Program& program_;
+    // The three tables the window keeps open while it lives.
+    TableUse regionTable_;
+    TableUse customerTable_;
+    TableUse userTable_;
     std::unique_ptr<Ui::MainWindow> ui_;
-    std::vector<OperatorLevelListener> levelListeners_;
     std::array<QLabel*, kStatusParts> statusParts_{};
     regions::RegionTree* regions_ = nullptr;              // child QObject
     customers::CustomerFormPage* customerForm_ = nullptr;  // child widget of page 0
     QTimer clock_;
     QSystemTrayIcon* tray_ = nullptr;
+    bool maximizedBeforeTray_ = false;
     QPointer<login::UserAdminWindow> userAdmin_;
     QPointer<login::OperatorWindow> operatorWindow_;
 };

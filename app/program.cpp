@@ -1,9 +1,19 @@
 #include "app/program.h"
 
-#include "platform/message_box.h"
 #include "store/tables.h"
 
 namespace app {
+
+TableUnavailable::TableUnavailable(QString fileName, QString path)
+    : store::StoreError(QStringLiteral("%1: cannot be opened").arg(path).toStdString()),
+      fileName_(std::move(fileName)),
+      path_(std::move(path)) {}
+
+QString TableUnavailable::message() const {
+    return QStringLiteral("数据文件已损坏或不是记录文件，无法打开：\n%1\n"
+                          "用到它的功能暂不能使用。可以用“数据恢复”从备份文件恢复数据。")
+        .arg(path_);
+}
 
 Program::Program(QString runDir, QString registryFile)
     : programTitle(defaultTitle()),
@@ -12,34 +22,55 @@ Program::Program(QString runDir, QString registryFile)
       programDir_(runDir_ + QLatin1Char('/')),
       registry_(std::move(registryFile)) {}
 
+Program::~Program() = default;
+
 QString Program::defaultTitle() { return QStringLiteral("Dorvane管理V2.31版"); }
 
 void Program::endProgram() {
     ++endRequests_;
-    if (endHandler_) endHandler_();
+    emit endRequested();
 }
 
 QString Program::settingsFile() const { return dataFile(QLatin1String(store::kSettingsFile)); }
 
-bool Program::openTable(const char* fileName) {
+store::Table Program::table(const char* fileName) {
     const QString name = QLatin1String(fileName);
-    const store::Layout* layout = store::layoutForFile(name);
+    const QString path = dataFile(name);
+    if (unavailable_.count(name)) throw TableUnavailable(name, path);
+    if (store_.isOpen(path)) return store_.table(path);
     try {
-        if (layout) store_.open(dataFile(name), *layout);
-        else store_.open(dataFile(name));
-        return true;
-    } catch (const store::StoreError& e) {
-        (void)e;
-        platform::messageBox(QStringLiteral("数据文件已损坏或不是记录文件，无法打开：\n") + dataFile(name),
-                             platform::box::Stop);
-        return false;
+        const store::Layout* layout = store::layoutForFile(name);
+        return layout ? store_.open(path, *layout) : store_.open(path);
+    } catch (const store::StoreError&) {
+        unavailable_.insert(name);
+        throw TableUnavailable(name, path);
     }
 }
 
-bool Program::selectTable(const char* fileName) {
-    const QString path = dataFile(QLatin1String(fileName));
-    if (store_.isOpen(path)) return store_.select(path);
-    return openTable(fileName);
+bool Program::tableIsOpen(const char* fileName) const {
+    return store_.isOpen(dataFile(QLatin1String(fileName)));
+}
+
+bool Program::tableUnavailable(const char* fileName) const {
+    return unavailable_.count(QLatin1String(fileName)) > 0;
+}
+
+void Program::holdTable(const char* fileName) { ++holds_[QLatin1String(fileName)]; }
+
+void Program::releaseTable(const char* fileName) {
+    const QString name = QLatin1String(fileName);
+    const auto it = holds_.find(name);
+    if (it == holds_.end()) return;
+    if (--it->second > 0) return;
+    holds_.erase(it);
+    store_.close(dataFile(name));
+}
+
+void Program::closeAllTables() { store_.closeAll(); }
+
+bool Program::claimReport(const TableUnavailable& failure) {
+    if (!startingUp_) return true;
+    return reported_.insert(failure.fileName()).second;
 }
 
 }  // namespace app

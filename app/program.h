@@ -2,13 +2,20 @@
 // The program-wide values, made once at start from the run directory (the
 // folder that holds the executable) and handed to every window that needs
 // them. Tests make one over a temporary run directory.
+//
+// Tables: every record operation goes through a store::Table handle that names
+// its file, got from table(). A table that cannot be opened throws
+// TableUnavailable, and stays unavailable for the rest of the run: the
+// features that need it refuse with its message instead of acting.
 
-#include "platform/registry.h"
+#include "platform/core/registry.h"
 #include "store/record_store.h"
 
+#include <QObject>
 #include <QString>
 
-#include <functional>
+#include <map>
+#include <set>
 
 namespace app {
 
@@ -22,12 +29,26 @@ struct CompanyHeader {
     }
 };
 
-class Program {
+// A data file that cannot be opened (damaged, not a record file, unreadable).
+class TableUnavailable : public store::StoreError {
+public:
+    TableUnavailable(QString fileName, QString path);
+    const QString& fileName() const { return fileName_; }
+    const QString& path() const { return path_; }
+    // What the user is told: the file, and that a backup can be restored.
+    QString message() const;
+
+private:
+    QString fileName_;
+    QString path_;
+};
+
+class Program : public QObject {
+    Q_OBJECT
 public:
     // runDir without a trailing separator.
     explicit Program(QString runDir, QString registryFile = platform::Registry::defaultPath());
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
+    ~Program() override;
 
     QString programTitle;            // the main window's caption
     QString currentOperator;         // empty until a login succeeds
@@ -41,24 +62,36 @@ public:
     QString dataFile(const QString& name) const { return dataDir_ + name; }
     QString settingsFile() const;                              // data/khda.ini
 
-    store::RecordStore& store() { return store_; }
     platform::Registry& registry() { return registry_; }
 
-    // Opens a permanent table of the data folder (creating it empty with its
-    // layout when missing) and makes it current. Returns false, after telling
-    // the user, when the file is damaged or not a record file.
-    bool openTable(const char* fileName);
-    // Makes the table current, opening it when needed; false as above.
-    bool selectTable(const char* fileName);
+    // --- Tables of the data folder ------------------------------------------
+    // The open table fileName ("khb.edb" ...), opened first when needed (a
+    // missing permanent table is created empty with its layout). Throws
+    // TableUnavailable when it cannot be opened, now or earlier in this run.
+    store::Table table(const char* fileName);
+    bool tableIsOpen(const char* fileName) const;
+    bool tableUnavailable(const char* fileName) const;
+    // Uses of a table (see TableUse): a table is closed when its last use
+    // ends, and only then.
+    void holdTable(const char* fileName);
+    void releaseTable(const char* fileName);
+    // Closes every table, whoever uses it (before the data files are replaced).
+    void closeAllTables();
+
+    // Whether a failed table is to be told now: during start-up each file is
+    // told once; after it, every action that needs the table tells why it
+    // refuses.
+    bool claimReport(const TableUnavailable& failure);
+    void finishStartUp() { startingUp_ = false; }
 
     static QString defaultTitle();   // "Dorvane管理V2.31版"
 
-    // Ending the program (exit code 0): windows ask for it here. main() sets
-    // the handler that quits the application; without one (tests) the
-    // request is only counted.
+    // Ending the program (exit code 0): windows ask for it here.
     void endProgram();
-    void setEndHandler(std::function<void()> handler) { endHandler_ = std::move(handler); }
     int endRequests() const { return endRequests_; }
+
+signals:
+    void endRequested();
 
 private:
     QString runDir_;
@@ -66,8 +99,35 @@ private:
     QString programDir_;
     store::RecordStore store_;
     platform::Registry registry_;
-    std::function<void()> endHandler_;
+    std::map<QString, int> holds_;   // uses by file name
+    std::set<QString> unavailable_;  // file names that failed to open
+    std::set<QString> reported_;     // ... and were told during start-up
+    bool startingUp_ = true;
     int endRequests_ = 0;
+};
+
+// One use of a table by a window: the table is held while the use lives, and
+// closed when its last use ends. Opening is left to Program::table(), which
+// the window calls where a failure can be told.
+class TableUse {
+public:
+    TableUse(Program& program, const char* fileName) : program_(&program), fileName_(fileName) {
+        program_->holdTable(fileName_);
+    }
+    ~TableUse() { release(); }
+    TableUse(const TableUse&) = delete;
+    TableUse& operator=(const TableUse&) = delete;
+
+    store::Table table() const { return program_->table(fileName_); }
+    // Ends the use early.
+    void release() {
+        if (program_) program_->releaseTable(fileName_);
+        program_ = nullptr;
+    }
+
+private:
+    Program* program_;
+    const char* fileName_;
 };
 
 // The main window's status bar, as other windows may write it (parts 1, 3, 6).

@@ -17,21 +17,16 @@ add_custom_command(
   COMMENT "Drawing the program's pictures")
 
 add_library(dv_app STATIC
-  application.cpp application.h
+  run_program.cpp run_program.h
   main_window.cpp main_window.h main_window.ui
   splash_window.cpp splash_window.h splash_window.ui
   start_up.cpp start_up.h
-  table_use.cpp table_use.h
-  login/greeting.cpp login/greeting.h
   login/login_window.cpp login/login_window.h login/login_window.ui
   login/operator_window.cpp login/operator_window.h login/operator_window.ui
-  login/operators.cpp login/operators.h
-  login/password_hash.cpp login/password_hash.h
-  login/registry_values.cpp login/registry_values.h
   login/user_admin_window.cpp login/user_admin_window.h login/user_admin_window.ui
 )
 qt_add_resources(dv_app dv_app_pictures PREFIX /pictures BASE ${DV_PICTURE_DIR} FILES ${DV_PICTURES})
-target_link_libraries(dv_app PUBLIC dv_program Qt6::Widgets PRIVATE dv_calendar dv_customers dv_regions PkgConfig::SODIUM)
+target_link_libraries(dv_app PUBLIC dv_login_model dv_window_support Qt6::Widgets PRIVATE dv_calendar dv_customers dv_regions)
 
 add_executable(dorvane main.cpp)
 target_link_libraries(dorvane PRIVATE dv_app)
@@ -39,6 +34,4 @@ add_dependencies(dorvane shipped_data)
 install(TARGETS dorvane DESTINATION . COMPONENT program)
 # Installing the program component installs every program of it, so building
 # dorvane builds the others too.
-if(TARGET dorvane-calendar)
-  add_dependencies(dorvane dorvane-calendar)
-endif()
+add_dependencies(dorvane dorvane-calendar)

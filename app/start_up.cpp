@@ -15,10 +15,6 @@ StartUp::~StartUp() {
 SplashWindow* StartUp::splash() const { return splash_; }
 login::LoginWindow* StartUp::loginWindow() const { return login_; }
 
-void StartUp::addOperatorLevelListener(OperatorLevelListener listener) {
-    levelListeners_.push_back(std::move(listener));
-}
-
 void StartUp::start() {
     splash_ = new SplashWindow;
     connect(splash_, &SplashWindow::finished, this, &StartUp::openLogin);
@@ -34,8 +30,9 @@ void StartUp::openLogin() {
 
 void StartUp::openMainWindow() {
     if (login_) login_->deleteLater();
-    main_ = std::make_unique<MainWindow>(program_, levelListeners_);
+    main_ = std::make_unique<MainWindow>(program_);
     main_->show();
+    emit mainWindowOpened(main_.get());
 }
 
 }  // namespace app

@@ -8,7 +8,6 @@
 #include <QPointer>
 
 #include <memory>
-#include <vector>
 
 namespace login { class LoginWindow; }
 
@@ -25,12 +24,13 @@ public:
     // Shows the splash window; the rest follows from the windows' own events.
     void start();
 
-    // Handed to the main window when it is made.
-    void addOperatorLevelListener(OperatorLevelListener listener);
-
     SplashWindow* splash() const;
     login::LoginWindow* loginWindow() const;
     MainWindow* mainWindow() const { return main_.get(); }
+
+signals:
+    // The main window was made and shown.
+    void mainWindowOpened(MainWindow* window);
 
 private:
     void openLogin();
@@ -40,7 +40,6 @@ private:
     QPointer<SplashWindow> splash_;
     QPointer<login::LoginWindow> login_;
     std::unique_ptr<MainWindow> main_;
-    std::vector<OperatorLevelListener> levelListeners_;
 };
 
 }  // namespace app

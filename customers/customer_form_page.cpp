@@ -1,19 +1,20 @@
 #include "customers/customer_form_page.h"
 
+#include "app/guarded.h"
 #include "app/program.h"
 #include "customers/customer_steps.h"
 #include "customers/photo_box.h"
 #include "customers/photo_file.h"
 #include "customers/photo_frame_window.h"
-#include "platform/message_box.h"
-#include "platform/pinyin.h"
+#include "platform/core/pinyin.h"
+#include "platform/core/text.h"
+#include "platform/ui/message_box.h"
 #include "regions/region_levels.h"
 #include "regions/region_model.h"
 #include "regions/region_tree.h"
 #include "store/tables.h"
 #include "ui_customer_form_page.h"
 
-#include <QCoreApplication>
 #include <QMenu>
 
 namespace customers {
@@ -27,6 +28,10 @@ const QString kAskTitle = QStringLiteral("询问");
 
 }  // namespace
 
+QString CustomerFormPage::noCurrentCustomerText() {
+    return QStringLiteral("没有当前客户：请先在区域树中选择客户，或用浏览、查询找到客户。");
+}
+
 CustomerFormPage::CustomerFormPage(app::Program& program, regions::RegionTree& tree,
                                    QWidget* parent)
     : QWidget(parent), program_(program), tree_(tree), ui_(std::make_unique<Ui::CustomerFormPage>()) {
@@ -39,25 +44,28 @@ CustomerFormPage::CustomerFormPage(app::Program& program, regions::RegionTree& t
     connect(ui_->编辑框1, &QLineEdit::textChanged, this, &CustomerFormPage::MakeShortCode);
     connect(ui_->组合框1->lineEdit(), &QLineEdit::textEdited, this,
             &CustomerFormPage::RegionAutoComplete);
+    const auto guard = [this](auto action) { return app::guarded(program_, this, action); };
     connect(ui_->组合框1, &RegionComboBox::aboutToShowPopup, this,
-            [this] { FillRegionList(checkedFilterLevel()); });
+            guard([this] { FillRegionList(checkedFilterLevel()); }));
 
     const std::pair<QRadioButton*, int> filters[] = {
         {ui_->单选框1, 0},    {ui_->单选框2, 1}, {ui_->单选框3, 2},
         {ui_->单选框4, 3}, {ui_->单选框5, 4}, {ui_->单选框6, 5},
     };
     for (const auto& [radio, level] : filters)
-        connect(radio, &QRadioButton::clicked, this, [this, level = level] { FillRegionList(level); });
+        connect(radio, &QRadioButton::clicked, this, guard([this, level = level] { FillRegionList(level); }));
 
     connect(ui_->按钮1, &QPushButton::clicked, this, &CustomerFormPage::continueEntry);
-    connect(ui_->按钮2, &QPushButton::clicked, this, &CustomerFormPage::save);
-    connect(ui_->按钮3, &QPushButton::clicked, this, &CustomerFormPage::showPrevious);
-    connect(ui_->按钮4, &QPushButton::clicked, this, &CustomerFormPage::showNext);
-    connect(ui_->按钮5, &QPushButton::clicked, this, &CustomerFormPage::modify);
-    connect(ui_->按钮6, &QPushButton::clicked, this, &CustomerFormPage::deleteCustomer);
-    connect(ui_->按钮9, &QPushButton::clicked, this, &CustomerFormPage::query);
-    connect(ui_->按钮8, &QPushButton::clicked, this, &CustomerFormPage::print);
-    connect(ui_->按钮7, &QPushButton::clicked, this, &CustomerFormPage::exitProgram);
+    connect(ui_->按钮2, &QPushButton::clicked, this, guard([this] { save(); }));
+    connect(ui_->按钮3, &QPushButton::clicked, this, guard([this] { showPrevious(); }));
+    connect(ui_->按钮4, &QPushButton::clicked, this, guard([this] { showNext(); }));
+    connect(ui_->按钮5, &QPushButton::clicked, this, guard([this] { modify(); }));
+    connect(ui_->按钮6, &QPushButton::clicked, this, guard([this] { deleteCustomer(); }));
+    connect(ui_->按钮9, &QPushButton::clicked, this, guard([this] { query(); }));
+    connect(ui_->按钮7, &QPushButton::clicked, this, &CustomerFormPage::exitRequested);
+    // Printing the customer sheet comes with the reports; until then its
+    // button stays off.
+    ui_->按钮8->setEnabled(false);
     connect(ui_->超级按钮1, &QPushButton::clicked, this, &CustomerFormPage::addPhoto);
     connect(ui_->超级按钮2, &QPushButton::clicked, this, &CustomerFormPage::clearPhoto);
     connect(ui_->图片框2, &QWidget::customContextMenuRequested, this,
@@ -77,8 +85,18 @@ void CustomerFormPage::applyOperatorLevel(int level) {
     const bool on = level != 0;
     for (QPushButton* b : {ui_->按钮1, ui_->按钮2, ui_->按钮3,
                            ui_->按钮4, ui_->按钮5, ui_->按钮6, ui_->按钮7,
-                           ui_->按钮8, ui_->按钮9})
+                           ui_->按钮9})
         b->setEnabled(on);
+    ui_->按钮8->setEnabled(false);  // printing is not part of the program yet
+}
+
+void CustomerFormPage::startUp(int level) {
+    applyOperatorLevel(level);
+    checkAllLevelsFilter();
+    setReadOnlyState();
+    app::runGuarded(program_, this, [this] { FillRegionList(0); });
+    app::runGuarded(program_, this, [this] { tree_.buildFirstLevel(); });
+    applyOperatorLevel(level);
 }
 
 void CustomerFormPage::checkAllLevelsFilter() { ui_->单选框1->setChecked(true); }
@@ -117,13 +135,16 @@ store::Values CustomerFormPage::formValues() const {
 }
 
 void CustomerFormPage::ShowCurrentCustomer() {
-    const store::RecordStore& s = program_.store();
+    const store::Table s = program_.table(store::kCustomerFile);
+    // Read everything before the form changes: a failing file leaves it as it was.
+    const store::Values v = s.readAll();
+    const auto text = [&](int field) { return v[std::size_t(field - 1)].toString(); };
     // In field order: the name first, so the stored short code overwrites
     // the one the name's change computes.
-    for (const TextBox& t : textBoxes()) t.box->setText(s.readText(t.field));
-    ui_->组合框1->setEditText(s.readText(f::Region));
-    ui_->编辑框16->setPlainText(s.readText(f::Remarks));
-    ui_->图片框2->setPhoto(s.read(f::Photo).toByteArray());
+    for (const TextBox& t : textBoxes()) t.box->setText(text(t.field));
+    ui_->组合框1->setEditText(text(f::Region));
+    ui_->编辑框16->setPlainText(text(f::Remarks));
+    ui_->图片框2->setPhoto(v[f::Photo - 1].toByteArray());
 }
 
 void CustomerFormPage::ClearCustomerForm() {
@@ -161,7 +182,6 @@ void CustomerFormPage::FillRegionList(int level) {
 }
 
 void CustomerFormPage::RegionAutoComplete() {
-    if (program_.selectTable(store::kRegionFile)) program_.store().first();
     QComboBox* box = ui_->组合框1;
     for (int i = 0; i < box->count(); ++i) {
         const QString item = box->itemText(i);
@@ -212,14 +232,14 @@ void CustomerFormPage::continueEntry() {
 }
 
 void CustomerFormPage::save() {
-    program_.selectTable(store::kCustomerFile);
+    store::Table customers = program_.table(store::kCustomerFile);
     if (ui_->编辑框1->text().isEmpty() || ui_->组合框1->currentText().isEmpty()) {
         platform::messageBox(QStringLiteral("信息不完,你至少应该保证客户名称和地区内有内容？"),
                              platform::box::Information, kPromptTitle, this);
         ui_->编辑框1->setFocus();
         return;
     }
-    program_.store().append(formValues());
+    customers.append(formValues());
     AttachCustomerToTree();
     ClearCustomerForm();
     ui_->编辑框1->setFocus();
@@ -232,19 +252,23 @@ void CustomerFormPage::showStep(bool onRecord) {
 }
 
 void CustomerFormPage::showPrevious() {
-    program_.selectTable(store::kCustomerFile);
+    const Step step = stepBack(program_.table(store::kCustomerFile));
     ui_->按钮4->setEnabled(true);
-    const Step step = stepBack(program_.store());
     if (step.atBoundary) ui_->按钮3->setEnabled(false);
     showStep(step.onRecord);
 }
 
 void CustomerFormPage::showNext() {
-    program_.selectTable(store::kCustomerFile);
+    const Step step = stepForward(program_.table(store::kCustomerFile));
     ui_->按钮3->setEnabled(true);
-    const Step step = stepForward(program_.store());
     if (step.atBoundary) ui_->按钮4->setEnabled(false);
     showStep(step.onRecord);
+}
+
+bool CustomerFormPage::onCurrentCustomer(store::Table& customers) {
+    if (!customers.atEnd()) return true;
+    platform::messageBox(noCurrentCustomerText(), platform::box::Exclamation, kPromptTitle, this);
+    return false;
 }
 
 void CustomerFormPage::modify() {
@@ -253,11 +277,12 @@ void CustomerFormPage::modify() {
                              kPromptTitle, this);
         return;
     }
+    store::Table customers = program_.table(store::kCustomerFile);
+    if (!onCurrentCustomer(customers)) return;
     if (platform::messageBox(QStringLiteral("你确认要修改吗？"), platform::box::InformationOkCancel,
                              kAskTitle, this) != 0)
         return;
-    program_.selectTable(store::kCustomerFile);
-    program_.store().modify(formValues());
+    customers.modify(formValues());
     ClearCustomerForm();
     ui_->按钮5->setEnabled(false);
     ui_->按钮6->setEnabled(false);
@@ -269,45 +294,35 @@ void CustomerFormPage::deleteCustomer() {
                              kPromptTitle, this);
         return;
     }
+    store::Table customers = program_.table(store::kCustomerFile);
+    if (!onCurrentCustomer(customers)) return;
     if (platform::messageBox(QStringLiteral("你确认要删除信息吗？"),
                              platform::box::InformationOkCancel, kAskTitle, this) != 0)
         return;
-    program_.selectTable(store::kCustomerFile);
-    store::RecordStore& s = program_.store();
-    if (!s.atEnd()) {
-        s.markDeleted();
-        s.purge();
-    }
-    tree_.deleteCurrentItem();
+    // The tree shows the customer as stored, whatever the form says now.
+    const QString name = customers.readText(f::Name);
+    const QString region = customers.readText(f::Region);
+    customers.markDeleted();
+    customers.purge();
+    tree_.detachCustomer(name, region);
     ClearCustomerForm();
     ui_->按钮5->setEnabled(false);
     ui_->按钮6->setEnabled(false);
 }
 
 void CustomerFormPage::query() {
-    if (program_.selectTable(store::kCustomerFile)) {
-        store::RecordStore& s = program_.store();
-        const QString code = regions::trimBlanks(ui_->编辑框15->text());
-        // The first customer with that code, in record order.
-        const qsizetype at = s.readColumn(f::ShortCode).indexOf(code);
-        if (at >= 0) {
-            s.goTo(int(at) + 1);
-            ShowCurrentCustomer();
-        } else {
-            s.goTo(0);
-        }
+    store::Table customers = program_.table(store::kCustomerFile);
+    const QString code = platform::trimBlanks(ui_->编辑框15->text());
+    // The first customer with that code, in record order.
+    const qsizetype at = customers.readColumn(f::ShortCode).indexOf(code);
+    if (at >= 0) {
+        customers.goTo(int(at) + 1);
+        ShowCurrentCustomer();
+    } else {
+        customers.goTo(0);
     }
     ui_->按钮5->setEnabled(true);
     ui_->按钮6->setEnabled(true);
-}
-
-void CustomerFormPage::print() {
-    if (printHandler_) printHandler_(formValues());
-}
-
-void CustomerFormPage::exitProgram() {
-    if (exitHandler_) exitHandler_();
-    else QCoreApplication::exit(0);
 }
 
 // --- Photo ------------------------------------------------------------------------------

@@ -5,8 +5,9 @@
 // delete, print and leave the program, and the customer's photo.
 //
 // The page has no record pointer of its own: the customer shown is the
-// current record of the customer table. Every button that reads or moves
-// through the table selects the customer table first.
+// current record of the customer table. The buttons that work on the table
+// are connected through app::guarded(): a failing file ends the action with
+// one message and leaves the form as it was.
 //
 // The page is also the region box list the region entry window keeps up to
 // date.
@@ -18,7 +19,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -49,8 +49,15 @@ public:
     ~CustomerFormPage() override;
 
     // --- Main window creation and operator changes ---------------------
-    // Enables (level nonzero) or disables the nine buttons 继续, 保存, 浏览上一个,
-    // 浏览下一个, 修改, 删除, 退出, 打印 and 查 询.
+    // The main window's creation steps for the page and the region tree,
+    // for an operator of the given level: buttons by level, "全部" checked,
+    // the read-only state, the region box's list and the tree's first level
+    // (a table that cannot be read is told, and leaves that list empty), then
+    // the buttons by level again.
+    void startUp(int level);
+    // Enables (level nonzero) or disables the buttons 继续, 保存, 浏览上一个,
+    // 浏览下一个, 修改, 删除, 退出 and 查 询. 打印 stays off: printing is not
+    // part of the program yet.
     void applyOperatorLevel(int level);
     // Checks "全部" of the region level filter (does not rebuild the list).
     void checkAllLevelsFilter();
@@ -59,7 +66,7 @@ public:
     void setReadOnlyState();
 
     // --- Operations shared with the tree and the main window ------------
-    // Fills the form from the current record of the current table.
+    // Fills the form from the current record of the customer table.
     void ShowCurrentCustomer();
     // Empties the fifteen edit boxes, the region text and the photo.
     void ClearCustomerForm();
@@ -89,8 +96,6 @@ public:
     void modify();          // &C 修改
     void deleteCustomer();  // &D 删除
     void query();           // &F.查 询
-    void print();           // &P 打印
-    void exitProgram();     // &X 退出
 
     // --- Photo ----------------------------------------------------------
     void addPhoto();               // &A.加入相片
@@ -104,13 +109,8 @@ public:
     // The sixteen values of the form in customer field order.
     store::Values formValues() const;
 
-    // The print of the single-customer sheet takes the form's values. Until
-    // it is set, 打印 does nothing.
-    void setPrintHandler(std::function<void(const store::Values&)> handler) {
-        printHandler_ = std::move(handler);
-    }
-    // What 退出 does; ends the application's event loop (exit code 0) unless set.
-    void setExitHandler(std::function<void()> handler) { exitHandler_ = std::move(handler); }
+    // The box 修改 and 删除 show when the customer table has no current record.
+    static QString noCurrentCustomerText();
 
     // RegionBoxList
     void addRegionName(const QString& name) override;
@@ -118,6 +118,9 @@ public:
 
     QComboBox* regionBox() const;
     QLineEdit* nameBox() const;
+
+signals:
+    void exitRequested();  // &X 退出
 
 private:
     // The one-line edit boxes with the customer field each shows, in field order.
@@ -130,14 +133,15 @@ private:
     void showStep(bool onRecord);
     int checkedFilterLevel() const;
     void popUpPhotoMenu(const QPoint& pos);
+    // True when the customer table's cursor is on a record; else tells the
+    // operator so.
+    bool onCurrentCustomer(store::Table& customers);
 
     app::Program& program_;
     regions::RegionTree& tree_;
     std::unique_ptr<Ui::CustomerFormPage> ui_;
     QMenu* photoMenu_ = nullptr;
     QPointer<PhotoFrameWindow> frameWindow_;
-    std::function<void(const store::Values&)> printHandler_;
-    std::function<void()> exitHandler_;
 };
 
 }  // namespace customers

@@ -4,7 +4,7 @@
 
 namespace customers {
 
-Step stepBack(store::RecordStore& s) {
+Step stepBack(store::Table s) {
     const int count = s.count();
     if (count == 0) return {true, false};
     const int pos = s.position();
@@ -17,7 +17,7 @@ Step stepBack(store::RecordStore& s) {
     return {false, true};
 }
 
-Step stepForward(store::RecordStore& s) {
+Step stepForward(store::Table s) {
     const int count = s.count();
     const int pos = s.position();
     if (count == 0 || pos == 0) return {true, false};

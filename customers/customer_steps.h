@@ -5,7 +5,7 @@
 // that end. Plain code over the record store.
 
 namespace store {
-class RecordStore;
+class Table;
 }
 
 namespace customers {
@@ -17,8 +17,8 @@ struct Step {
 
 // From record n to n - 1; from record 1 nowhere; from the end of the table to
 // its last record.
-Step stepBack(store::RecordStore& s);
+Step stepBack(store::Table s);
 // From record n to n + 1; from the last record, or the end, nowhere.
-Step stepForward(store::RecordStore& s);
+Step stepForward(store::Table s);
 
 }  // namespace customers

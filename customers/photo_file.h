@@ -1,6 +1,6 @@
 #pragma once
 // Choosing a photo: the open-file dialog of the customer forms ("请选择相片",
-// BMP and JPEG offered) and the whole chosen file, unchanged.
+// every picture the form can show offered) and the whole chosen file, unchanged.
 
 #include <QByteArray>
 

@@ -1,8 +1,9 @@
 #include "regions/region_entry_window.h"
 
+#include "app/guarded.h"
 #include "app/program.h"
-#include "platform/message_box.h"
-#include "platform/pinyin.h"
+#include "platform/ui/message_box.h"
+#include "platform/core/pinyin.h"
 #include "regions/region_box_list.h"
 #include "regions/region_levels.h"
 #include "regions/region_model.h"
@@ -10,6 +11,7 @@
 #include "store/tables.h"
 #include "ui_region_entry_window.h"
 
+#include <QCompleter>
 #include <QLineEdit>
 
 namespace regions {
@@ -37,6 +39,10 @@ void addEntry(QComboBox* box, const QString& text) {
     box->addItem(text);
 }
 
+// The typed text is the name: an editable box does not complete it inline
+// with a longer entry of its list.
+void typeWithoutCompletion(QComboBox* box) { box->setCompleter(nullptr); }
+
 void removeEntries(QComboBox* box, const QString& text) {
     KeepText keep(box);
     for (int i = box->count() - 1; i >= 0; --i)
@@ -51,6 +57,7 @@ RegionEntryWindow::RegionEntryWindow(app::Program& program, RegionTree& tree,
       program_(program),
       tree_(tree),
       regionBox_(regionBox),
+      regions_(program, store::kRegionFile),
       ui_(std::make_unique<Ui::RegionEntryWindow>()) {
     ui_->setupUi(this);
     move(50, 50);
@@ -63,8 +70,9 @@ RegionEntryWindow::RegionEntryWindow(app::Program& program, RegionTree& tree,
         ui_->deleteButton->setEnabled(false);
         ui_->modifyButton->setEnabled(false);
     }
-    program_.openTable(store::kRegionFile);
-    fillLists();
+    typeWithoutCompletion(ui_->LevelBox);
+    for (int k = 1; k <= 4; ++k) typeWithoutCompletion(parentBox(k));
+    app::runGuarded(program_, this, [this] { fillLists(); });
     for (int level : {2, 3, 4, 5, 1}) ui_->LevelBox->addItem(RegionLevelName(level));
     ui_->LevelBox->setCurrentIndex(-1);
     setChangeButtons(false);
@@ -74,27 +82,26 @@ RegionEntryWindow::RegionEntryWindow(app::Program& program, RegionTree& tree,
     });
     connect(ui_->LevelBox, &QComboBox::activated, this,
             [this](int index) { levelPicked(ui_->LevelBox->itemText(index)); });
-    connect(ui_->LevelBox->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+    const auto guard = [this](auto action) { return app::guarded(program_, this, action); };
+    connect(ui_->LevelBox->lineEdit(), &QLineEdit::returnPressed, this, guard([this] {
         if (canChange_) save();
-    });
+    }));
     // A click on the entry already selected selects it again (fills the
     // fields anew); the keyboard moves the current row.
     for (int k = 1; k <= kLevelCount; ++k) {
         QListWidget* list = levelList(k);
         connect(list, &QListWidget::currentRowChanged, this,
-                [this, k](int row) { listEntrySelected(k, row); });
+                guard([this, k](int row) { listEntrySelected(k, row); }));
         connect(list, &QListWidget::itemClicked, this,
-                [this, k, list](QListWidgetItem* item) { listEntrySelected(k, list->row(item)); });
+                guard([this, k, list](QListWidgetItem* item) { listEntrySelected(k, list->row(item)); }));
     }
-    connect(ui_->saveButton, &QPushButton::clicked, this, &RegionEntryWindow::save);
-    connect(ui_->deleteButton, &QPushButton::clicked, this, &RegionEntryWindow::deleteRegion);
-    connect(ui_->modifyButton, &QPushButton::clicked, this, &RegionEntryWindow::modify);
+    connect(ui_->saveButton, &QPushButton::clicked, this, guard([this] { save(); }));
+    connect(ui_->deleteButton, &QPushButton::clicked, this, guard([this] { deleteRegion(); }));
+    connect(ui_->modifyButton, &QPushButton::clicked, this, guard([this] { modify(); }));
     connect(ui_->exitButton, &QPushButton::clicked, this, &QWidget::close);
 }
 
-RegionEntryWindow::~RegionEntryWindow() {
-    program_.store().close(program_.dataFile(QLatin1String(store::kRegionFile)));
-}
+RegionEntryWindow::~RegionEntryWindow() = default;
 
 RegionEntryWindow* RegionEntryWindow::open(app::Program& program, RegionTree& tree,
                                            RegionBoxList& regionBox, QWidget* parent) {
@@ -182,7 +189,7 @@ void RegionEntryWindow::listEntrySelected(int k, int row) {
     located_ = locateRegion(program_, ui_->NameBox->text());
     locatedName_ = located_ ? ui_->NameBox->text() : QString();
     if (located_) {
-        store::RecordStore& s = program_.store();
+        const store::Table s = regions_.table();
         const QString levelName = s.readText(store::region::Level);
         ui_->LevelBox->setEditText(levelName);
         if (k == 1) {
@@ -198,8 +205,7 @@ void RegionEntryWindow::listEntrySelected(int k, int row) {
 
 bool RegionEntryWindow::goToLocated() {
     if (!located_) return false;
-    program_.selectTable(store::kRegionFile);
-    store::RecordStore& s = program_.store();
+    store::Table s = regions_.table();
     s.goTo(located_);
     if (s.position() == located_ && s.readText(store::region::Name) == locatedName_) return true;
     // Another window changed the table meanwhile: find the region again by name.
@@ -220,7 +226,7 @@ void RegionEntryWindow::save() {
     }
     const int level = levelOfName(levelName);
     const QString code = ui_->ShortCodeLabel->text();
-    store::RecordStore& s = program_.store();
+    store::Table s = regions_.table();
     if (level == 1) {
         s.append({name, code, levelName, QString()});
         tree_.addRoot(name);
@@ -261,6 +267,12 @@ void RegionEntryWindow::deleteRegion() {
     const int level = levelOfName(ui_->LevelBox->currentText());
     if (answer == 0 && level != 0) {
         const QString name = ui_->NameBox->text();
+        // The record goes first: a failing file leaves the window as it was.
+        if (goToLocated()) {
+            store::Table s = regions_.table();
+            s.markDeleted();
+            s.purge();
+        }
         if (level <= 4) removeEntries(parentBox(level), name);
         QListWidget* list = levelList(level);
         updating_ = true;
@@ -269,10 +281,6 @@ void RegionEntryWindow::deleteRegion() {
         list->clearSelection();
         list->setCurrentRow(-1);
         updating_ = false;
-        if (goToLocated()) {
-            program_.store().markDeleted();
-            program_.store().purge();
-        }
         located_ = 0;
         clearEntry();
         ui_->NameBox->setFocus();
@@ -286,7 +294,7 @@ void RegionEntryWindow::modify() {
     if (level != 0) {
         const QString parent = level >= 2 ? parentBox(level - 1)->currentText() : QString();
         if (goToLocated()) {
-            program_.store().modify(
+            regions_.table().modify(
                 {ui_->NameBox->text(), ui_->ShortCodeLabel->text(), RegionLevelName(level), parent});
             locatedName_ = ui_->NameBox->text();
         }

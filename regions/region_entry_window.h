@@ -6,6 +6,8 @@
 // Only an advanced operator (level 1 when the window is made) may change
 // regions; an ordinary one can only look.
 
+#include "app/program.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -13,10 +15,6 @@
 
 class QComboBox;
 class QListWidget;
-
-namespace app {
-class Program;
-}
 
 namespace Ui {
 class RegionEntryWindow;
@@ -62,6 +60,7 @@ private:
     app::Program& program_;
     RegionTree& tree_;
     RegionBoxList& regionBox_;
+    app::TableUse regions_;  // the region table, held while the window lives
     std::unique_ptr<Ui::RegionEntryWindow> ui_;
     bool canChange_ = false;
     bool updating_ = false;   // lists changed by the window itself

@@ -5,8 +5,6 @@ namespace regions {
 namespace {
 const char16_t* const kNames[kLevelCount] = {u"一级子项", u"二级子项", u"三级子项", u"四级子项",
                                              u"五级子项"};
-
-bool isBlank(QChar c) { return c == u' ' || c == u'\u3000'; }
 }  // namespace
 
 QString RegionLevelName(int level) {
@@ -18,14 +16,6 @@ int levelOfName(const QString& levelName) {
     for (int level = 1; level <= kLevelCount; ++level)
         if (levelName == QStringView(kNames[level - 1])) return level;
     return 0;
-}
-
-QString trimBlanks(const QString& text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isBlank(text[begin])) ++begin;
-    while (end > begin && isBlank(text[end - 1])) --end;
-    return text.mid(begin, end - begin);
 }
 
 }  // namespace regions

@@ -14,8 +14,4 @@ QString RegionLevelName(int level);
 // the text is none of the five names.
 int levelOfName(const QString& levelName);
 
-// The text without leading and trailing blanks (half-width and full-width).
-// Only blanks: tabs and line breaks stay.
-QString trimBlanks(const QString& text);
-
 }  // namespace regions

@@ -1,6 +1,7 @@
 #include "regions/region_model.h"
 
 #include "app/program.h"
+#include "platform/core/text.h"
 #include "regions/region_levels.h"
 #include "store/tables.h"
 
@@ -8,14 +9,13 @@ namespace regions {
 
 namespace {
 
-// Walks the current table in record order; f(store) reads the record under
-// the cursor.
+// Walks a table in record order; f(table) reads the record under the cursor.
 template <typename F>
-void forEachRecord(store::RecordStore& s, F f) {
-    const int n = s.count();
+void forEachRecord(store::Table t, F f) {
+    const int n = t.count();
     for (int i = 1; i <= n; ++i) {
-        s.goTo(i);
-        f(s);
+        t.goTo(i);
+        f(t);
     }
 }
 
@@ -23,12 +23,12 @@ void forEachRecord(store::RecordStore& s, F f) {
 QStringList namesWhereTrimmed(app::Program& program, const char* table, int key, int result,
                               const QString& text) {
     QStringList names;
-    if (!program.selectTable(table)) return names;
+    const store::Table t = program.table(table);
     // Two columns read whole: a region can hold tens of thousands of customers.
-    const QStringList keys = program.store().readColumn(key);
-    const QStringList results = program.store().readColumn(result);
+    const QStringList keys = t.readColumn(key);
+    const QStringList results = t.readColumn(result);
     for (qsizetype i = 0; i < keys.size() && i < results.size(); ++i)
-        if (trimBlanks(keys[i]) == text) names << results[i];
+        if (platform::trimBlanks(keys[i]) == text) names << results[i];
     return names;
 }
 
@@ -61,39 +61,35 @@ ItemChildren childrenOf(app::Program& program, const QString& itemText, int item
 
 QStringList regionNames(app::Program& program, int level) {
     QStringList names;
-    if (!program.selectTable(store::kRegionFile)) return names;
     const QString levelName = RegionLevelName(level);
-    forEachRecord(program.store(), [&](store::RecordStore& s) {
-        if (level == 0 || s.readText(store::region::Level) == levelName)
-            names << s.readText(store::region::Name);
+    forEachRecord(program.table(store::kRegionFile), [&](const store::Table& t) {
+        if (level == 0 || t.readText(store::region::Level) == levelName)
+            names << t.readText(store::region::Name);
     });
     return names;
 }
 
 std::vector<RegionRecord> allRegions(app::Program& program) {
     std::vector<RegionRecord> records;
-    if (!program.selectTable(store::kRegionFile)) return records;
-    forEachRecord(program.store(), [&](store::RecordStore& s) {
-        records.push_back({s.readText(store::region::Name), s.readText(store::region::ShortCode),
-                           s.readText(store::region::Level), s.readText(store::region::Parent)});
+    forEachRecord(program.table(store::kRegionFile), [&](const store::Table& t) {
+        records.push_back({t.readText(store::region::Name), t.readText(store::region::ShortCode),
+                           t.readText(store::region::Level), t.readText(store::region::Parent)});
     });
     return records;
 }
 
 int locateRegion(app::Program& program, const QString& name) {
-    if (!program.selectTable(store::kRegionFile)) return 0;
-    store::RecordStore& s = program.store();
-    s.first();
-    if (!s.find([&](const store::RecordView& r) { return r.text(store::region::Name) == name; }))
+    store::Table t = program.table(store::kRegionFile);
+    t.first();
+    if (!t.find([&](const store::RecordView& r) { return r.text(store::region::Name) == name; }))
         return 0;
-    return s.position();
+    return t.position();
 }
 
 bool locateCustomer(app::Program& program, const QString& name) {
-    if (!program.selectTable(store::kCustomerFile)) return false;
-    store::RecordStore& s = program.store();
-    const qsizetype at = s.readColumn(store::customer::Name).indexOf(name);
-    s.goTo(at >= 0 ? int(at) + 1 : 0);
+    store::Table t = program.table(store::kCustomerFile);
+    const qsizetype at = t.readColumn(store::customer::Name).indexOf(name);
+    t.goTo(at >= 0 ? int(at) + 1 : 0);
     return at >= 0;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // What the region tree lists, read from the region and customer tables.
-// Plain code over the record store: no widgets.
+// Plain code over the record store: no widgets. Every function throws
+// StoreError (TableUnavailable for a table that cannot be opened).
 //
 // A region names its parent by the parent's name (region field 4) and a
 // customer names its region by the region's name (customer field 12). Both
@@ -53,11 +54,11 @@ struct RegionRecord {
 // Every region record, in record order.
 std::vector<RegionRecord> allRegions(app::Program& program);
 
-// Selects the region table and puts its cursor on the first region whose name
+// Puts the region table's cursor on the first region whose name
 // equals name exactly; returns its record number, or 0 (cursor at the end).
 int locateRegion(app::Program& program, const QString& name);
 
-// Selects the customer table and puts its cursor on the first customer whose
+// Puts the customer table's cursor on the first customer whose
 // name equals name exactly; false (cursor at the end) when there is none.
 bool locateCustomer(app::Program& program, const QString& name);
 

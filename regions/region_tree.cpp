@@ -1,9 +1,11 @@
 #include "regions/region_tree.h"
 
+#include "app/guarded.h"
 #include "app/program.h"
 #include "regions/region_levels.h"
 #include "regions/region_model.h"
 
+#include <QHeaderView>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -22,6 +24,11 @@ private:
     bool old_;
 };
 
+constexpr int kLoadedRole = Qt::UserRole + 1;
+constexpr int kCustomerRole = Qt::UserRole + 2;
+
+bool isCustomerItem(const QTreeWidgetItem* item) { return item->data(0, kCustomerRole).toBool(); }
+
 }  // namespace
 
 RegionTree::RegionTree(app::Program& program, QTreeWidget* view, QObject* parent)
@@ -31,13 +38,22 @@ RegionTree::RegionTree(app::Program& program, QTreeWidget* view, QObject* parent
     // Every row is one line of text: the view need not measure each of the
     // thousands of customers a region can hold.
     view_->setUniformRowHeights(true);
-    connect(view_, &QTreeWidget::itemExpanded, this, &RegionTree::ExpandRegionItem);
+    // A long name stays readable: the column is as wide as its widest item,
+    // with a horizontal scroll bar when that is wider than the view.
+    view_->header()->setStretchLastSection(false);
+    view_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    connect(view_, &QTreeWidget::itemExpanded, this,
+            app::guarded(program_, view_, [this](QTreeWidgetItem* item) { ExpandRegionItem(item); }));
     connect(view_, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* item, QTreeWidgetItem*) { currentItemChanged(item); });
+    connect(view_, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem* item, int) { itemClicked(item); });
 }
 
 QTreeWidgetItem* RegionTree::makeItem(const QString& text, bool region) {
     auto* item = new QTreeWidgetItem(QStringList{text});
+    if (!region) item->setData(0, kCustomerRole, true);
     item->setChildIndicatorPolicy(region ? QTreeWidgetItem::ShowIndicator
                                          : QTreeWidgetItem::DontShowIndicatorWhenChildless);
     return item;
@@ -50,27 +66,51 @@ void RegionTree::buildFirstLevel() {
     view_->addTopLevelItems(roots);
 }
 
+bool RegionTree::isLoaded(const QTreeWidgetItem* item) {
+    return item && item->data(0, kLoadedRole).toBool();
+}
+
 void RegionTree::ExpandRegionItem(QTreeWidgetItem* item) {
-    if (!item) return;
-    // Opened once: from now on the item shows the indicator only for children.
-    item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
-    if (item->childCount() > 0) return;  // loaded before, or given by a save
+    if (!item || isLoaded(item)) return;
+    load(item);
+}
+
+void RegionTree::load(QTreeWidgetItem* item) {
+    // Read first: a table that fails leaves the item as it was, to be tried
+    // again the next time it is opened.
     const ItemChildren children = childrenOf(program_, item->text(0), levelOf(item));
+    Quiet quiet(quiet_);
+    item->setData(0, kLoadedRole, true);
+    // Loaded: from now on the item shows the indicator only for children.
+    item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
     if (children.names.isEmpty()) return;
     QList<QTreeWidgetItem*> items;
     items.reserve(children.names.size());
     for (const QString& name : children.names) items << makeItem(name, children.regions);
-    Quiet quiet(quiet_);
     item->addChildren(items);
 }
 
 void RegionTree::currentItemChanged(QTreeWidgetItem* item) {
     if (quiet_ || !item) return;
-    if (hooks_.showFormPage) hooks_.showFormPage();
-    if (hooks_.stopBannerTimers) hooks_.stopBannerTimers();
-    const bool found = locateCustomer(program_, item->text(0));
-    if (found && program_.operatorLevel == 1 && hooks_.showPickedCustomer)
-        hooks_.showPickedCustomer();
+    changedTo_ = item;
+    pick(item);
+}
+
+void RegionTree::itemClicked(QTreeWidgetItem* item) {
+    // The press of this click made the item current and picked it already;
+    // a click on the item that was current before picks it now.
+    const bool pickedByPress = changedTo_ == item;
+    changedTo_ = nullptr;
+    if (!pickedByPress && item) pick(item);
+}
+
+void RegionTree::pick(QTreeWidgetItem* item) {
+    if (!item) return;
+    emit itemPicked();
+    app::runGuarded(program_, view_, [&] {
+        const bool found = locateCustomer(program_, item->text(0));
+        if (found && program_.operatorLevel == 1) emit customerPicked();
+    });
 }
 
 // --- Operations by index ------------------------------------------------------
@@ -135,6 +175,10 @@ int RegionTree::addChild(int index, const QString& text, bool region) {
 void RegionTree::removeItem(QTreeWidgetItem* item) {
     Quiet quiet(quiet_);
     delete item;  // takes it (and its children) out of the view
+    // Qt makes a neighbour current; no item is, so one click on any item
+    // (that neighbour too) changes the current item and picks it.
+    view_->setCurrentItem(nullptr);
+    changedTo_ = nullptr;
 }
 
 void RegionTree::deleteItem(int index) {
@@ -144,13 +188,24 @@ void RegionTree::deleteItem(int index) {
 void RegionTree::deleteAll() {
     Quiet quiet(quiet_);
     view_->clear();
+    changedTo_ = nullptr;
 }
 
-bool RegionTree::deleteCurrentItem() {
-    QTreeWidgetItem* item = view_->currentItem();
-    if (!item) return false;
-    removeItem(item);
-    return true;
+int RegionTree::detachCustomer(const QString& name, const QString& region) {
+    std::vector<QTreeWidgetItem*> gone;
+    for (QTreeWidgetItemIterator it(view_); *it; ++it) {
+        const int lv = levelOf(*it);
+        if (lv < 1 || lv > kLevelCount || isCustomerItem(*it) || (*it)->text(0) != region) continue;
+        for (int i = 0; i < (*it)->childCount(); ++i) {
+            QTreeWidgetItem* child = (*it)->child(i);
+            if (isCustomerItem(child) && child->text(0) == name) {
+                gone.push_back(child);
+                break;
+            }
+        }
+    }
+    for (QTreeWidgetItem* item : gone) removeItem(item);
+    return int(gone.size());
 }
 
 // --- Customer and region saves ------------------------------------------------------
@@ -160,23 +215,34 @@ int RegionTree::attachCustomer(const QString& name, const QString& region) {
     std::vector<QTreeWidgetItem*> targets;
     for (QTreeWidgetItemIterator it(view_); *it; ++it) {
         const int lv = levelOf(*it);
-        if (lv >= 1 && lv <= kLevelCount && (*it)->text(0) == region) targets.push_back(*it);
+        if (lv >= 1 && lv <= kLevelCount && !isCustomerItem(*it) && (*it)->text(0) == region)
+            targets.push_back(*it);
     }
-    Quiet quiet(quiet_);
-    for (QTreeWidgetItem* target : targets) target->addChild(makeItem(name, false));
+    addUnder(targets, name, false);
     return int(targets.size());
+}
+
+void RegionTree::addUnder(const std::vector<QTreeWidgetItem*>& targets, const QString& text,
+                          bool region) {
+    for (QTreeWidgetItem* target : targets) {
+        if (!isLoaded(target)) {
+            load(target);  // the new record is in the tables already
+            continue;
+        }
+        Quiet quiet(quiet_);
+        target->addChild(makeItem(text, region));
+    }
 }
 
 int RegionTree::addRegionUnderParents(const QString& name, const QStringList& parentTexts) {
     std::vector<QTreeWidgetItem*> targets;
     for (QTreeWidgetItemIterator it(view_); *it; ++it) {
         const int lv = levelOf(*it);
-        if (lv < 1 || lv > kLevelCount - 1 || lv > parentTexts.size()) continue;
+        if (lv < 1 || lv > kLevelCount - 1 || lv > parentTexts.size() || isCustomerItem(*it)) continue;
         const QString& parent = parentTexts[lv - 1];
         if (!parent.isEmpty() && (*it)->text(0) == parent) targets.push_back(*it);
     }
-    Quiet quiet(quiet_);
-    for (QTreeWidgetItem* target : targets) target->addChild(makeItem(name, true));
+    addUnder(targets, name, true);
     return int(targets.size());
 }
 

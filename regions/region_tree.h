@@ -9,12 +9,16 @@
 // whether its parent is open or not, children right after their parent.
 // Levels count from 1 (a root). The tree keeps no link to the records: an
 // item is matched to its record by its text only.
+//
+// A region item loads its children from the tables the first time it is
+// opened. A record saved under an item not loaded yet is not added to it by
+// hand: the item is loaded then, record included, so it always lists every
+// record of the tables.
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <vector>
 
 class QTreeWidget;
@@ -29,26 +33,20 @@ namespace regions {
 class RegionTree : public QObject {
     Q_OBJECT
 public:
-    // What picking an item hands over to the rest of the main window.
-    struct Hooks {
-        std::function<void()> showFormPage;       // switch the tab control to page 0
-        std::function<void()> stopBannerTimers;   // the icon page's company banner
-        // The customer table's current record is the picked customer: show it
-        // and enable the form's buttons that go with it.
-        std::function<void()> showPickedCustomer;
-    };
-
     RegionTree(app::Program& program, QTreeWidget* view, QObject* parent = nullptr);
 
-    void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
     QTreeWidget* view() const { return view_; }
 
     // Adds every first-level region as a root (main window creation).
     void buildFirstLevel();
-    // Loads the children of item when it has none yet (runs when it is opened).
+    // Loads the children of item unless it was loaded before (runs when it is
+    // opened).
     void ExpandRegionItem(QTreeWidgetItem* item);
-    // The operator picked item (runs when the current item changes).
-    void currentItemChanged(QTreeWidgetItem* item);
+    // The operator picked item: one click on any item, or the keyboard moving
+    // to it.
+    void pick(QTreeWidgetItem* item);
+    // True once the item's children were read from the tables.
+    static bool isLoaded(const QTreeWidgetItem* item);
 
     // --- Operations by index --------------------------------------------
     int count() const;
@@ -71,21 +69,35 @@ public:
     // equals parentTexts[m - 1] (an empty text names no parent). Returns how
     // many items received it.
     int addRegionUnderParents(const QString& name, const QStringList& parentTexts);
-    // Removes the current item, if any; true when one was removed.
-    bool deleteCurrentItem();
+    // Removes one item named name from under every item of level 1 to 5
+    // whose text equals region (a deleted customer). Returns how many items
+    // went.
+    int detachCustomer(const QString& name, const QString& region);
 
     QTreeWidgetItem* itemAt(int index) const;
     int indexOf(const QTreeWidgetItem* item) const;
     static int levelOf(const QTreeWidgetItem* item);
 
+signals:
+    // An item was picked: the main window shows the customer form page.
+    void itemPicked();
+    // The picked item is a customer and the customer table's cursor is on it;
+    // only for an advanced operator.
+    void customerPicked();
+
 private:
     static QTreeWidgetItem* makeItem(const QString& text, bool region);
+    void load(QTreeWidgetItem* item);
     void removeItem(QTreeWidgetItem* item);
+    void currentItemChanged(QTreeWidgetItem* item);
+    void itemClicked(QTreeWidgetItem* item);
+    // Adds text under each target, loading a target not loaded yet instead.
+    void addUnder(const std::vector<QTreeWidgetItem*>& targets, const QString& text, bool region);
 
     app::Program& program_;
     QTreeWidget* view_;
-    Hooks hooks_;
     bool quiet_ = false;  // set while the program itself changes the items
+    QTreeWidgetItem* changedTo_ = nullptr;  // made current by the press of this click
 };
 
 }  // namespace regions

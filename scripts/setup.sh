@@ -6,9 +6,10 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6 libgl-dev
+  qt6-translations-l10n fonts-arphic-uming
   libsqlite3-dev libsodium-dev libzstd-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-noto-cjk unicode-data bzip2
+  fonts-noto-cjk unicode-data bzip2 rime-data-luna-pinyin opencc
 )
 
 missing=()

@@ -127,6 +127,44 @@ void bindFields(sql::Statement& s, int first, const std::vector<int>& fields,
     }
 }
 
+// Lookups by value. The key is written the same way in the index and in every
+// query, so that SQLite recognises the index for the query: the column, or for
+// a trimmed lookup the column with the blanks a person types around a name
+// (half-width U+0020 and full-width U+3000 spaces, nothing else) taken off
+// both ends.
+QString lookupKey(int fieldIndex, bool trimmed) {
+    if (!trimmed) return column(fieldIndex);
+    const QString blanks = QStringLiteral(" ") + QChar(0x3000);
+    return QStringLiteral("trim(%1, '%2')").arg(column(fieldIndex), blanks);
+}
+
+QString lookupIndexName(int fieldIndex, bool trimmed) {
+    return QStringLiteral("dv_lookup_") + column(fieldIndex) + (trimmed ? QStringLiteral("_trim") : QString());
+}
+
+// What a lookup gives: the first record from a rid on (?2), the rid of every
+// record found, or the rid and one column of the record file of each.
+enum class Lookup { First, Records, Column };
+
+// The SQL of a lookup, ?1 being the value. An empty value also finds a field
+// that holds no text at all (NULL), which reads as empty.
+QString lookupSql(Lookup kind, int keyFieldIndex, bool trimmed, bool emptyValue, int resultFieldIndex = 0) {
+    const QString key = lookupKey(keyFieldIndex, trimmed);
+    const QString where = emptyValue ? QStringLiteral("(%1 = ?1 OR %1 IS NULL)").arg(key)
+                                     : QStringLiteral("%1 = ?1").arg(key);
+    switch (kind) {
+    case Lookup::First:
+        return QStringLiteral("SELECT rid FROM main.records WHERE %1 AND rid >= ?2 ORDER BY rid LIMIT 1")
+            .arg(where);
+    case Lookup::Records:
+        return QStringLiteral("SELECT rid FROM main.records WHERE %1 ORDER BY rid").arg(where);
+    case Lookup::Column:
+        break;
+    }
+    return QStringLiteral("SELECT rid, %1 FROM main.records WHERE %2 ORDER BY rid")
+        .arg(column(resultFieldIndex), where);
+}
+
 void removeFile(const QString& path) {
     if (QFile::exists(path) && !QFile::remove(path)) fail(path, QStringLiteral("cannot remove the file"));
 }
@@ -723,6 +761,136 @@ bool RecordFile::find(const Condition& condition) {
     }
     pos_ = 0;
     return false;
+}
+
+// --- Lookups by value ------------------------------------------------------------
+
+void RecordFile::checkKeyField(int field) const {
+    if (field < 1 || field > int(layout_.size()))
+        fail(path_, QStringLiteral("there is no field %1 to look up").arg(field));
+    if (layout_[std::size_t(field - 1)].type != FieldType::Text)
+        fail(path_, QStringLiteral("field %1 (%2) is not a text field and cannot be looked up")
+                        .arg(field)
+                        .arg(layout_[std::size_t(field - 1)].name));
+}
+
+void RecordFile::ensureLookupIndex(int field, bool trimmed) {
+    const std::pair<int, bool> key(field, trimmed);
+    if (lookupIndexes_.count(key)) return;
+    const QString name = lookupIndexName(field - 1, trimmed);
+    sql::Statement exists =
+        db_->prepare(QStringLiteral("SELECT count(*) FROM main.sqlite_master WHERE type = 'index' AND name = ?1"));
+    exists.bindText(1, name);
+    const bool present = exists.step() && exists.columnInt(0) > 0;
+    exists.reset();
+    if (present || db_->isReadOnly()) {
+        // A file that cannot be written is searched without the index.
+        lookupIndexes_.insert(key);
+        return;
+    }
+    // A lookup does not wait for another program's change to end: it
+    // searches without the index this time and tries again the next.
+    if (!db_->tryBeginWrite()) return;
+    try {
+        db_->exec(QStringLiteral("CREATE INDEX IF NOT EXISTS main.%1 ON records(%2)")
+                      .arg(name, lookupKey(field - 1, trimmed))
+                      .toUtf8()
+                      .constData());
+        db_->exec("COMMIT");
+    } catch (const StoreError&) {
+        // No room for it, or the like: the lookups search without it while
+        // the file stays open. A damaged file shows in the search itself.
+        try {
+            db_->exec("ROLLBACK");
+        } catch (const StoreError&) {
+            // The failed statement already ended the transaction.
+        }
+    }
+    lookupIndexes_.insert(key);
+}
+
+QString RecordFile::lookupQuery(int resultField, int keyField, bool trimmed, bool emptyValue) const {
+    if (resultField == 0) return lookupSql(Lookup::First, keyField - 1, trimmed, emptyValue);
+    if (layout_[std::size_t(resultField - 1)].type == FieldType::Text)
+        return lookupSql(Lookup::Column, keyField - 1, trimmed, emptyValue, resultField - 1);
+    return lookupSql(Lookup::Records, keyField - 1, trimmed, emptyValue);
+}
+
+sql::Statement& RecordFile::lookupStatement(int resultField, int keyField, bool trimmed, bool emptyValue) {
+    const auto key = std::make_tuple(resultField, keyField, trimmed, emptyValue);
+    if (const auto it = lookups_.find(key); it != lookups_.end()) return it->second;
+    sql::Statement st = db_->prepare(lookupQuery(resultField, keyField, trimmed, emptyValue));
+    return lookups_.emplace(key, std::move(st)).first->second;
+}
+
+int RecordFile::recordOf(long long rid) const {
+    const auto it = std::lower_bound(rowids_.begin(), rowids_.end(), rid);
+    if (it == rowids_.end() || *it != rid) fail(path_, QStringLiteral("the file was changed by another program"));
+    return int(it - rowids_.begin()) + 1;
+}
+
+int RecordFile::findEqual(int field, const QString& value, bool trimmed) {
+    checkKeyField(field);
+    if (pos_ == 0) return 0;
+    ensureLookupIndex(field, trimmed);
+    sql::Statement& st = lookupStatement(0, field, trimmed, value.isEmpty());
+    st.bindText(1, value);
+    st.bindInt(2, rowids_[std::size_t(pos_ - 1)]);
+    long long rid = 0;
+    bool found = false;
+    try {
+        found = st.step();
+        if (found) rid = st.columnInt(0);
+    } catch (...) {
+        st.reset();
+        throw;
+    }
+    st.reset();
+    pos_ = found ? recordOf(rid) : 0;
+    return pos_;
+}
+
+QStringList RecordFile::columnWhereEqual(int resultField, int keyField, const QString& value, bool trimmed) {
+    checkKeyField(keyField);
+    if (resultField < 1 || resultField > int(layout_.size()))
+        fail(path_, QStringLiteral("there is no field %1 to read").arg(resultField));
+    ensureLookupIndex(keyField, trimmed);
+    const bool textResult = layout_[std::size_t(resultField - 1)].type == FieldType::Text;
+    sql::Statement& st = lookupStatement(resultField, keyField, trimmed, value.isEmpty());
+    st.bindText(1, value);
+    QStringList out;
+    std::vector<int> found;  // the records, when the result is read through them
+    try {
+        while (st.step()) {
+            const int n = recordOf(st.columnInt(0));
+            if (!textResult) {
+                found.push_back(n);
+                continue;
+            }
+            const std::string_view text = st.columnRaw(1);
+            out << (text.data() ? QString::fromUtf8(text.data(), qsizetype(text.size()))
+                                : QString(QLatin1String("")));
+        }
+    } catch (...) {
+        st.reset();
+        throw;
+    }
+    st.reset();
+    // Other types read as readColumn gives them.
+    for (int n : found) out << fieldOf(n, resultField).toString();
+    return out;
+}
+
+QStringList RecordFile::lookupPlan(int keyField, const QString& value, bool trimmed, int resultField) const {
+    checkKeyField(keyField);
+    if (resultField < 0 || resultField > int(layout_.size()))
+        fail(path_, QStringLiteral("there is no field %1 to read").arg(resultField));
+    sql::Statement st = db_->prepare(QStringLiteral("EXPLAIN QUERY PLAN ") +
+                                     lookupQuery(resultField, keyField, trimmed, value.isEmpty()));
+    QStringList plan;
+    while (st.step()) plan << st.columnText(3);
+    st.reset();
+    return plan;
 }
 
 void RecordFile::copyOut(const QString& target, const Condition& condition,

@@ -14,8 +14,12 @@
 #include "store/record_store.h"
 #include "store/sqlite_db.h"
 
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace store {
@@ -58,6 +62,25 @@ public:
     void copyOut(const QString& target, const Condition& condition,
                  const QStringList& fieldNames) const;
 
+    // Lookups by value of a text field, answered through an index on the
+    // field ("dv_lookup_f<n>"), or on the field with its leading and trailing
+    // blanks (U+0020, U+3000) trimmed ("dv_lookup_f<n>_trim"). Each index is
+    // made the first time it is needed, as a change of its own; a file where
+    // it cannot be made is searched without it, with the same answers. A
+    // field that is not a text field throws StoreError.
+    //
+    // From the current record on (none at end), the first record whose field
+    // equals value: its number with the cursor there, else 0 with the cursor
+    // at end.
+    int findEqual(int field, const QString& value, bool trimmed);
+    // Field resultField (as readColumn gives it) of every record whose
+    // keyField equals value, in record order. The cursor does not move.
+    QStringList columnWhereEqual(int resultField, int keyField, const QString& value, bool trimmed);
+    // How SQLite runs such a lookup now (its query plan, one line per step):
+    // the first-record search, or with a resultField the column one. Makes
+    // no index.
+    QStringList lookupPlan(int keyField, const QString& value, bool trimmed, int resultField = 0) const;
+
 private:
     // A run of consecutive records read in one query and kept until the next
     // change. A walk in record order reads the file batch by batch. Values are
@@ -91,6 +114,18 @@ private:
     Values values(int recordNumber) const;
     void invalidate() const;
 
+    // Checks a lookup's key field; throws StoreError for one that is not text.
+    void checkKeyField(int field) const;
+    // Makes the lookup index on the key (once per open file and key).
+    void ensureLookupIndex(int field, bool trimmed);
+    // The SQL of a lookup (resultField 0: the first-record search) and its
+    // prepared statement, kept while the file is open: ?1 the value, and for
+    // the first-record search ?2 the rid to start from.
+    QString lookupQuery(int resultField, int keyField, bool trimmed, bool emptyValue) const;
+    sql::Statement& lookupStatement(int resultField, int keyField, bool trimmed, bool emptyValue);
+    // Record number of a rid in rowids_; throws when the map does not hold it.
+    int recordOf(long long rid) const;
+
     QString path_;
     Layout layout_;
     std::vector<int> mainFields_;  // field indexes (from 0) stored in the record file
@@ -109,6 +144,12 @@ private:
     std::vector<unsigned char> deleted_;    // record number - 1 -> delete mark
     int pos_ = 0;                           // 0: at end
     mutable Batch batch_;
+
+    // Lookup keys (field, trimmed) whose index is there, or is done without
+    // while the file stays open because it could not be made.
+    std::set<std::pair<int, bool>> lookupIndexes_;
+    // Prepared lookups by (result field or 0, key field, trimmed, empty value).
+    std::map<std::tuple<int, int, bool, bool>, sql::Statement> lookups_;
 };
 
 }  // namespace store

@@ -38,40 +38,100 @@ RecordStore::~RecordStore() = default;
 
 // --- Files ------------------------------------------------------------------
 
-void RecordStore::open(const QString& path, const Layout& layout) {
+// --- Table handles ----------------------------------------------------------
+
+Table::Table(RecordStore* store, std::shared_ptr<RecordFile> file)
+    : store_(store), file_(file), path_(file->path()) {}
+
+RecordFile& Table::file() const {
+    // The store holds the file while it is open; the handle only looks.
+    if (const std::shared_ptr<RecordFile> f = file_.lock()) return *f;
+    throw StoreError(path_.isEmpty() ? std::string("no record file was named")
+                                     : QStringLiteral("%1: the file is not open").arg(path_).toStdString());
+}
+
+int Table::count() const { return file().count(); }
+int Table::fieldCount() const { return int(file().layout().size()); }
+
+QString Table::fieldName(int n) const {
+    const Layout& l = file().layout();
+    return n >= 1 && n <= int(l.size()) ? l[std::size_t(n - 1)].name : QString();
+}
+
+FieldType Table::fieldType(int n) const {
+    const Layout& l = file().layout();
+    return n >= 1 && n <= int(l.size()) ? l[std::size_t(n - 1)].type : FieldType::Text;
+}
+
+Layout Table::layout() const { return file().layout(); }
+void Table::goTo(int recordNumber) { file().goTo(recordNumber); }
+void Table::skip(int n) { file().skip(n); }
+int Table::position() const { return file().position(); }
+QVariant Table::read(int n) const { return file().read(n); }
+Values Table::readAll() const { return file().readAll(); }
+QStringList Table::readColumn(int n) const { return file().readColumn(n); }
+bool Table::isDeleted() const { return file().isDeleted(); }
+void Table::appendAll(const std::vector<Values>& records) { file().append(records); }
+void Table::modify(const Values& values) { file().modify(values); }
+void Table::markDeleted() { file().markDeleted(); }
+void Table::purge() { file().purge(); }
+void Table::clear() { file().clear(); }
+bool Table::find(const Condition& condition) { return file().find(condition); }
+int Table::findEqual(int field, const QString& value, bool trimmed) { return file().findEqual(field, value, trimmed); }
+QStringList Table::columnWhereEqual(int resultField, int keyField, const QString& value, bool trimmed) const {
+    return file().columnWhereEqual(resultField, keyField, value, trimmed);
+}
+
+void Table::copyOut(const QString& target, const Condition& condition, const QStringList& fieldNames) {
+    store_->copyOutFrom(&file(), target, condition, fieldNames);
+}
+
+// --- Files ------------------------------------------------------------------
+
+Table RecordStore::open(const QString& path, const Layout& layout) {
     const QString key = fileKey(path);
     if (const auto it = files_.find(key); it != files_.end()) {
         current_ = it->second.get();
-        return;
+        return Table(this, it->second);
     }
     if (!QFileInfo::exists(key)) {
         if (layout.empty())
             throw StoreError(QStringLiteral("%1: the file does not exist").arg(key).toStdString());
         RecordFile::create(key, layout);
     }
-    auto file = std::make_unique<RecordFile>(key);
+    auto file = std::make_shared<RecordFile>(key);
     knownLayouts_[key] = file->layout();
     current_ = file.get();
-    files_[key] = std::move(file);
+    files_[key] = file;
+    return Table(this, file);
 }
 
-void RecordStore::open(const QString& path) {
-    open(path, Layout{});
+Table RecordStore::open(const QString& path) {
+    return open(path, Layout{});
 }
 
-bool RecordStore::select(const QString& path) {
+Table RecordStore::select(const QString& path) {
     const QString key = fileKey(path);
     if (const auto it = files_.find(key); it != files_.end()) {
         current_ = it->second.get();
-        return true;
+        return Table(this, it->second);
     }
     const auto known = knownLayouts_.find(key);
-    try {
-        open(key, known == knownLayouts_.end() ? Layout{} : known->second);
-    } catch (const StoreError&) {
-        return false;
-    }
-    return true;
+    return open(key, known == knownLayouts_.end() ? Layout{} : known->second);
+}
+
+Table RecordStore::table(const QString& path) const {
+    const QString key = fileKey(path);
+    const auto it = files_.find(key);
+    if (it == files_.end())
+        throw StoreError(QStringLiteral("%1: the file is not open").arg(key).toStdString());
+    return Table(const_cast<RecordStore*>(this), it->second);
+}
+
+Table RecordStore::currentTable() const {
+    for (const auto& [path, file] : files_)
+        if (file.get() == current_) return Table(const_cast<RecordStore*>(this), file);
+    return Table();
 }
 
 void RecordStore::close(const QString& path) {
@@ -202,8 +262,11 @@ bool RecordStore::find(const Condition& condition) {
 
 void RecordStore::copyOut(const QString& target, const Condition& condition,
                           const QStringList& fieldNames) {
-    RecordFile* f = current();
-    if (!f) return;
+    if (RecordFile* f = current()) copyOutFrom(f, target, condition, fieldNames);
+}
+
+void RecordStore::copyOutFrom(RecordFile* f, const QString& target, const Condition& condition,
+                              const QStringList& fieldNames) {
     const QString key = fileKey(target);
     // The new pair must not take the place of another open file or of its
     // companion.
@@ -219,15 +282,30 @@ void RecordStore::copyOut(const QString& target, const Condition& condition,
                 QStringLiteral("%1: would overwrite the open record file %2").arg(key, path).toStdString());
     }
     // The target is replaced on disk, so a connection to the older one must go.
-    const bool wasOpen = files_.erase(key) > 0;
+    const auto old = files_.find(key);
+    const bool wasOpen = old != files_.end();
+    const bool targetWasCurrent = wasOpen && old->second.get() == current_;
+    if (wasOpen) files_.erase(old);
+    if (targetWasCurrent) current_ = nullptr;
+    RecordFile* const keepCurrent = current_;
+    const auto reopen = [&] {
+        if (!wasOpen) return;
+        auto file = std::make_shared<RecordFile>(key);
+        files_[key] = file;
+        if (targetWasCurrent) current_ = file.get();
+    };
     try {
         f->copyOut(key, condition, fieldNames);
     } catch (const StoreError&) {
-        if (wasOpen) select(key);
-        current_ = f;
+        try {
+            reopen();
+        } catch (const StoreError&) {
+            // The older target went with the failed copy; it stays closed.
+        }
+        current_ = targetWasCurrent ? current_ : keepCurrent;
         throw;
     }
-    if (wasOpen) files_[key] = std::make_unique<RecordFile>(key);
+    reopen();
 }
 
 }  // namespace store

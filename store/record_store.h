@@ -80,6 +80,68 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+class RecordStore;
+
+// A handle on one open record file: every operation acts on that file and no
+// other, whatever file the store calls current. A handle outlives nothing: once
+// its file is closed, each operation throws StoreError. A default handle names
+// no file and throws too. Handles are cheap to copy.
+class Table {
+public:
+    Table() = default;
+
+    bool isValid() const { return !file_.expired(); }
+    const QString& path() const { return path_; }
+
+    int count() const;
+    int fieldCount() const;
+    QString fieldName(int n) const;      // from 1; empty when out of range
+    FieldType fieldType(int n) const;    // Text when out of range
+    Layout layout() const;
+
+    void goTo(int recordNumber);         // 0 or past the end: cursor at end
+    void first() { goTo(1); }
+    void skip(int n = 1);
+    bool atEnd() const { return position() == 0; }
+    int position() const;                // 0 at end (always so when empty)
+
+    QVariant read(int n) const;
+    QString readText(int n) const { return read(n).toString(); }
+    Values readAll() const;
+    QStringList readColumn(int n) const;
+    bool isDeleted() const;
+
+    void append(const Values& values) { appendAll({values}); }
+    void appendAll(const std::vector<Values>& records);
+    void modify(const Values& values);
+    void markDeleted();
+    void purge();
+    void clear();
+    bool find(const Condition& condition);
+    // From the current record on (none at end), the first record whose text
+    // field equals value; trimmed compares the stored value with its leading
+    // and trailing blanks (U+0020 and U+3000 spaces only) taken off. Returns
+    // its number with the cursor there, else 0 with the cursor at end. Marked
+    // records count. Answered through an index on the field, made the first
+    // time. Throws StoreError for a field that is not text.
+    int findEqual(int field, const QString& value, bool trimmed = false);
+    // Field resultField (as readColumn gives it) of every record whose text
+    // field keyField equals value, trimmed as for findEqual, in record order.
+    // The cursor does not move. Throws StoreError for a bad field.
+    QStringList columnWhereEqual(int resultField, int keyField, const QString& value, bool trimmed) const;
+    void copyOut(const QString& target, const Condition& condition = {},
+                 const QStringList& fieldNames = {});
+
+private:
+    friend class RecordStore;
+    Table(RecordStore* store, std::shared_ptr<RecordFile> file);
+    RecordFile& file() const;  // throws StoreError when the file is gone
+
+    RecordStore* store_ = nullptr;
+    std::weak_ptr<RecordFile> file_;
+    QString path_;
+};
+
 class RecordStore {
 public:
     RecordStore();
@@ -92,18 +154,23 @@ public:
     // an empty layout counts as none). Opening an open file only makes it
     // current. Throws StoreError; a file that fails to open is left untouched
     // and the current file stays as it was.
-    void open(const QString& path, const Layout& layout);
+    Table open(const QString& path, const Layout& layout);
     // Opens an existing record file, whatever its layout. Throws StoreError.
-    void open(const QString& path);
+    Table open(const QString& path);
     // Makes the file current; opens it first when it was closed (it must exist
     // or have been opened before, whose layout it is then created with).
-    // Returns false when it cannot.
-    bool select(const QString& path);
+    // Throws StoreError when it cannot: a failed select is never silent.
+    Table select(const QString& path);
+    // The open file at path, without making it current; throws StoreError
+    // when it is not open.
+    Table table(const QString& path) const;
     void close(const QString& path);
     void closeAll();
     bool isOpen(const QString& path) const;
     // Path of the current file; empty when none.
     QString currentPath() const;
+    // The current file; a handle on no file when none is current.
+    Table currentTable() const;
 
     // Everything below acts on the current file. With no current file the
     // queries give 0 / empty / true (at end) and the changes do nothing.
@@ -162,8 +229,11 @@ public:
                  const QStringList& fieldNames = {});
 
 private:
+    friend class Table;
     RecordFile* current() const { return current_; }
-    std::map<QString, std::unique_ptr<RecordFile>> files_;  // by clean absolute path
+    void copyOutFrom(RecordFile* source, const QString& target, const Condition& condition,
+                     const QStringList& fieldNames);
+    std::map<QString, std::shared_ptr<RecordFile>> files_;  // by clean absolute path
     std::map<QString, Layout> knownLayouts_;                // every file opened so far
     RecordFile* current_ = nullptr;                          // one of files_, or none
 };

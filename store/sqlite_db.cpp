@@ -10,6 +10,9 @@ namespace store::sql {
 
 namespace {
 
+// How long a connection waits for another one's lock.
+constexpr int kBusyTimeoutMs = 5000;
+
 [[noreturn]] void raise(int rc, const QString& label, const char* what, const char* detail) {
     const QString message = QStringLiteral("%1: %2: %3")
                                 .arg(label, QString::fromUtf8(what), QString::fromUtf8(detail));
@@ -144,7 +147,7 @@ Database::Database(const QString& path, Mode mode) : label_(path) {
     sqlite3_extended_result_codes(db_, 1);
     // Another connection to the same file (a second store, a checking tool)
     // may hold a lock for a moment.
-    sqlite3_busy_timeout(db_, 5000);
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
 }
 
 Database::~Database() {
@@ -196,6 +199,20 @@ void Database::attach(const QString& path, const char* schema) {
     Statement s = prepare(QStringLiteral("ATTACH DATABASE ?1 AS %1").arg(QLatin1String(schema)));
     s.bindText(1, path);
     s.run();
+}
+
+bool Database::isReadOnly(const char* schema) const {
+    return sqlite3_db_readonly(db_, schema) == 1;
+}
+
+bool Database::tryBeginWrite() {
+    sqlite3_busy_timeout(db_, 0);
+    const int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    if (rc == SQLITE_OK) return true;
+    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED || (rc & 0xff) == SQLITE_READONLY)
+        return false;
+    fail(rc, "cannot read or write the file");
 }
 
 }  // namespace store::sql

@@ -69,6 +69,14 @@ public:
     QString queryText(const QString& sql);
     void attach(const QString& path, const char* schema);
 
+    // True when the connection cannot write the schema's file (write
+    // protected, or on a read-only medium).
+    bool isReadOnly(const char* schema = "main") const;
+    // BEGIN IMMEDIATE without waiting for another connection's lock: false
+    // when the file is locked by another writer or cannot be written, with no
+    // transaction begun. Throws for any other failure.
+    bool tryBeginWrite();
+
     const QString& label() const { return label_; }
     sqlite3* handle() const { return db_; }
 

@@ -1,10 +1,11 @@
 #include "app/login/login_window.h"
 
+#include "app/guarded.h"
 #include "app/login/greeting.h"
 #include "app/login/operators.h"
 #include "app/login/registry_values.h"
-#include "platform/ini_file.h"
-#include "platform/message_box.h"
+#include "platform/core/ini_file.h"
+#include "platform/ui/message_box.h"
 #include "store/tables.h"
 #include "ui_login_window.h"
 
@@ -23,15 +24,17 @@ LoginWindow::LoginWindow(app::Program& program, const QDateTime& now, QWidget* p
     ui_->companyLabel->setText(companyText());
 
     users_ = std::make_unique<app::TableUse>(program_, store::kUserFile);
-    if (users_->select()) ui_->nameBox->addItems(operatorNames(program_.store()));
+    // The typed text is the name: no inline completion with a longer name.
+    ui_->nameBox->setCompleter(nullptr);
+    app::runGuarded(program_, this, [this] { ui_->nameBox->addItems(operatorNames(users_->table())); });
     ui_->nameBox->setEditText(lastUserValue(program_.registry()));
     ui_->passwordBox->setFocus();
 
     ui_->greetingLabel->setText(greetingText(now));
     ui_->titleLabel->setText(program_.programTitle);
 
-    connect(ui_->confirmButton, &QPushButton::clicked, this, &LoginWindow::check);
-    connect(ui_->passwordBox, &QLineEdit::returnPressed, this, &LoginWindow::check);
+    connect(ui_->confirmButton, &QPushButton::clicked, this, app::guarded(program_, this, [this] { check(); }));
+    connect(ui_->passwordBox, &QLineEdit::returnPressed, this, app::guarded(program_, this, [this] { check(); }));
     connect(ui_->exitButton, &QPushButton::clicked, this, [this] { program_.endProgram(); });
 }
 
@@ -61,8 +64,7 @@ void LoginWindow::check() {
         return;
     }
 
-    if (!users_->select()) return;
-    const auto record = findOperator(program_.store(), name);
+    const auto record = findOperator(users_->table(), name);
     if (!record) return;
     if (operatorPasswordMatches(*record, password)) {
         setLastUserValue(program_.registry(), name);
@@ -90,7 +92,7 @@ void LoginWindow::succeed(int level) {
     program_.operatorLevel = level;
     program_.currentOperator = ui_->nameBox->currentText();
     succeeded_ = true;
-    users_->close();
+    users_->release();
     close();
     emit loggedIn();
 }

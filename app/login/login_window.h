@@ -4,7 +4,6 @@
 // window any other way ends the program.
 
 #include "app/program.h"
-#include "app/table_use.h"
 
 #include <QDateTime>
 #include <QWidget>

@@ -1,8 +1,9 @@
 #include "app/login/operator_window.h"
 
+#include "app/guarded.h"
 #include "app/login/operators.h"
 #include "app/login/registry_values.h"
-#include "platform/message_box.h"
+#include "platform/ui/message_box.h"
 #include "store/tables.h"
 #include "ui_operator_window.h"
 
@@ -10,13 +11,8 @@
 
 namespace login {
 
-OperatorWindow::OperatorWindow(app::Program& program, app::StatusWriter& status,
-                               std::function<void()> applyOperatorLevel, QWidget* parent)
-    : QWidget(parent, Qt::Window),
-      program_(program),
-      status_(status),
-      applyOperatorLevel_(std::move(applyOperatorLevel)),
-      ui_(new Ui::OperatorWindow) {
+OperatorWindow::OperatorWindow(app::Program& program, app::StatusWriter& status, QWidget* parent)
+    : QWidget(parent, Qt::Window), program_(program), status_(status), ui_(new Ui::OperatorWindow) {
     ui_->setupUi(this);
     move(50, 50);
     QPalette pal = palette();
@@ -25,20 +21,21 @@ OperatorWindow::OperatorWindow(app::Program& program, app::StatusWriter& status,
     setAutoFillBackground(true);
 
     users_ = std::make_unique<app::TableUse>(program_, store::kUserFile);
-    if (users_->select()) ui_->operatorBox->addItems(operatorNames(program_.store()));
+    // The typed text is the name: no inline completion with a longer name.
+    ui_->operatorBox->setCompleter(nullptr);
+    app::runGuarded(program_, this, [this] { ui_->operatorBox->addItems(operatorNames(users_->table())); });
     if (ui_->operatorBox->count() > 0) ui_->operatorBox->setCurrentIndex(0);
 
-    connect(ui_->confirmButton, &QPushButton::clicked, this, &OperatorWindow::confirm);
-    connect(ui_->passwordBox, &QLineEdit::returnPressed, this, &OperatorWindow::confirm);
+    connect(ui_->confirmButton, &QPushButton::clicked, this, app::guarded(program_, this, [this] { confirm(); }));
+    connect(ui_->passwordBox, &QLineEdit::returnPressed, this, app::guarded(program_, this, [this] { confirm(); }));
     connect(ui_->cancelButton, &QPushButton::clicked, this, &QWidget::close);
 }
 
 OperatorWindow::~OperatorWindow() = default;
 
 void OperatorWindow::confirm() {
-    if (!users_->select()) return;
     const QString typedName = ui_->operatorBox->currentText();
-    const auto record = findOperator(program_.store(), typedName);
+    const auto record = findOperator(users_->table(), typedName);
     if (!record) return;
     if (!operatorPasswordMatches(*record, ui_->passwordBox->text())) {
         wrongPassword();
@@ -69,8 +66,8 @@ void OperatorWindow::closeEvent(QCloseEvent* event) {
     event->accept();
     if (closed_) return;
     closed_ = true;
-    users_->close();
-    if (applyOperatorLevel_) applyOperatorLevel_();
+    users_->release();
+    emit finished();
 }
 
 }  // namespace login

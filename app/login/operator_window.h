@@ -1,14 +1,13 @@
 #pragma once
 // The change-operator window: another table operator takes over while the
 // main window stays open. Three wrong passwords close it without a change.
-// However it closes, it ends by re-applying the operator level.
+// However it closes, it ends by announcing finished() (the main window then
+// re-applies the operator level).
 
 #include "app/program.h"
-#include "app/table_use.h"
 
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
 namespace Ui { class OperatorWindow; }
@@ -18,13 +17,15 @@ namespace login {
 class OperatorWindow : public QWidget {
     Q_OBJECT
 public:
-    OperatorWindow(app::Program& program, app::StatusWriter& status,
-                   std::function<void()> applyOperatorLevel, QWidget* parent = nullptr);
+    OperatorWindow(app::Program& program, app::StatusWriter& status, QWidget* parent = nullptr);
     ~OperatorWindow() override;
 
     // "&E.确认", or Enter in the password box.
     void confirm();
     int wrongPasswords() const { return wrongPasswords_; }
+
+signals:
+    void finished();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -34,7 +35,6 @@ private:
 
     app::Program& program_;
     app::StatusWriter& status_;
-    std::function<void()> applyOperatorLevel_;
     std::unique_ptr<Ui::OperatorWindow> ui_;
     std::unique_ptr<app::TableUse> users_;
     int wrongPasswords_ = 0;

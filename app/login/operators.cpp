@@ -1,21 +1,22 @@
 #include "app/login/operators.h"
 
 #include "app/login/password_hash.h"
+#include "platform/core/text.h"
 #include "store/tables.h"
 
 namespace login {
 
 namespace f = store::user;
 
-QStringList operatorNames(store::RecordStore& table) { return table.readColumn(f::Name); }
+QStringList operatorNames(store::Table table) { return table.readColumn(f::Name); }
 
-std::optional<OperatorRecord> findOperator(store::RecordStore& table, const QString& name,
+std::optional<OperatorRecord> findOperator(store::Table table, const QString& name,
                                            NameMatch match) {
-    const QString wanted = match == NameMatch::Trimmed ? name.trimmed() : name;
+    const QString wanted = match == NameMatch::Trimmed ? platform::trimBlanks(name) : name;
     table.first();
     const bool found = table.find([&](const store::RecordView& r) {
         const QString stored = r.text(f::Name);
-        return (match == NameMatch::Trimmed ? stored.trimmed() : stored) == wanted;
+        return (match == NameMatch::Trimmed ? platform::trimBlanks(stored) : stored) == wanted;
     });
     if (!found) return std::nullopt;
     OperatorRecord rec;
@@ -26,18 +27,24 @@ std::optional<OperatorRecord> findOperator(store::RecordStore& table, const QStr
     return rec;
 }
 
-QString hashOperatorPassword(const QString& typed) { return hashPassword(typed.trimmed()); }
+QString hashOperatorPassword(const QString& typed) { return hashPassword(platform::trimBlanks(typed)); }
 
 bool operatorPasswordMatches(const OperatorRecord& record, const QString& typed) {
-    return verifyPassword(typed.trimmed(), record.passwordHash);
+    return verifyPassword(platform::trimBlanks(typed), record.passwordHash);
 }
 
-void appendOperator(store::RecordStore& table, const QString& name, const QString& password,
+void appendOperator(store::Table table, const QString& name, const QString& password,
                     bool advanced) {
     table.append({name, hashOperatorPassword(password), advanced});
 }
 
-void rewriteOperator(store::RecordStore& table, int recordNumber, const QString& name,
+void setOperatorLevel(store::Table table, int recordNumber, bool advanced) {
+    table.goTo(recordNumber);
+    if (table.atEnd()) return;
+    table.modify({table.readText(f::Name), table.readText(f::Password), advanced});
+}
+
+void rewriteOperator(store::Table table, int recordNumber, const QString& name,
                      const QString& password, bool advanced) {
     table.goTo(recordNumber);
     table.modify({name, hashOperatorPassword(password), advanced});

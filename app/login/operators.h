@@ -1,6 +1,7 @@
 #pragma once
-// The operator table as the login windows use it. Every function works on
-// the record store's current file: the caller selects the operator table first.
+// The operator table as the login windows use it: every function works on the
+// table handle it is given. Names and passwords are compared with their blanks
+// (half-width and full-width spaces) trimmed.
 
 #include "store/record_store.h"
 
@@ -21,10 +22,10 @@ struct OperatorRecord {
 enum class NameMatch { Trimmed, Exact };
 
 // Field 1 of every record, in record order.
-QStringList operatorNames(store::RecordStore& table);
+QStringList operatorNames(store::Table table);
 
 // The first record (from record 1) whose name matches; the cursor is left there.
-std::optional<OperatorRecord> findOperator(store::RecordStore& table, const QString& name,
+std::optional<OperatorRecord> findOperator(store::Table table, const QString& name,
                                            NameMatch match = NameMatch::Trimmed);
 
 // Passwords of table operators are compared trimmed: the hash is made of the
@@ -33,10 +34,12 @@ QString hashOperatorPassword(const QString& typed);
 bool operatorPasswordMatches(const OperatorRecord& record, const QString& typed);
 
 // A new record (name as typed) at the end of the table.
-void appendOperator(store::RecordStore& table, const QString& name, const QString& password,
+void appendOperator(store::Table table, const QString& name, const QString& password,
                     bool advanced);
+// Changes the level of the record at recordNumber; name and password stay.
+void setOperatorLevel(store::Table table, int recordNumber, bool advanced);
 // Overwrites the record at recordNumber.
-void rewriteOperator(store::RecordStore& table, int recordNumber, const QString& name,
+void rewriteOperator(store::Table table, int recordNumber, const QString& name,
                      const QString& password, bool advanced);
 
 }  // namespace login

@@ -1,7 +1,7 @@
 #include "app/login/registry_values.h"
 
 #include "app/login/password_hash.h"
-#include "platform/ini_file.h"
+#include "platform/core/ini_file.h"
 
 namespace login {
 
@@ -36,6 +36,13 @@ bool isSuperUserName(const platform::Registry& registry, const QString& typedNam
 bool superUserPasswordMatches(const platform::Registry& registry, const QString& typedPassword) {
     const auto hash = registry.read(RegistryRoot::CurrentUser, superUserPasswordPath());
     return hash && verifyPassword(typedPassword, *hash);
+}
+
+bool setSuperUserPassword(platform::Registry& registry, const QString& newPassword) {
+    const QString hash = hashPassword(newPassword);
+    if (hash.isEmpty()) return false;
+    registry.write(RegistryRoot::CurrentUser, superUserPasswordPath(), hash);
+    return true;
 }
 
 QString lastUserValue(const platform::Registry& registry) {

@@ -3,7 +3,7 @@
 // hash, and LastUserValue, the name last used for a successful login or
 // operator change.
 
-#include "platform/registry.h"
+#include "platform/core/registry.h"
 
 #include <QString>
 
@@ -26,6 +26,10 @@ void ensureSuperUser(platform::Registry& registry, const QString& defaultsFile);
 bool isSuperUserName(const platform::Registry& registry, const QString& typedName);
 // Exact comparison of the typed password with the stored hash.
 bool superUserPasswordMatches(const platform::Registry& registry, const QString& typedPassword);
+
+// Stores a new SuperUser password (as a hash); false when no hash could be
+// made (nothing is changed then).
+bool setSuperUserPassword(platform::Registry& registry, const QString& newPassword);
 
 // Empty when the value does not exist.
 QString lastUserValue(const platform::Registry& registry);

@@ -1,7 +1,10 @@
 #include "app/login/user_admin_window.h"
 
+#include "app/guarded.h"
 #include "app/login/operators.h"
-#include "platform/message_box.h"
+#include "app/login/registry_values.h"
+#include "platform/core/text.h"
+#include "platform/ui/message_box.h"
 #include "store/tables.h"
 #include "ui_user_admin_window.h"
 
@@ -15,6 +18,7 @@ UserAdminWindow::UserAdminWindow(app::Program& program, QWidget* parent)
     move(50, 50);
 
     users_ = std::make_unique<app::TableUse>(program_, store::kUserFile);
+    app::runGuarded(program_, this, [this] { users_->table(); });
     ui_->addRadio->setChecked(true);
     resize(313, 229);
     applyOperatorLevel(program_.operatorLevel);
@@ -27,11 +31,14 @@ UserAdminWindow::UserAdminWindow(app::Program& program, QWidget* parent)
 
     connect(ui_->addRadio, &QRadioButton::clicked, this, &UserAdminWindow::addModePicked);
     connect(ui_->modifyRadio, &QRadioButton::clicked, this, &UserAdminWindow::modifyModePicked);
-    connect(ui_->operatorBox, &QComboBox::currentIndexChanged, this, &UserAdminWindow::operatorPicked);
+    ui_->operatorBox->setCompleter(nullptr);
+    const auto guard = [this](auto action) { return app::guarded(program_, this, action); };
+    connect(ui_->operatorBox, &QComboBox::currentIndexChanged, this,
+            guard([this](int index) { operatorPicked(index); }));
     connect(ui_->ordinaryCheck, &QCheckBox::clicked, this, &UserAdminWindow::ordinaryClicked);
     connect(ui_->advancedCheck, &QCheckBox::clicked, this, &UserAdminWindow::advancedClicked);
-    connect(ui_->saveButton, &QPushButton::clicked, this, &UserAdminWindow::save);
-    connect(ui_->deleteButton, &QPushButton::clicked, this, &UserAdminWindow::remove);
+    connect(ui_->saveButton, &QPushButton::clicked, this, guard([this] { save(); }));
+    connect(ui_->deleteButton, &QPushButton::clicked, this, guard([this] { remove(); }));
     connect(ui_->exitButton, &QPushButton::clicked, this, &QWidget::close);
 }
 
@@ -70,16 +77,42 @@ void UserAdminWindow::modifyModePicked() {
     ui_->passwordPanel->show();
     ui_->deleteButton->show();
 
+    {
+        const QSignalBlocker block(ui_->operatorBox);
+        ui_->operatorBox->clear();
+        ui_->operatorBox->setCurrentIndex(-1);
+    }
+    located_ = 0;
+    app::runGuarded(program_, this, [this] { fillOperatorBox(); });
+}
+
+bool UserAdminWindow::superUserSession() const {
+    return isSuperUserName(program_.registry(), program_.currentOperator);
+}
+
+void UserAdminWindow::fillOperatorBox() {
+    const QStringList names = operatorNames(users_->table());
     const QSignalBlocker block(ui_->operatorBox);
     ui_->operatorBox->clear();
-    if (users_->select()) ui_->operatorBox->addItems(operatorNames(program_.store()));
+    // The SuperUser changes its own password here too; it heads the list.
+    if (superUserSession()) ui_->operatorBox->addItem(program_.currentOperator, kSuperUserItem);
+    ui_->operatorBox->addItems(names);
     ui_->operatorBox->setCurrentIndex(-1);
     located_ = 0;
 }
 
+bool UserAdminWindow::superUserPicked() const {
+    return ui_->operatorBox->currentIndex() >= 0 &&
+           ui_->operatorBox->currentData().toInt() == kSuperUserItem;
+}
+
 void UserAdminWindow::operatorPicked(int index) {
-    if (index < 0 || !users_->select()) return;
-    const auto record = findOperator(program_.store(), ui_->operatorBox->itemText(index), NameMatch::Exact);
+    if (index < 0) return;
+    if (ui_->operatorBox->itemData(index).toInt() == kSuperUserItem) {
+        located_ = 0;
+        return;
+    }
+    const auto record = findOperator(users_->table(), ui_->operatorBox->itemText(index), NameMatch::Exact);
     located_ = record ? record->recordNumber : 0;
     if (!record) return;
     ui_->advancedCheck->setChecked(record->advanced);
@@ -108,8 +141,6 @@ void UserAdminWindow::resetCheckBoxes() {
 }
 
 void UserAdminWindow::save() {
-    if (!users_->select()) return;
-    program_.store().first();
     if (ui_->addRadio->isChecked()) addOperator();
     else if (ui_->modifyRadio->isChecked()) modifyOperator();
 }
@@ -118,13 +149,14 @@ void UserAdminWindow::addOperator() {
     const QString name = ui_->nameBox->text();
     const QString password = ui_->passwordBox->text();
     if (name.isEmpty() || password.isEmpty()) return;
-    if (findOperator(program_.store(), name)) {
+    store::Table table = users_->table();
+    if (findOperator(table, name)) {
         platform::messageBox(QStringLiteral("用户已经存在？"), platform::box::Information,
                              QStringLiteral("提示"), this);
         return;
     }
     // An ordinary operator adds ordinary operators only, whatever the boxes say.
-    appendOperator(program_.store(), name, password, program_.operatorLevel == 1 && advancedChosen());
+    appendOperator(table, name, password, program_.operatorLevel == 1 && advancedChosen());
     ui_->nameBox->clear();
     ui_->passwordBox->clear();
     resetCheckBoxes();
@@ -135,29 +167,59 @@ void UserAdminWindow::modifyOperator() {
     const QString oldPassword = ui_->passwordBox->text();
     const QString newPassword = ui_->newPasswordBox->text();
     const QString checkPassword = ui_->checkPasswordBox->text();
-    if (oldPassword.isEmpty() || newPassword.isEmpty() || checkPassword.isEmpty() || located_ <= 0 ||
-        ui_->operatorBox->currentIndex() < 0) {
+    if (superUserPicked()) {
+        modifySuperUser(oldPassword, newPassword, checkPassword);
+        return;
+    }
+    if (located_ <= 0 || ui_->operatorBox->currentIndex() < 0) {
         modifyFailed();
         return;
     }
-    const auto record = findOperator(program_.store(), ui_->operatorBox->currentText(), NameMatch::Exact);
+    store::Table table = users_->table();
+    const auto record = findOperator(table, ui_->operatorBox->currentText(), NameMatch::Exact);
     if (!record || record->recordNumber != located_) {
         modifyFailed();
         return;
     }
     const bool advancedOperator = program_.operatorLevel == 1;
-    if (!advancedOperator && record->name.trimmed() != program_.currentOperator.trimmed()) {
+    const bool own = platform::trimBlanks(record->name) == platform::trimBlanks(program_.currentOperator);
+    if (!advancedOperator && !own) {
         refuse();
         return;
     }
-    if (!operatorPasswordMatches(*record, oldPassword) || newPassword != checkPassword) {
+    // One's own password is changed with the old one; an advanced operator
+    // resets another's password or level with the old-password box left
+    // empty (an empty new password then keeps the password and changes the
+    // level only). An old password that is typed must be the right one.
+    const bool reset = advancedOperator && !own && oldPassword.isEmpty();
+    const bool keepPassword = reset && newPassword.isEmpty() && checkPassword.isEmpty();
+    if (!keepPassword && (newPassword.isEmpty() || newPassword != checkPassword)) {
+        modifyFailed();
+        return;
+    }
+    if (!reset && (oldPassword.isEmpty() || !operatorPasswordMatches(*record, oldPassword))) {
         modifyFailed();
         return;
     }
     // An ordinary operator's own level stays as stored.
     const bool level = advancedOperator ? advancedChosen() : record->advanced;
-    rewriteOperator(program_.store(), located_, record->name, checkPassword, level);
+    if (keepPassword) setOperatorLevel(table, located_, level);
+    else rewriteOperator(table, located_, record->name, checkPassword, level);
+    modified();
+}
 
+void UserAdminWindow::modifySuperUser(const QString& oldPassword, const QString& newPassword,
+                                      const QString& checkPassword) {
+    if (oldPassword.isEmpty() || newPassword.isEmpty() || newPassword != checkPassword ||
+        !superUserPasswordMatches(program_.registry(), oldPassword) ||
+        !setSuperUserPassword(program_.registry(), newPassword)) {
+        modifyFailed();
+        return;
+    }
+    modified();
+}
+
+void UserAdminWindow::modified() {
     {
         const QSignalBlocker block(ui_->operatorBox);
         ui_->operatorBox->setCurrentIndex(-1);
@@ -171,17 +233,16 @@ void UserAdminWindow::modifyOperator() {
 }
 
 void UserAdminWindow::remove() {
-    const QString chosen = ui_->operatorBox->currentText().trimmed();
-    if (ui_->operatorBox->currentIndex() < 0 || chosen.isEmpty()) return;
+    const QString chosen = platform::trimBlanks(ui_->operatorBox->currentText());
+    if (ui_->operatorBox->currentIndex() < 0 || chosen.isEmpty() || superUserPicked()) return;
     if (program_.operatorLevel != 1) {
         refuse();
         return;
     }
-    if (!users_->select()) return;
-    store::RecordStore& table = program_.store();
+    store::Table table = users_->table();
     for (int i = 1; i <= table.count(); ++i) {
         table.goTo(i);
-        if (table.readText(store::user::Name).trimmed() != chosen) continue;
+        if (platform::trimBlanks(table.readText(store::user::Name)) != chosen) continue;
         if (platform::messageBox(QStringLiteral("你确认要删除吗？"), platform::box::InformationOkCancel,
                                  QStringLiteral("提示"), this) != 0)
             continue;

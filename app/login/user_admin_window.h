@@ -4,11 +4,12 @@
 // window, modify mode the whole window with the new-password rows.
 //
 // Rights: any operator may add (an ordinary one only ordinary operators);
-// only an advanced operator may delete or change another operator; an
-// ordinary operator may change only their own password.
+// only an advanced operator may delete or change another operator, and does
+// so without the other's old password (a reset); an ordinary operator may
+// change only their own password, with the old one. The SuperUser's own
+// password (kept with the per-user values) is changed here by the SuperUser.
 
 #include "app/program.h"
-#include "app/table_use.h"
 
 #include <QWidget>
 
@@ -47,6 +48,15 @@ private:
     void modifyOperator();
     void refuse();
     void modifyFailed();
+    void modifySuperUser(const QString& oldPassword, const QString& newPassword,
+                         const QString& checkPassword);
+    void modified();  // after a successful change: the boxes empty again
+    // The modify mode's operator list: the SuperUser (in its own session)
+    // and every operator of the table.
+    void fillOperatorBox();
+    bool superUserSession() const;
+    bool superUserPicked() const;
+    static constexpr int kSuperUserItem = 1;  // item data of the SuperUser's entry
     void setLowerButtonsTop(int top);
 
     app::Program& program_;

@@ -61,13 +61,13 @@ BENCHMARK(BM_SaveCustomer)->Unit(benchmark::kMillisecond);
 // 浏览下一个 through the middle of the table.
 void BM_StepToNextCustomer(benchmark::State& state) {
     Setup& s = setup();
-    s.data.program->selectTable(store::kCustomerFile);
-    s.data.program->store().goTo(50000);
+    store::Table customers = s.data.program->table(store::kCustomerFile);
+    customers.goTo(50000);
     for (auto _ : state) {
         s.page.showNext();
-        if (s.data.program->store().position() >= s.data.program->store().count() - 1) {
+        if (customers.position() >= customers.count() - 1) {
             state.PauseTiming();
-            s.data.program->store().goTo(50000);
+            customers.goTo(50000);
             state.ResumeTiming();
         }
     }
@@ -77,10 +77,10 @@ BENCHMARK(BM_StepToNextCustomer)->Unit(benchmark::kMillisecond);
 // Finding a customer by its short code at the end of the table.
 void BM_QueryLastShortCode(benchmark::State& state) {
     Setup& s = setup();
-    s.data.program->selectTable(store::kCustomerFile);
-    s.data.program->store().goTo(s.data.program->store().count());
-    s.data.program->store().modify([&] {
-        store::Values v = s.data.program->store().readAll();
+    store::Table customers = s.data.program->table(store::kCustomerFile);
+    customers.goTo(customers.count());
+    customers.modify([&] {
+        store::Values v = customers.readAll();
         v[store::customer::ShortCode - 1] = QStringLiteral("zuihou");
         return v;
     }());

@@ -4,7 +4,7 @@
 // a temporary folder (in memory where the system offers one).
 
 #include "app/program.h"
-#include "platform/pinyin.h"
+#include "platform/core/pinyin.h"
 #include "regions/region_levels.h"
 #include "store/tables.h"
 
@@ -38,19 +38,17 @@ struct BigData {
         QDir(dir->path()).mkpath(QStringLiteral("data"));
         program = std::make_unique<app::Program>(dir->path(), dir->path() + QStringLiteral("/registry.ini"));
         program->operatorLevel = 1;
-        program->openTable(store::kUserFile);
+        program->table(store::kUserFile);
         buildRegions();
         buildCustomers();
     }
 
     void addRegion(const QString& name, int level, const QString& parent) {
-        program->selectTable(store::kRegionFile);
-        program->store().append({name, platform::pinyin::initialsOf(name),
-                                 regions::RegionLevelName(level), parent});
+        program->table(store::kRegionFile).append({name, platform::pinyin::initialsOf(name),
+                                                   regions::RegionLevelName(level), parent});
     }
 
     void buildRegions() {
-        program->openTable(store::kRegionFile);
         // Breadth first, so the table holds the levels in order as an operator
         // would enter them.
         QStringList current;
@@ -74,8 +72,7 @@ struct BigData {
     }
 
     void buildCustomers() {
-        program->openTable(store::kCustomerFile);
-        store::RecordStore& s = program->store();
+        store::Table s = program->table(store::kCustomerFile);
         std::vector<store::Values> batch;
         const int others = int(levelFive.size()) - 1;
         int other = 0;

@@ -1,6 +1,7 @@
 // Record store speed on a customer file of realistic size: walking every
 // record by number and reading all its fields, against a raw SQLite scan of
-// the same files; copy out and find over the whole file.
+// the same files; copy out and find over the whole file; lookups by value
+// through an index against the column reads they replace.
 
 #include "store/record_store.h"
 #include "store/tables.h"
@@ -56,26 +57,59 @@ store::Values customer(int i, std::mt19937& gen) {
             photo};
 }
 
-// One customer file per size, made on first use and kept for the run.
+// For the lookups: a short code of its own per customer ("KH000001" ...), and
+// one customer in ten in the region kLookupRegion, written the way people
+// type it, with or without half- and full-width spaces around it; the others
+// spread over nine more regions.
+const char* const kOtherRegions[] = {"华北区", "华南区", "西南区", "西北区", "东北区",
+                                     "华中区", "港澳区", "海外区", "总部"};
+const QString kLookupRegion = QStringLiteral("华东区");
+
+void makeLookupCustomer(store::Values& v, int i) {
+    v[store::customer::ShortCode - 1] = QStringLiteral("KH%1").arg(i, 6, 10, QLatin1Char('0'));
+    if (i % 10 == 7) {
+        static const QString forms[] = {kLookupRegion, QStringLiteral(" ") + kLookupRegion,
+                                        kLookupRegion + QChar(0x3000), QChar(0x3000) + kLookupRegion + QStringLiteral("  ")};
+        v[store::customer::Region - 1] = forms[(i / 10) % 4];
+    } else {
+        v[store::customer::Region - 1] = QString::fromUtf8(kOtherRegions[i % std::size(kOtherRegions)]);
+    }
+}
+
+// Leading and trailing half- and full-width spaces off, as a region is
+// compared when the region tree opens.
+QString trimBlanks(const QString& s) {
+    const auto blank = [](QChar c) { return c == QChar(0x20) || c == QChar(0x3000); };
+    qsizetype b = 0, e = s.size();
+    while (b < e && blank(s[b])) ++b;
+    while (e > b && blank(s[e - 1])) --e;
+    return s.mid(b, e - b);
+}
+
+// One customer file per size (and one for the lookups), made on first use
+// and kept for the run.
 class Fixture {
 public:
-    static Fixture& get(int records) {
-        static std::map<int, std::unique_ptr<Fixture>> made;
-        auto& f = made[records];
-        if (!f) f.reset(new Fixture(records));
+    static Fixture& get(int records, bool forLookups = false) {
+        static std::map<std::pair<int, bool>, std::unique_ptr<Fixture>> made;
+        auto& f = made[{records, forLookups}];
+        if (!f) f.reset(new Fixture(records, forLookups));
         return *f;
     }
     QString path;
     QString target;
 
 private:
-    explicit Fixture(int records) {
+    Fixture(int records, bool forLookups) {
         path = dir_.filePath(QStringLiteral("khb.edb"));
         target = dir_.filePath(QStringLiteral("cxb.edb"));
         std::mt19937 gen(20240601);
         std::vector<store::Values> all;
         all.reserve(std::size_t(records));
-        for (int i = 1; i <= records; ++i) all.push_back(customer(i, gen));
+        for (int i = 1; i <= records; ++i) {
+            all.push_back(customer(i, gen));
+            if (forLookups) makeLookupCustomer(all.back(), i);
+        }
         store::RecordStore db;
         db.open(path, store::customerLayout());
         db.appendAll(all);
@@ -181,6 +215,102 @@ void BM_RecordStoreOpen(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RecordStoreOpen)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The short-code query: the first customer from record 1 on with the short
+// code of the last customer, through the index.
+void BM_FindEqualLastShortCode(benchmark::State& state) {
+    const int n = int(state.range(0));
+    Fixture& f = Fixture::get(n, true);
+    store::RecordStore db;
+    store::Table t = db.open(f.path);
+    t.goTo(n);
+    const QString code = t.readText(store::customer::ShortCode);
+    t.first();
+    if (t.findEqual(store::customer::ShortCode, code) != n) state.SkipWithError("wrong record");  // makes the index
+    for (auto _ : state) {
+        t.first();
+        if (t.findEqual(store::customer::ShortCode, code) != n) state.SkipWithError("wrong record");
+    }
+}
+BENCHMARK(BM_FindEqualLastShortCode)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The same answer the way it was found before: the whole column, then a walk.
+void BM_ScanLastShortCode(benchmark::State& state) {
+    const int n = int(state.range(0));
+    Fixture& f = Fixture::get(n, true);
+    store::RecordStore db;
+    store::Table t = db.open(f.path);
+    t.goTo(n);
+    const QString code = t.readText(store::customer::ShortCode);
+    for (auto _ : state) {
+        if (t.readColumn(store::customer::ShortCode).indexOf(code) + 1 != n) state.SkipWithError("wrong record");
+    }
+}
+BENCHMARK(BM_ScanLastShortCode)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Opening a region in the tree: the names of its 10,000 customers, the
+// region compared trimmed, through the index.
+void BM_ColumnWhereEqualRegion(benchmark::State& state) {
+    const int n = int(state.range(0));
+    Fixture& f = Fixture::get(n, true);
+    store::RecordStore db;
+    store::Table t = db.open(f.path);
+    const auto names = [&] {
+        return t.columnWhereEqual(store::customer::Name, store::customer::Region, kLookupRegion, true);
+    };
+    if (names().size() != n / 10) state.SkipWithError("wrong count");  // makes the index
+    for (auto _ : state) {
+        const QStringList found = names();
+        if (found.size() != n / 10) state.SkipWithError("wrong count");
+    }
+    state.SetItemsProcessed(state.iterations() * (n / 10));
+}
+BENCHMARK(BM_ColumnWhereEqualRegion)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The same names the way they were found before: two whole columns and a
+// trimmed compare of every region.
+void BM_ScanRegion(benchmark::State& state) {
+    const int n = int(state.range(0));
+    Fixture& f = Fixture::get(n, true);
+    store::RecordStore db;
+    store::Table t = db.open(f.path);
+    for (auto _ : state) {
+        const QStringList regions = t.readColumn(store::customer::Region);
+        const QStringList names = t.readColumn(store::customer::Name);
+        QStringList found;
+        for (qsizetype i = 0; i < regions.size(); ++i)
+            if (trimBlanks(regions[i]) == kLookupRegion) found << names[i];
+        if (found.size() != n / 10) state.SkipWithError("wrong count");
+    }
+    state.SetItemsProcessed(state.iterations() * (n / 10));
+}
+BENCHMARK(BM_ScanRegion)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The one-time cost a file pays on its first region lookup: making the
+// trimmed index (durable, a change of its own) and answering.
+void BM_FirstRegionLookupMakesIndex(benchmark::State& state) {
+    const int n = int(state.range(0));
+    Fixture& f = Fixture::get(n, true);
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            sqlite3* raw = nullptr;
+            sqlite3_open_v2(QFile::encodeName(f.path).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+            if (sqlite3_exec(raw, "DROP INDEX IF EXISTS dv_lookup_f12_trim", nullptr, nullptr, nullptr) != SQLITE_OK)
+                state.SkipWithError(sqlite3_errmsg(raw));
+            sqlite3_close(raw);
+        }
+        auto db = std::make_unique<store::RecordStore>();
+        store::Table t = db->open(f.path);
+        state.ResumeTiming();
+        if (t.columnWhereEqual(store::customer::Name, store::customer::Region, kLookupRegion, true).size() != n / 10)
+            state.SkipWithError("wrong count");
+        state.PauseTiming();
+        db.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstRegionLookupMakesIndex)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -6,7 +6,7 @@
 #include "app/login/operators.h"
 #include "app/login/password_hash.h"
 #include "app/program.h"
-#include "platform/message_box.h"
+#include "platform/ui/message_box.h"
 #include "store/tables.h"
 #include "tests/support/run_dir.h"
 
@@ -29,10 +29,9 @@ protected:
 
     // Appends an operator record the way the user management window does.
     void addOperator(const QString& name, const QString& password, bool advanced) {
-        ASSERT_TRUE(program->selectTable(store::kUserFile));
-        login::appendOperator(program->store(), name, password, advanced);
+        login::appendOperator(program->table(store::kUserFile), name, password, advanced);
     }
-    void closeUserTable() { program->store().close(run.data(store::kUserFile)); }
+    void closeUserTable() { program->closeAllTables(); }
 
     testsupport::TempRunDir run;
     std::unique_ptr<app::Program> program;

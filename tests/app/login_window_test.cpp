@@ -1,6 +1,6 @@
 #include "app/login/login_window.h"
 #include "app/login/registry_values.h"
-#include "platform/ini_file.h"
+#include "platform/core/ini_file.h"
 #include "tests/app/app_fixture.h"
 
 #include <QComboBox>
@@ -160,9 +160,8 @@ TEST_F(LoginWindowTest, TableOperatorsMatchTrimmed) {
         {"张三", "密码", false, "张三 ", " 密码"},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(program->selectTable(store::kUserFile));
-        program->store().clear();
-        login::appendOperator(program->store(), c.storedName, c.storedPassword, c.advanced);
+        program->table(store::kUserFile).clear();
+        login::appendOperator(program->table(store::kUserFile), c.storedName, c.storedPassword, c.advanced);
         auto w = open();
         QSignalSpy done(w.get(), &login::LoginWindow::loggedIn);
         nameBox(w.get())->setEditText(c.typedName);
@@ -171,8 +170,8 @@ TEST_F(LoginWindowTest, TableOperatorsMatchTrimmed) {
         EXPECT_EQ(done.count(), 1) << c.typedName.toStdString();
         EXPECT_EQ(program->currentOperator, c.typedName);  // as typed
         EXPECT_EQ(program->operatorLevel, c.advanced ? 1 : 0);
-        // The per-user value file keeps values without surrounding blanks.
-        EXPECT_EQ(lastUser(), c.typedName.trimmed());
+        // The last user name is kept as typed, blanks included.
+        EXPECT_EQ(lastUser(), c.typedName);
     }
 }
 
@@ -283,9 +282,9 @@ TEST_F(LoginWindowTest, EmptyOperatorTableLetsOnlyTheSuperUserIn) {
 
 TEST_F(LoginWindowTest, ClosesTheOperatorTableItOpenedWhenDone) {
     auto w = open();
-    EXPECT_TRUE(program->store().isOpen(run.data(store::kUserFile)));
+    EXPECT_TRUE(program->tableIsOpen(store::kUserFile));
     attempt(*w, QStringLiteral("rootadmin"), QStringLiteral("41352"));
-    EXPECT_FALSE(program->store().isOpen(run.data(store::kUserFile)));
+    EXPECT_FALSE(program->tableIsOpen(store::kUserFile));
 }
 
 }  // namespace

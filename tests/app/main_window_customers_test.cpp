@@ -4,7 +4,7 @@
 
 #include "app/main_window.h"
 #include "customers/customer_form_page.h"
-#include "platform/ini_file.h"
+#include "platform/core/ini_file.h"
 #include "regions/region_entry_window.h"
 #include "regions/region_levels.h"
 #include "tests/app/app_fixture.h"
@@ -31,19 +31,17 @@ protected:
         addRegion("华东", 1);
         addCustomer("甲公司", "北京");
         addCustomer("乙公司", "北京");
-        program->store().closeAll();
+        program->closeAllTables();
     }
 
     void addRegion(const QString& name, int level, const QString& parent = {}) {
-        ASSERT_TRUE(program->selectTable(store::kRegionFile));
-        program->store().append({name, QString(), regions::RegionLevelName(level), parent});
+        program->table(store::kRegionFile).append({name, QString(), regions::RegionLevelName(level), parent});
     }
     void addCustomer(const QString& name, const QString& region) {
-        ASSERT_TRUE(program->selectTable(store::kCustomerFile));
         store::Values v(store::customer::kFieldCount, QString());
         v[store::customer::Name - 1] = name;
         v[store::customer::Region - 1] = region;
-        program->store().append(v);
+        program->table(store::kCustomerFile).append(v);
     }
 
     std::unique_ptr<app::MainWindow> open(int level) {
@@ -69,9 +67,9 @@ protected:
         return found.isEmpty() ? nullptr : found.first();
     }
 
-    const char* nine[9] = {"按钮1", "按钮2",  "按钮3",
-                           "按钮4",     "按钮5", "按钮6",
-                           "按钮7",     "按钮8", "按钮9"};
+    // The buttons that follow the level; 打印 (按钮8) stays off until
+    // printing is part of the program.
+    const char* levelButtons[8] = {"按钮1", "按钮2", "按钮3", "按钮4", "按钮5", "按钮6", "按钮7", "按钮9"};
 };
 
 TEST_F(MainWindowCustomersTest, CreationBuildsTreeRegionListAndReadOnlyForm) {
@@ -95,7 +93,7 @@ TEST_F(MainWindowCustomersTest, FormSitsInTheTabControlsCoordinatesAndFitsThePag
     EXPECT_EQ(panel->mapTo(tabs, QPoint(0, 0)), QPoint(8, 39));
     // The whole button row is inside the visible page.
     const QRect page(w->pageTabs()->widget(0)->mapTo(tabs, QPoint(0, 0)), tabs->widget(0)->size());
-    for (const char* b : nine) {
+    for (const char* b : {"按钮1", "按钮2", "按钮3", "按钮4", "按钮5", "按钮6", "按钮7", "按钮8", "按钮9"}) {
         QPushButton* pb = button(*w, b);
         const QRect r(pb->mapTo(tabs, QPoint(0, 0)), pb->size());
         EXPECT_TRUE(page.contains(r)) << b;
@@ -105,13 +103,14 @@ TEST_F(MainWindowCustomersTest, FormSitsInTheTabControlsCoordinatesAndFitsThePag
 TEST_F(MainWindowCustomersTest, NineButtonsFollowTheOperatorLevel) {
     for (int level : {0, 1}) {
         auto w = open(level);
-        for (const char* b : nine) EXPECT_EQ(button(*w, b)->isEnabled(), level == 1) << b << level;
+        for (const char* b : levelButtons) EXPECT_EQ(button(*w, b)->isEnabled(), level == 1) << b << level;
         EXPECT_FALSE(w->customerForm().nameBox()->isEnabled());
 
         // An operator change re-applies the level at once.
         program->operatorLevel = 1 - level;
         w->applyOperatorLevel();
-        for (const char* b : nine) EXPECT_EQ(button(*w, b)->isEnabled(), level == 0) << b << level;
+        for (const char* b : levelButtons) EXPECT_EQ(button(*w, b)->isEnabled(), level == 0) << b << level;
+        EXPECT_FALSE(button(*w, "按钮8")->isEnabled());
     }
 }
 

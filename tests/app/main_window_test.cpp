@@ -1,9 +1,11 @@
 #include "app/login/user_admin_window.h"
 #include "app/main_window.h"
 #include "calendar/calendar_window.h"
-#include "platform/ini_file.h"
+#include "platform/core/ini_file.h"
 #include "tests/app/app_fixture.h"
 
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -33,8 +35,8 @@ protected:
         ini.write("jbxx", "gsdh1", QStringLiteral("0571-1234567"));
         ini.write("jbxx", "lxr", QStringLiteral("王五"));
     }
-    std::unique_ptr<app::MainWindow> open(std::vector<app::OperatorLevelListener> listeners = {}) {
-        auto w = std::make_unique<app::MainWindow>(*program, std::move(listeners));
+    std::unique_ptr<app::MainWindow> open() {
+        auto w = std::make_unique<app::MainWindow>(*program);
         w->show();
         return w;
     }
@@ -50,7 +52,7 @@ TEST_F(MainWindowTest, CreationFillsCaptionStatusAndOpensTheThreeTables) {
                                 app::MainWindow::statusNoticeText(), "时间"};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(w->statusText(i), expected[i]) << i;
     for (const char* f : {store::kRegionFile, store::kCustomerFile, store::kUserFile})
-        EXPECT_TRUE(program->store().isOpen(run.data(f))) << f;
+        EXPECT_TRUE(program->tableIsOpen(f)) << f;
     EXPECT_EQ(w->pageTabs()->currentIndex(), 0);
     EXPECT_TRUE(boxes.boxes().empty());
     EXPECT_EQ(program->companyHeader.name, QStringLiteral("东方贸易公司"));
@@ -58,7 +60,7 @@ TEST_F(MainWindowTest, CreationFillsCaptionStatusAndOpensTheThreeTables) {
 
     w.reset();
     for (const char* f : {store::kRegionFile, store::kCustomerFile, store::kUserFile})
-        EXPECT_FALSE(program->store().isOpen(run.data(f))) << f;
+        EXPECT_FALSE(program->tableIsOpen(f)) << f;
 }
 
 TEST_F(MainWindowTest, StatusBarHasSevenPartsOfTheDesignedWidths) {
@@ -183,16 +185,18 @@ TEST_F(MainWindowTest, StatusClockWritesPartSix) {
         << shown.toStdString();
 }
 
-TEST_F(MainWindowTest, ApplyOperatorLevelRunsTwiceAtCreationAndOnRequest) {
-    std::vector<int> seen;
-    auto w = open({[&](int level) { seen.push_back(level); }});
-    EXPECT_EQ(seen, std::vector<int>({1, 1}));
+TEST_F(MainWindowTest, ApplyingTheOperatorLevelIsAnnounced) {
+    auto w = open();
+    QSignalSpy changed(w.get(), &app::MainWindow::operatorLevelChanged);
     program->operatorLevel = 0;
-    int later = -1;
-    w->addOperatorLevelListener([&](int level) { later = level; });
     w->applyOperatorLevel();
-    EXPECT_EQ(seen, std::vector<int>({1, 1, 0}));
-    EXPECT_EQ(later, 0);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].toInt(), 0);
+    EXPECT_FALSE(w->findChild<QPushButton*>(QStringLiteral("按钮2"))->isEnabled());
+    program->operatorLevel = 1;
+    w->applyOperatorLevel();
+    EXPECT_EQ(changed[1][0].toInt(), 1);
+    EXPECT_TRUE(w->findChild<QPushButton*>(QStringLiteral("按钮2"))->isEnabled());
 }
 
 TEST_F(MainWindowTest, QuitAndCloseBoxEndTheProgram) {

@@ -6,7 +6,7 @@
 #include "app/main_window.h"
 #include "app/splash_window.h"
 #include "app/start_up.h"
-#include "platform/ini_file.h"
+#include "platform/core/ini_file.h"
 #include "tests/app/app_fixture.h"
 
 #include <QComboBox>
@@ -76,8 +76,7 @@ TEST_F(NoSecrets, NotInMessagesLogsStatusBarOrFiles) {
     ua->save();  // wrong old password
     ua->findChild<QLineEdit*>(QStringLiteral("passwordBox"))->setText(secrets[3]);
     ua->save();
-    ASSERT_TRUE(program->selectTable(store::kUserFile));
-    auto charlie = login::findOperator(program->store(), QStringLiteral("charlie"));
+    auto charlie = login::findOperator(program->table(store::kUserFile), QStringLiteral("charlie"));
     ASSERT_TRUE(charlie);
     EXPECT_TRUE(login::verifyPassword(secrets[4], charlie->passwordHash));
     for (int i = 0; i < app::MainWindow::kStatusParts; ++i) shown << main->statusText(i);

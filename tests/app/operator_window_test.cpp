@@ -1,7 +1,7 @@
 #include "app/login/operator_window.h"
 #include "app/login/registry_values.h"
 #include "app/main_window.h"
-#include "platform/ini_file.h"
+#include "platform/core/ini_file.h"
 #include "tests/app/app_fixture.h"
 
 #include <QComboBox>
@@ -23,8 +23,9 @@ protected:
         program->operatorLevel = 1;
         platform::IniFile ini(program->settingsFile());
         for (const char* key : {"gsmc", "gsdz", "gsdh1", "lxr"}) ini.write("jbxx", key, QStringLiteral("有"));
-        main = std::make_unique<app::MainWindow>(*program, std::vector<app::OperatorLevelListener>{
-            [this](int level) { form.setEnabled(level != 0); }});
+        main = std::make_unique<app::MainWindow>(*program);
+        QObject::connect(main.get(), &app::MainWindow::operatorLevelChanged, &form,
+                         [this](int level) { form.setEnabled(level != 0); });
         main->show();
     }
     login::OperatorWindow* openWindow() {
@@ -145,8 +146,7 @@ TEST_F(OperatorWindowTest, ThirdWrongPasswordClosesWithoutChange) {
 
 TEST_F(OperatorWindowTest, EmptyTableListsNothingAndConfirmsNothing) {
     main.reset();
-    ASSERT_TRUE(program->selectTable(store::kUserFile));
-    program->store().clear();
+    program->table(store::kUserFile).clear();
     closeUserTable();
     main = std::make_unique<app::MainWindow>(*program);
     login::OperatorWindow* w = openWindow();
@@ -159,7 +159,7 @@ TEST_F(OperatorWindowTest, EmptyTableListsNothingAndConfirmsNothing) {
 TEST_F(OperatorWindowTest, TheMainWindowKeepsItsOperatorTableOpen) {
     login::OperatorWindow* w = openWindow();
     w->close();
-    EXPECT_TRUE(program->store().isOpen(run.data(store::kUserFile)));
+    EXPECT_TRUE(program->tableIsOpen(store::kUserFile));
 }
 
 }  // namespace

@@ -56,7 +56,9 @@ TEST_F(PasswordHash, OperatorPasswordsCompareTrimmed) {
     login::OperatorRecord rec;
     rec.passwordHash = login::hashOperatorPassword(QStringLiteral("  pw1 "));
     EXPECT_TRUE(login::operatorPasswordMatches(rec, QStringLiteral("pw1")));
-    EXPECT_TRUE(login::operatorPasswordMatches(rec, QStringLiteral(" pw1\t")));
+    EXPECT_TRUE(login::operatorPasswordMatches(rec, QStringLiteral("\u3000pw1 ")));
+    // Only spaces are blanks: a tab is part of the password.
+    EXPECT_FALSE(login::operatorPasswordMatches(rec, QStringLiteral(" pw1\t")));
     EXPECT_FALSE(login::operatorPasswordMatches(rec, QStringLiteral("pw 1")));
     EXPECT_FALSE(login::operatorPasswordMatches(rec, QStringLiteral("pw")));
 }

@@ -1,6 +1,9 @@
 // The real program, started twice: the second copy is refused while the first
-// runs, and a new start succeeds once the first has gone.
-#include "platform/instance_lock.h"
+// runs, and a new start succeeds once the first has gone. The copies are the
+// tests' unattended build of the program (its boxes answered on standard
+// error); the shipped program answers no box by itself, whatever the
+// environment says.
+#include "platform/core/instance_lock.h"
 #include "tests/support/run_dir.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +22,11 @@ protected:
         QDir(run.runDir()).mkpath(QStringLiteral("xdg-runtime"));
         QFile::setPermissions(runtimeDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         // The program runs from a folder of its own, so its data/ is a temporary one.
-        EXPECT_TRUE(QFile::copy(QStringLiteral(DORVANE_EXECUTABLE), program()));
-        QFile::setPermissions(program(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        for (const auto& [from, to] : {std::pair{QStringLiteral(DORVANE_UNATTENDED), program()},
+                                       std::pair{QStringLiteral(DORVANE_EXECUTABLE), shipped()}}) {
+            EXPECT_TRUE(QFile::copy(from, to));
+            QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
         EXPECT_TRUE(QFile::copy(QStringLiteral(DORVANE_SOURCE_DIR "/data/superuser.ini"),
                                 run.data(QStringLiteral("superuser.ini"))));
     }
@@ -33,20 +39,23 @@ protected:
             delete p;
         }
     }
-    QString program() const { return run.runDir() + QStringLiteral("/dorvane"); }
+    QString program() const { return run.runDir() + QStringLiteral("/dorvane-unattended"); }
+    QString shipped() const { return run.runDir() + QStringLiteral("/dorvane"); }
     QString runtimeDir() const { return run.runDir() + QStringLiteral("/xdg-runtime"); }
     QString registryFile() const { return run.runDir() + QStringLiteral("/xdg-config/Dorvane/registry.ini"); }
 
-    QProcess* start() {
+    QProcess* start(const QString& executable = {}) {
         auto* p = new QProcess;
         started_.push_back(p);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), run.runDir() + QStringLiteral("/xdg-config"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir());
+        // What earlier builds of the program took as "answer every box": it
+        // must change nothing now.
         env.insert(QStringLiteral("DORVANE_TEST_NONINTERACTIVE"), QStringLiteral("1"));
         p->setProcessEnvironment(env);
-        p->start(program(), {});
+        p->start(executable.isEmpty() ? program() : executable, {});
         EXPECT_TRUE(p->waitForStarted(10000));
         return p;
     }
@@ -83,6 +92,17 @@ TEST_F(SecondInstance, IsRefusedWhileTheFirstRunsAndANewStartSucceedsAfterIt) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return guardHeld() && reachedLogin(); }, 30000));
     EXPECT_EQ(third->state(), QProcess::Running);
     EXPECT_FALSE(QString::fromUtf8(third->readAllStandardError()).contains(QStringLiteral("此程序正在运行。")));
+}
+
+TEST_F(SecondInstance, TheShippedProgramLetsNoEnvironmentAnswerItsBoxes) {
+    QProcess* first = start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return guardHeld() && reachedLogin(); }, 30000));
+    // The shipped program's refusal is a real box that waits for the user.
+    QProcess* second = start(shipped());
+    EXPECT_FALSE(second->waitForFinished(3000));
+    EXPECT_EQ(second->state(), QProcess::Running);
+    EXPECT_FALSE(QString::fromUtf8(second->readAllStandardError()).contains(QStringLiteral("此程序正在运行。")));
+    EXPECT_EQ(first->state(), QProcess::Running);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include "customers/customer_form_page.h"
 #include "app/splash_window.h"
 #include "app/start_up.h"
-#include "platform/ini_file.h"
+#include "platform/core/ini_file.h"
 #include "tests/app/app_fixture.h"
 
 #include <QComboBox>
@@ -37,15 +37,16 @@ protected:
     }
     // The customer form's nine buttons that follow the operator's level.
     bool allButtons(bool enabled) const {
-        static const char* const nine[] = {"按钮1", "按钮2",   "按钮3",
-                                           "按钮4",     "按钮5", "按钮6",
-                                           "按钮7",     "按钮8",  "按钮9"};
+        // 打印 (按钮8) stays off whatever the level: printing is not built yet.
+        static const char* const nine[] = {"按钮1", "按钮2", "按钮3", "按钮4",
+                                           "按钮5", "按钮6", "按钮7", "按钮9"};
         if (!startUp.mainWindow()) return false;
         for (const char* name : nine) {
             auto* b = startUp.mainWindow()->customerForm().findChild<QPushButton*>(QString::fromUtf8(name));
             if (!b || b->isEnabled() != enabled) return false;
         }
-        return true;
+        auto* print = startUp.mainWindow()->customerForm().findChild<QPushButton*>(QStringLiteral("按钮8"));
+        return print && !print->isEnabled();
     }
 
     app::StartUp startUp{*program};

@@ -1,6 +1,6 @@
 // The buttons and inputs of the customer form, action by action. Each action
 // runs from two different starting states, so "unchanged" is really tested.
-#include "platform/message_box.h"
+#include "platform/ui/message_box.h"
 #include "tests/customers/form_harness.h"
 
 #include <gtest/gtest.h>
@@ -55,8 +55,9 @@ TEST(ButtonStates, MainWindowCreated) {
         h.start(level);
         EXPECT_EQ(h.state(), level ? "111111 0" : "000000 0");
         EXPECT_TRUE(h.inputsAgree());
-        for (const char* other : {"按钮7", "按钮8", "按钮9"})
+        for (const char* other : {"按钮7", "按钮9"})
             EXPECT_EQ(h.button(other)->isEnabled(), level == 1) << other;
+        EXPECT_FALSE(h.button("按钮8")->isEnabled());  // printing is not built yet
     }
 }
 

@@ -1,6 +1,6 @@
 // The customer form page: save, modify, delete, query, stepping, the region
 // box and its level filter, on the real widgets.
-#include "platform/message_box.h"
+#include "platform/ui/message_box.h"
 #include "tests/customers/form_harness.h"
 
 #include <gtest/gtest.h>
@@ -162,8 +162,7 @@ TEST_F(FormTest, ModifyAsksAndOverwritesTheCustomerLastShown) {
     EXPECT_EQ(nameBox()->text(), QStringLiteral("乙公司改"));
     EXPECT_TRUE(button("按钮5")->isEnabled());
 
-    program.selectTable(store::kCustomerFile);
-    store().goTo(2);
+    customers().goTo(2);
     boxes.answer(0);
     click("按钮5");
     EXPECT_EQ(storedName(2), QStringLiteral("乙公司改"));
@@ -232,16 +231,42 @@ TEST_F(FormTest, DeleteAsksThenRemovesRecordAndSelectedTreeItem) {
     EXPECT_TRUE(nameBox()->text().isEmpty());
 }
 
-TEST_F(FormTest, DeleteOfSteppedCustomerRemovesWhicheverItemIsSelected) {
+TEST_F(FormTest, DeleteOfSteppedCustomerRemovesThatCustomersItemsOnly) {
     seedThree();
     start();
     view.expandItem(treeItem(QStringLiteral("华北")));
-    pick(treeItem(QStringLiteral("北京")));  // a region item, no customer shown
-    showRecord(3);
+    view.expandItem(treeItem(QStringLiteral("北京")));
+    pick(treeItem(QStringLiteral("北京")));  // a region item is selected, no customer shown
+    showRecord(2);
+    const QString name = nameBox()->text();
+    nameBox()->setText(name + QStringLiteral("（改了没存）"));  // the stored name decides
+    boxes.answer(0);
     click("按钮6");
     EXPECT_EQ(customerCount(), 2);
-    EXPECT_EQ(treeItem(QStringLiteral("北京")), nullptr);
+    EXPECT_EQ(treeItem(name), nullptr);
+    ASSERT_NE(treeItem(QStringLiteral("北京")), nullptr);
+    EXPECT_EQ(treeItem(QStringLiteral("北京"))->childCount(), 2);
     EXPECT_EQ(regionCount(), 2);
+}
+
+TEST_F(FormTest, ModifyAndDeleteWithNoCurrentCustomerChangeNothingAndSaySo) {
+    seedThree();
+    start();
+    view.expandItem(treeItem(QStringLiteral("华北")));
+    pick(treeItem(QStringLiteral("北京")));  // a region item: the customer table is at its end
+    ASSERT_TRUE(customers().atEnd());
+    for (const char* b : {"按钮5", "按钮6"}) {
+        button(b)->setEnabled(true);
+        fill(QStringLiteral("正在输入的公司"), QStringLiteral("北京"));
+        boxes.clear();
+        click(b);
+        ASSERT_EQ(boxes.boxes().size(), 1u) << b;  // no question asked first
+        EXPECT_EQ(boxes.boxes()[0].text, customers::CustomerFormPage::noCurrentCustomerText());
+        EXPECT_EQ(nameBox()->text(), QStringLiteral("正在输入的公司"));  // the typing stays
+        EXPECT_EQ(customerCount(), 3);
+        EXPECT_NE(treeItem(QStringLiteral("北京")), nullptr);
+    }
+    for (int n = 1; n <= 3; ++n) EXPECT_NE(field(store::kCustomerFile, n, f::Name).toString(), QStringLiteral("正在输入的公司"));
 }
 
 TEST_F(FormTest, QueryByShortCode) {
@@ -431,18 +456,12 @@ TEST_F(FormTest, RegionEntryKeepsTheListUpToDate) {
     EXPECT_EQ(regionBox()->currentText(), QStringLiteral("输入中"));
 }
 
-TEST_F(FormTest, PrintHandsOverFormValuesAndExitEndsProgram) {
+TEST_F(FormTest, PrintStaysOffUntilPrintingExistsAndExitAsksToEnd) {
     seedThree();
     start();
-    click("按钮8");  // nothing wired yet: nothing happens
-    store::Values printed;
-    page->setPrintHandler([&](const store::Values& v) { printed = v; });
-    showRecord(3);
-    nameBox()->setText(QStringLiteral("未保存的名称"));
-    click("按钮8");
-    ASSERT_EQ(printed.size(), 16u);
-    EXPECT_EQ(printed[f::Name - 1].toString(), QStringLiteral("未保存的名称"));
-    EXPECT_EQ(printed[f::Region - 1].toString(), QStringLiteral("北京"));
+    EXPECT_FALSE(button("按钮8")->isEnabled());
+    page->applyOperatorLevel(1);
+    EXPECT_FALSE(button("按钮8")->isEnabled());
     click("按钮7");
     EXPECT_EQ(exits, 1);
 }

@@ -3,10 +3,12 @@
 // region tree over it, the page, and the start-up steps that touch them, over
 // a Program on a temporary run directory.
 
+#include "app/guarded.h"
 #include "customers/customer_form_page.h"
 #include "customers/photo_box.h"
 #include "regions/region_tree.h"
 #include "tests/regions/region_data.h"
+#include "tests/support/typing.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -27,20 +29,16 @@ struct FormHarness : RegionData {
     int pageSwitches = 0;
     int exits = 0;
 
-    // The main window's creation steps, for an operator of the given level.
+    // The page and the tree as the main window makes them, for an operator of
+    // the given level: the same start-up steps, and the same connections.
     void start(int level = 1) {
         program.operatorLevel = level;
         page = std::make_unique<customers::CustomerFormPage>(program, tree);
-        page->setExitHandler([this] { ++exits; });
-        tree.setHooks({[this] { ++pageSwitches; }, {}, [this] { page->showPickedCustomer(); }});
-        page->applyOperatorLevel(level);
-        page->checkAllLevelsFilter();
-        program.openTable(store::kRegionFile);
-        program.openTable(store::kCustomerFile);
-        page->setReadOnlyState();
-        page->FillRegionList(0);
-        tree.buildFirstLevel();
-        page->applyOperatorLevel(level);
+        QObject::connect(page.get(), &customers::CustomerFormPage::exitRequested, [this] { ++exits; });
+        QObject::connect(&tree, &regions::RegionTree::itemPicked, [this] { ++pageSwitches; });
+        QObject::connect(&tree, &regions::RegionTree::customerPicked, page.get(),
+                         app::guarded(program, page.get(), [this] { page->showPickedCustomer(); }));
+        page->startUp(level);
         view.show();
         page->show();
         page->activateWindow();
@@ -75,14 +73,10 @@ struct FormHarness : RegionData {
     }
     // The customer table's cursor on record n and the form showing it.
     void showRecord(int n) {
-        program.selectTable(store::kCustomerFile);
-        store().goTo(n);
+        customers().goTo(n);
         page->ShowCurrentCustomer();
     }
-    int position() {
-        program.selectTable(store::kCustomerFile);
-        return store().position();
-    }
+    int position() { return customers().position(); }
     bool formEmpty() const {
         const store::Values v = page->formValues();
         for (const QVariant& x : v)

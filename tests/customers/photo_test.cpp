@@ -2,8 +2,8 @@
 // frame window.
 #include "customers/color_picker.h"
 #include "customers/photo_frame_window.h"
-#include "platform/file_dialog.h"
-#include "platform/message_box.h"
+#include "platform/ui/file_dialog.h"
+#include "platform/ui/message_box.h"
 #include "tests/customers/form_harness.h"
 
 #include <QBuffer>
@@ -63,7 +63,7 @@ TEST_F(PhotoTest, AddReadsTheFileUnchanged) {
     click("超级按钮1");
     ASSERT_EQ(dialogs.dialogs().size(), 1u);
     EXPECT_EQ(dialogs.dialogs()[0].title, QStringLiteral("请选择相片"));
-    EXPECT_EQ(dialogs.dialogs()[0].filter, QStringLiteral("图片文件(*.bmp;*.jpg)"));
+    EXPECT_EQ(dialogs.dialogs()[0].filter, QStringLiteral("图片文件(*.bmp;*.jpg;*.jpeg;*.png;*.gif)"));
     EXPECT_FALSE(dialogs.dialogs()[0].save);
     EXPECT_EQ(page->photoBox()->photo(), jpeg);
     EXPECT_TRUE(page->photoBox()->showsPicture());

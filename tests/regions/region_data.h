@@ -3,17 +3,16 @@
 // regions and customers straight into its tables.
 
 #include "app/program.h"
-#include "platform/pinyin.h"
+#include "platform/core/pinyin.h"
 #include "regions/region_levels.h"
 #include "store/tables.h"
 #include "tests/support/run_dir.h"
 
-#include <QApplication>
 #include <QByteArray>
-#include <QKeyEvent>
+#include <QDateTime>
+#include <QFile>
 #include <QString>
 #include <QStringList>
-#include <QTest>
 
 #include <ostream>
 
@@ -25,62 +24,59 @@ inline void PrintTo(const QStringList& l, std::ostream* os) {
 
 namespace testsupport {
 
-// Types text into the widget one character at a time, as key presses carrying
-// the character (QTest's own typing only knows ASCII).
-inline void typeText(QWidget* widget, const QString& text) {
-    for (QChar c : text) {
-        const int key = c.unicode() < 128 ? QTest::asciiToKey(char(c.unicode())) : int(Qt::Key_unknown);
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &release);
-    }
-}
-
+// A Program on a temporary run directory, with helpers that put records
+// straight into its tables. fillEveryTable() gives every table of the data
+// folder some records, for tests that must show a change left the other files
+// alone.
 struct RegionData {
     TempRunDir run;
     app::Program program{run.runDir(), run.registryFile()};
 
-    RegionData() {
-        program.operatorLevel = 1;
-        program.openTable(store::kRegionFile);
-        program.openTable(store::kCustomerFile);
-        program.openTable(store::kUserFile);
-    }
+    RegionData() { program.operatorLevel = 1; }
 
-    store::RecordStore& store() { return program.store(); }
+    store::Table regions() { return program.table(store::kRegionFile); }
+    store::Table customers() { return program.table(store::kCustomerFile); }
 
     void addRegion(const QString& name, int level, const QString& parent = {}) {
-        program.selectTable(store::kRegionFile);
-        store().append({name, platform::pinyin::initialsOf(name), regions::RegionLevelName(level),
-                        parent});
+        regions().append({name, platform::pinyin::initialsOf(name), regions::RegionLevelName(level), parent});
     }
 
     void addCustomer(const QString& name, const QString& region, const QString& shortCode = {},
                      const QByteArray& photo = {}) {
-        program.selectTable(store::kCustomerFile);
         store::Values v(store::customer::kFieldCount, QString());
         v[store::customer::Name - 1] = name;
         v[store::customer::Address - 1] = name + QStringLiteral("路1号");
         v[store::customer::Region - 1] = region;
         v[store::customer::ShortCode - 1] = shortCode;
         v[store::customer::Photo - 1] = photo;
-        store().append(v);
+        customers().append(v);
     }
 
-    int regionCount() {
-        program.selectTable(store::kRegionFile);
-        return store().count();
+    // Regions on all five levels, customers (one with a photo), operators and
+    // persons in charge.
+    void fillEveryTable() {
+        addRegion(QStringLiteral("华北"), 1);
+        addRegion(QStringLiteral("北京"), 2, QStringLiteral("华北"));
+        addRegion(QStringLiteral("海淀"), 3, QStringLiteral("北京"));
+        addRegion(QStringLiteral("中关村"), 4, QStringLiteral("海淀"));
+        addRegion(QStringLiteral("科技园"), 5, QStringLiteral("中关村"));
+        addCustomer(QStringLiteral("北京甲公司"), QStringLiteral("科技园"), QStringLiteral("bjjgs"),
+                    QByteArray("\x89PNG-photo", 10));
+        addCustomer(QStringLiteral("北京乙公司"), QStringLiteral("科技园"), QStringLiteral("bjygs"));
+        program.table(store::kUserFile).append({QStringLiteral("alice"), QStringLiteral("$argon2id$hash"), true});
+        store::Values person(10, QString());
+        person[store::person::Name - 1] = QStringLiteral("王五");
+        person[store::person::Birthday - 1] = QDateTime(QDate(1970, 5, 1), QTime(0, 0));
+        program.table(store::kPersonFile).append(person);
     }
-    int customerCount() {
-        program.selectTable(store::kCustomerFile);
-        return store().count();
-    }
+
+    int regionCount() { return regions().count(); }
+    int customerCount() { return customers().count(); }
     // Field f of record n of a table.
     QVariant field(const char* table, int n, int f) {
-        program.selectTable(table);
-        store().goTo(n);
-        return store().read(f);
+        store::Table t = program.table(table);
+        t.goTo(n);
+        return t.read(f);
     }
 };
 

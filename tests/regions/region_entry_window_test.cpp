@@ -1,9 +1,10 @@
 // The region entry window driven like the operator does.
-#include "platform/message_box.h"
+#include "platform/ui/message_box.h"
 #include "regions/region_box_list.h"
 #include "regions/region_entry_window.h"
 #include "regions/region_tree.h"
 #include "tests/regions/region_data.h"
+#include "tests/support/typing.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -316,8 +317,7 @@ TEST_F(EntryTest, ModifyChangesOnlyTheRecord) {
     openWindow();
     // The region table's cursor moved elsewhere in between (another window).
     selectEntry(2, QStringLiteral("北京"));
-    program.selectTable(store::kRegionFile);
-    store().goTo(3);
+    regions().goTo(3);
     typeName(QStringLiteral("北京市"));
     click("modifyButton");
     EXPECT_EQ(regionRecord(2), (QStringList{"北京市", "bjs", "二级子项", "华北"}));
@@ -364,13 +364,22 @@ TEST_F(EntryTest, OrdinaryOperatorCanLookButNotChange) {
 
 TEST_F(EntryTest, ExitClosesAndClosingReleasesTheRegionTable) {
     openWindow();
-    const QString path = program.dataFile(QLatin1String(store::kRegionFile));
-    EXPECT_TRUE(store().isOpen(path));
+    EXPECT_TRUE(program.tableIsOpen(store::kRegionFile));
     click("exitButton");
     EXPECT_FALSE(window->isVisible());
     window.reset();
-    EXPECT_FALSE(store().isOpen(path));
+    EXPECT_FALSE(program.tableIsOpen(store::kRegionFile));
     EXPECT_EQ(regionCount(), 0);  // selecting it again still works
+}
+
+TEST_F(EntryTest, ClosingLeavesATableAnotherWindowHoldsOpen) {
+    app::TableUse mainWindow(program, store::kRegionFile);
+    addRegion(QStringLiteral("华北"), 1);
+    regions().goTo(1);
+    openWindow();
+    window.reset();
+    EXPECT_TRUE(program.tableIsOpen(store::kRegionFile));
+    EXPECT_EQ(mainWindow.table().position(), 1);  // same connection, same cursor
 }
 
 }  // namespace

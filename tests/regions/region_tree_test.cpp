@@ -5,6 +5,8 @@
 #include "tests/regions/region_data.h"
 
 #include <QTest>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -16,10 +18,11 @@ namespace {
 struct TreeTest : ::testing::Test, testsupport::RegionData {
     QTreeWidget view;
     RegionTree tree{program, &view};
-    int pages = 0, bannerStops = 0, shown = 0;
+    int pages = 0, shown = 0;
 
     TreeTest() {
-        tree.setHooks({[this] { ++pages; }, [this] { ++bannerStops; }, [this] { ++shown; }});
+        QObject::connect(&tree, &RegionTree::itemPicked, [this] { ++pages; });
+        QObject::connect(&tree, &RegionTree::customerPicked, [this] { ++shown; });
     }
 
     QTreeWidgetItem* item(const QString& text) {
@@ -53,8 +56,7 @@ TEST_F(TreeTest, FirstLevelHoldsOnlyExactLevelOneRegionsInRecordOrder) {
     addRegion(QStringLiteral("华北"), 1);
     addRegion(QStringLiteral("北京"), 2, QStringLiteral("华北"));
     addRegion(QStringLiteral("华东"), 1);
-    program.selectTable(store::kRegionFile);
-    store().append({QStringLiteral("西北"), QString(), QStringLiteral("一级子项 "), QString()});
+    regions().append({QStringLiteral("西北"), QString(), QStringLiteral("一级子项 "), QString()});
     tree.buildFirstLevel();
     EXPECT_EQ(rootTexts(), (QStringList{QStringLiteral("华北"), QStringLiteral("华东")}));
     EXPECT_EQ(view.topLevelItem(0)->childCount(), 0);
@@ -139,18 +141,103 @@ TEST_F(TreeTest, SameRegionAtTwoPlacesGetsNewCustomerUnderBoth) {
     tree.buildFirstLevel();
     open(item(QStringLiteral("华北")));
     open(item(QStringLiteral("华东")));
-    EXPECT_EQ(tree.attachCustomer(QStringLiteral("甲公司"), QStringLiteral("新区")), 2);
     const auto places = view.findItems(QStringLiteral("新区"), Qt::MatchExactly | Qt::MatchRecursive);
     ASSERT_EQ(places.size(), 2);
+    open(places.last());
+    // Saved as the form does: the record first, then the tree.
+    for (const QString& name : {QStringLiteral("甲公司"), QStringLiteral("乙公司")}) {
+        addCustomer(name, QStringLiteral("新区"));
+        EXPECT_EQ(tree.attachCustomer(name, QStringLiteral("新区")), 2);
+    }
     for (QTreeWidgetItem* place : places)
-        EXPECT_EQ(childTexts(place), QStringList{QStringLiteral("甲公司")});
-    // Attached under a never-opened region: opening it later adds nothing more.
+        EXPECT_EQ(childTexts(place), (QStringList{QStringLiteral("甲公司"), QStringLiteral("乙公司")}));
+    // Opening them now adds nothing more.
+    for (QTreeWidgetItem* place : places) open(place);
+    EXPECT_EQ(childTexts(places.first()).size(), 2);
+}
+
+TEST_F(TreeTest, SavingUnderANeverOpenedRegionShowsItsEarlierCustomersToo) {
+    addRegion(QStringLiteral("华北"), 1);
+    addCustomer(QStringLiteral("老客户一"), QStringLiteral("华北"));
+    addCustomer(QStringLiteral("老客户二"), QStringLiteral("华北"));
+    tree.buildFirstLevel();
+    QTreeWidgetItem* region = item(QStringLiteral("华北"));
+    ASSERT_FALSE(RegionTree::isLoaded(region));
+    addCustomer(QStringLiteral("新客户"), QStringLiteral("华北"));
+    EXPECT_EQ(tree.attachCustomer(QStringLiteral("新客户"), QStringLiteral("华北")), 1);
+    const QStringList all{QStringLiteral("老客户一"), QStringLiteral("老客户二"), QStringLiteral("新客户")};
+    EXPECT_EQ(childTexts(region), all);
+    open(region);
+    EXPECT_EQ(childTexts(region), all);
+
+    // The same for a sub-region saved under a never-opened parent.
+    addRegion(QStringLiteral("华东"), 1);
+    addRegion(QStringLiteral("上海"), 2, QStringLiteral("华东"));
+    tree.addRoot(QStringLiteral("华东"));
+    addRegion(QStringLiteral("江苏"), 2, QStringLiteral("华东"));
+    EXPECT_EQ(tree.addRegionUnderParents(QStringLiteral("江苏"), {QStringLiteral("华东")}), 1);
+    EXPECT_EQ(childTexts(item(QStringLiteral("华东"))), (QStringList{QStringLiteral("上海"), QStringLiteral("江苏")}));
+}
+
+TEST_F(TreeTest, DetachRemovesOneItemOfTheCustomerUnderEachRegionItemOnly) {
+    addRegion(QStringLiteral("华北"), 1);
+    addRegion(QStringLiteral("华东"), 1);
+    addRegion(QStringLiteral("新区"), 2, QStringLiteral("华北"));
+    addRegion(QStringLiteral("新区"), 2, QStringLiteral("华东"));
+    addCustomer(QStringLiteral("甲公司"), QStringLiteral("新区"));
+    addCustomer(QStringLiteral("甲公司"), QStringLiteral("新区"));  // same name twice
     addCustomer(QStringLiteral("乙公司"), QStringLiteral("新区"));
-    open(places.first());
-    EXPECT_EQ(childTexts(places.first()), QStringList{QStringLiteral("甲公司")});
+    tree.buildFirstLevel();
+    for (const QString& root : {QStringLiteral("华北"), QStringLiteral("华东")}) open(item(root));
+    const auto places = view.findItems(QStringLiteral("新区"), Qt::MatchExactly | Qt::MatchRecursive);
+    for (QTreeWidgetItem* place : places) open(place);
+    // Another item is current: it stays.
+    view.setCurrentItem(places.first()->child(2));
+    EXPECT_EQ(tree.detachCustomer(QStringLiteral("甲公司"), QStringLiteral("新区")), 2);
+    for (QTreeWidgetItem* place : places)
+        EXPECT_EQ(childTexts(place), (QStringList{QStringLiteral("甲公司"), QStringLiteral("乙公司")}));
+    EXPECT_EQ(tree.detachCustomer(QStringLiteral("丙公司"), QStringLiteral("新区")), 0);
+    EXPECT_EQ(tree.detachCustomer(QStringLiteral("乙公司"), QStringLiteral("华北")), 0);
+    EXPECT_EQ(tree.count(), 4 + 4);
+}
+
+TEST_F(TreeTest, AfterAnItemIsRemovedOneClickPicksItsNeighbour) {
+    addRegion(QStringLiteral("华北"), 1);
+    for (const QString& name : {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")})
+        addCustomer(name, QStringLiteral("华北"));
+    tree.buildFirstLevel();
+    open(item(QStringLiteral("华北")));
+    QTreeWidgetItem* second = item(QStringLiteral("乙"));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualItemRect(second).center());
+    ASSERT_EQ(shown, 1);
+    tree.detachCustomer(QStringLiteral("乙"), QStringLiteral("华北"));
+    // The neighbour Qt would have made current is picked by one click.
+    QTreeWidgetItem* next = item(QStringLiteral("丙"));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualItemRect(next).center());
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(customers().position(), 3);
+    // A second click on the current item picks it again (one pick per click).
+    customers().goTo(0);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualItemRect(next).center());
+    EXPECT_EQ(shown, 3);
+    EXPECT_EQ(customers().position(), 3);
+}
+
+TEST_F(TreeTest, LongItemsGetAHorizontalScrollBar) {
+    addRegion(QStringLiteral("华北"), 1);
+    addCustomer(QStringLiteral("北京某某某某科技发展有限责任公司第一分公司第二营业部"), QStringLiteral("华北"));
+    view.resize(120, 200);
+    view.show();
+    tree.buildFirstLevel();
+    open(item(QStringLiteral("华北")));
+    QApplication::processEvents();
+    EXPECT_GT(view.header()->sectionSize(0), view.viewport()->width());
+    EXPECT_TRUE(view.horizontalScrollBar()->isVisible());
+    EXPECT_GT(view.horizontalScrollBar()->maximum(), 0);
 }
 
 TEST_F(TreeTest, AttachMatchesExactTextOnLevelsOneToFiveOnly) {
+    addCustomer(QStringLiteral("甲"), QStringLiteral("华北"));
     tree.addRoot(QStringLiteral("华北"));
     int i = 0;
     for (int level = 2; level <= 6; ++level) i = tree.addChild(i, QStringLiteral("华北"), true);
@@ -184,13 +271,11 @@ TEST_F(TreeTest, PickingCustomerAsAdvancedOperatorShowsFirstRecordOfThatName) {
     open(item(QStringLiteral("华北")));
     EXPECT_EQ(shown, 0);  // the region item matched no customer
     EXPECT_GE(pages, 1);
-    EXPECT_EQ(bannerStops, pages);
-    auto customers = item(QStringLiteral("华北"));
-    QTreeWidgetItem* second = customers->child(1);
+    auto regionItem = item(QStringLiteral("华北"));
+    QTreeWidgetItem* second = regionItem->child(1);
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualItemRect(second).center());
     EXPECT_EQ(shown, 1);
-    EXPECT_EQ(store().currentPath(), program.dataFile(QLatin1String(store::kCustomerFile)));
-    EXPECT_EQ(store().position(), 2);
+    EXPECT_EQ(customers().position(), 2);
 }
 
 TEST_F(TreeTest, OperationsByIndexFollowDisplayOrder) {
@@ -216,16 +301,16 @@ TEST_F(TreeTest, OperationsByIndexFollowDisplayOrder) {
     tree.deleteItem(1);  // A1 and its child
     EXPECT_EQ(tree.count(), 3);
     EXPECT_EQ(tree.text(1), QStringLiteral("A2"));
-    EXPECT_TRUE(tree.deleteCurrentItem());
-    EXPECT_EQ(tree.count(), 2);
     tree.deleteAll();
     EXPECT_EQ(tree.count(), 0);
-    EXPECT_FALSE(tree.deleteCurrentItem());
     // Removing items never counts as the operator picking one.
     EXPECT_EQ(pages, pagesBefore);
 }
 
 TEST_F(TreeTest, RegionGoesUnderEveryItemShowingItsParentAtThatLevel) {
+    // Saved first, as the region entry window does; the items were never
+    // opened, so they load their children, the new region with them.
+    addRegion(QStringLiteral("朝阳"), 3, QStringLiteral("北京"));
     tree.addRoot(QStringLiteral("华北"));
     tree.addChild(0, QStringLiteral("北京"), true);
     tree.addRoot(QStringLiteral("华东"));
@@ -238,21 +323,6 @@ TEST_F(TreeTest, RegionGoesUnderEveryItemShowingItsParentAtThatLevel) {
     EXPECT_EQ(tree.text(2), QStringLiteral("朝阳"));
     EXPECT_EQ(tree.level(2), 3);
     EXPECT_EQ(tree.itemAt(2)->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
-}
-
-TEST(RegionModel, LevelNamesAndTrimming) {
-    const QStringList names{"一级子项", "二级子项", "三级子项", "四级子项", "五级子项"};
-    for (int level = 1; level <= 5; ++level) {
-        EXPECT_EQ(regions::RegionLevelName(level), names[level - 1]);
-        EXPECT_EQ(regions::levelOfName(names[level - 1]), level);
-    }
-    EXPECT_EQ(regions::RegionLevelName(0), QString());
-    EXPECT_EQ(regions::RegionLevelName(6), QString());
-    EXPECT_EQ(regions::levelOfName(QStringLiteral(" 一级子项")), 0);
-    EXPECT_EQ(regions::levelOfName(QString()), 0);
-    EXPECT_EQ(regions::trimBlanks(QStringLiteral("  华 北　 ")), QStringLiteral("华 北"));
-    EXPECT_EQ(regions::trimBlanks(QStringLiteral("\t华北")), QStringLiteral("\t华北"));
-    EXPECT_EQ(regions::trimBlanks(QStringLiteral("   ")), QString());
 }
 
 }  // namespace

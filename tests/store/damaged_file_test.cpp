@@ -188,7 +188,7 @@ TEST_P(DamagedFileTest, FailsWithStoreErrorAndLeavesFilesUntouched) {
             EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::fromLatin1(c.culprit))) << e.what();
         }
     }
-    EXPECT_FALSE(db.select(path));
+    EXPECT_THROW(db.select(path), store::StoreError);
     EXPECT_FALSE(db.isOpen(path));
     EXPECT_EQ(db.currentPath(), region);
     EXPECT_TRUE(snapshot(folder) == before);

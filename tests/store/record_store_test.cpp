@@ -426,7 +426,7 @@ TEST_F(CopyOutTest, WithoutConditionOrListCopiesEverythingWithMarks) {
         EXPECT_EQ(db.readAll(), all[std::size_t(n - 1)]);
         EXPECT_EQ(db.isDeleted(), n == 5);
     }
-    EXPECT_TRUE(db.select(source));
+    EXPECT_NO_THROW(db.select(source));
     EXPECT_EQ(db.position(), 4);
 }
 
@@ -486,11 +486,11 @@ TEST_F(CopyOutTest, TargetOpenInTheStoreIsReplacedAndReopened) {
     db.copyOut(target, [](const RecordView& r) { return r.text(1) == QStringLiteral("客户2-1"); });
     db.open(target);
     ASSERT_EQ(db.count(), 1);
-    ASSERT_TRUE(db.select(source));
+    ASSERT_NO_THROW(db.select(source));
     db.copyOut(target, [](const RecordView& r) { return r.text(1) != QStringLiteral("客户2-1"); });
     EXPECT_EQ(db.currentPath(), source);
     EXPECT_TRUE(db.isOpen(target));
-    ASSERT_TRUE(db.select(target));
+    ASSERT_NO_THROW(db.select(target));
     EXPECT_EQ(db.count(), 9);
     EXPECT_EQ(db.position(), 1);
 }
@@ -506,11 +506,11 @@ TEST_F(CopyOutTest, UnknownFieldOrAnOpenFileAsTargetIsAnError) {
     // not when it would overwrite the current file's companion.
     const QString other = file(QStringLiteral("other.edb"));
     db.open(other, textLayout());
-    ASSERT_TRUE(db.select(source));
+    ASSERT_NO_THROW(db.select(source));
     EXPECT_NO_THROW(db.copyOut(other));
     EXPECT_FALSE(QFile::exists(file(QStringLiteral("khb.tmp"))));
     EXPECT_FALSE(QFile::exists(file(QStringLiteral("khb.edt.edt"))));
-    ASSERT_TRUE(db.select(source));
+    ASSERT_NO_THROW(db.select(source));
     EXPECT_EQ(db.count(), 10);
     EXPECT_EQ(db.position(), 4);
     db.goTo(3);
@@ -599,12 +599,12 @@ TEST_F(StoreTest, TwoOpenFilesKeepTheirOwnCursorsAndSelectSwitches) {
     EXPECT_TRUE(db.isOpen(a));
     EXPECT_TRUE(db.isOpen(b));
 
-    ASSERT_TRUE(db.select(a));
+    ASSERT_NO_THROW(db.select(a));
     db.goTo(2);
-    ASSERT_TRUE(db.select(b));
+    ASSERT_NO_THROW(db.select(b));
     EXPECT_EQ(db.fieldCount(), 5);
     EXPECT_EQ(db.readText(1), QStringLiteral("客户1"));
-    ASSERT_TRUE(db.select(a));
+    ASSERT_NO_THROW(db.select(a));
     EXPECT_EQ(db.position(), 2);
     EXPECT_EQ(db.readText(1), QStringLiteral("r2"));
     // Opening an open file only makes it current.
@@ -612,7 +612,7 @@ TEST_F(StoreTest, TwoOpenFilesKeepTheirOwnCursorsAndSelectSwitches) {
     EXPECT_EQ(db.currentPath(), b);
     EXPECT_EQ(db.fieldCount(), 5);
     // The same file under a path spelt differently.
-    EXPECT_TRUE(db.select(dir.path() + QStringLiteral("//./a.edb")));
+    EXPECT_NO_THROW(db.select(dir.path() + QStringLiteral("//./a.edb")));
     EXPECT_EQ(db.currentPath(), a);
 }
 
@@ -621,7 +621,7 @@ TEST_F(StoreTest, CloseThenSelectReopens) {
     db.close(a);
     EXPECT_FALSE(db.isOpen(a));
     EXPECT_EQ(db.currentPath(), QString());
-    ASSERT_TRUE(db.select(a));
+    ASSERT_NO_THROW(db.select(a));
     EXPECT_EQ(db.count(), 3);
     EXPECT_EQ(db.position(), 1);
 
@@ -630,13 +630,78 @@ TEST_F(StoreTest, CloseThenSelectReopens) {
     db.closeAll();
     EXPECT_FALSE(db.isOpen(a));
     ASSERT_TRUE(QFile::remove(a));
-    ASSERT_TRUE(db.select(a));
+    ASSERT_NO_THROW(db.select(a));
     EXPECT_EQ(db.count(), 0);
     EXPECT_EQ(db.fieldName(2), QStringLiteral("代码"));
 
     // A file never opened and not there cannot be selected.
-    EXPECT_FALSE(db.select(file(QStringLiteral("never.edb"))));
+    EXPECT_THROW(db.select(file(QStringLiteral("never.edb"))), store::StoreError);
     EXPECT_EQ(db.currentPath(), a);
+}
+
+// --- Table handles --------------------------------------------------------------
+
+TEST_F(StoreTest, HandleActsOnItsOwnFileWhateverIsCurrent) {
+    const QString a = makeTextFile(QStringLiteral("a.edb"), 3);
+    store::Table ta = db.table(a);
+    store::Table tb = db.open(file(QStringLiteral("b.edb")), mixedLayout());
+    ASSERT_EQ(db.currentPath(), tb.path());
+
+    ta.goTo(2);
+    ta.modify({QStringLiteral("changed"), QStringLiteral("x")});
+    ta.append({QStringLiteral("r4"), QStringLiteral("c1")});
+    EXPECT_EQ(ta.count(), 4);
+    EXPECT_EQ(tb.count(), 0);
+    EXPECT_EQ(db.currentPath(), tb.path());  // the handle never moved the store's current file
+    // A find runs from the handle's own cursor (record 4 after the append).
+    EXPECT_FALSE(ta.find([](const RecordView& r) { return r.text(1) == QStringLiteral("r1"); }));
+    ta.first();
+    EXPECT_TRUE(ta.find([](const RecordView& r) { return r.text(1) == QStringLiteral("changed"); }));
+    EXPECT_EQ(ta.position(), 2);
+
+    tb.append(mixedRecord(7));
+    ta.goTo(1);
+    ta.markDeleted();
+    ta.purge();
+    EXPECT_EQ(names(), QStringList{QStringLiteral("客户7")});  // the walk is over b, still current
+    db.select(a);
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("changed"), QStringLiteral("r3"), QStringLiteral("r4")}));
+    EXPECT_EQ(tb.count(), 1);
+    tb.first();
+    EXPECT_EQ(tb.readText(1), QStringLiteral("客户7"));
+}
+
+TEST_F(StoreTest, HandleOnAClosedOrUnnamedFileThrows) {
+    const QString a = makeTextFile(QStringLiteral("a.edb"), 2);
+    store::Table t = db.table(a);
+    EXPECT_TRUE(t.isValid());
+    db.close(a);
+    EXPECT_FALSE(t.isValid());
+    EXPECT_THROW(t.count(), StoreError);
+    EXPECT_THROW(t.append({QStringLiteral("x")}), StoreError);
+    EXPECT_THROW(db.table(a), StoreError);  // not open: table() does not open
+
+    store::Table none;
+    EXPECT_FALSE(none.isValid());
+    EXPECT_THROW(none.readColumn(1), StoreError);
+    EXPECT_THROW(none.modify({}), StoreError);
+
+    // Reopened, a new handle works and the old one still names a closed file.
+    store::Table again = db.select(a);
+    EXPECT_EQ(again.count(), 2);
+    EXPECT_FALSE(t.isValid());
+}
+
+TEST_F(StoreTest, HandleCopiesOutOverTheCurrentFile) {
+    const QString source = makeTextFile(QStringLiteral("s.edb"), 4);
+    const QString target = makeTextFile(QStringLiteral("t.edb"), 1);
+    store::Table from = db.table(source);
+    ASSERT_EQ(db.currentPath(), target);
+    from.copyOut(target, [](const RecordView& r) { return r.text(2) == QStringLiteral("c1"); });
+    // The target was reopened with the copy and is still the current file.
+    EXPECT_EQ(db.currentPath(), target);
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("r1"), QStringLiteral("r4")}));
+    EXPECT_EQ(from.count(), 4);
 }
 
 TEST_F(StoreTest, MissingFileWithoutLayoutIsAnError) {

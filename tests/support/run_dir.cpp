@@ -1,7 +1,7 @@
 #include "tests/support/run_dir.h"
 
-#include "platform/instance_lock.h"
-#include "platform/registry.h"
+#include "platform/core/instance_lock.h"
+#include "platform/core/registry.h"
 
 #include <QDir>
 

@@ -1,7 +1,7 @@
 // dv_pinyin_gen: builds the table of toneless pinyin readings used by
-// platform/pinyin.cpp.
+// platform/core/pinyin.cpp.
 //
-//   dv_pinyin_gen <Unihan_Readings.txt> <UnicodeData.txt | -> <output.inc>
+//   dv_pinyin_gen <Unihan_Readings.txt> <UnicodeData.txt | -> <output.inc> [<readings.txt>]
 //
 // Input: the Unihan readings file (uncompressed). The fields kHanyuPinlu,
 // kMandarin, kTGHZ2013, kXHC1983 and kHanyuPinyin give a character's readings.
@@ -16,6 +16,11 @@
 // the one with the highest kHanyuPinlu count, else the first kMandarin value.
 // The others follow the order the sources give them in (kHanyuPinlu by
 // falling count, kMandarin, kTGHZ2013, kXHC1983, kHanyuPinyin), reversed.
+//
+// With a fourth argument the same table is also written as plain text for
+// the other generators (dv_pinyin_phrases_gen): one line per character,
+// "<code point in hex><TAB><readings separated by blanks>", characters in
+// code point order, readings least common first as in the table.
 //
 // The output is deterministic: the same input always gives the same bytes.
 
@@ -32,60 +37,14 @@
 #include <string>
 #include <vector>
 
+#include "gen_util.h"
+
 namespace {
 
-[[noreturn]] void fail(const std::string& what) {
-    std::cerr << "dv_pinyin_gen: " << what << '\n';
-    std::exit(1);
-}
-
-std::vector<std::string> split(const std::string& s, char sep) {
-    std::vector<std::string> parts;
-    std::string cur;
-    for (char ch : s) {
-        if (ch == sep) {
-            if (!cur.empty()) parts.push_back(cur);
-            cur.clear();
-        } else {
-            cur += ch;
-        }
-    }
-    if (!cur.empty()) parts.push_back(cur);
-    return parts;
-}
-
-// Decodes UTF-8; fails on malformed input.
-std::vector<char32_t> decodeUtf8(const std::string& s) {
-    std::vector<char32_t> out;
-    for (std::size_t i = 0; i < s.size();) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        int extra = 0;
-        char32_t cp = 0;
-        if (b < 0x80) {
-            cp = b;
-        } else if ((b & 0xE0) == 0xC0) {
-            cp = b & 0x1F;
-            extra = 1;
-        } else if ((b & 0xF0) == 0xE0) {
-            cp = b & 0x0F;
-            extra = 2;
-        } else if ((b & 0xF8) == 0xF0) {
-            cp = b & 0x07;
-            extra = 3;
-        } else {
-            fail("malformed UTF-8 in \"" + s + "\"");
-        }
-        if (i + extra >= s.size() && extra > 0) fail("truncated UTF-8 in \"" + s + "\"");
-        for (int k = 1; k <= extra; ++k) {
-            const auto c = static_cast<unsigned char>(s[i + k]);
-            if ((c & 0xC0) != 0x80) fail("malformed UTF-8 in \"" + s + "\"");
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        out.push_back(cp);
-        i += 1 + extra;
-    }
-    return out;
-}
+using gen::decodeUtf8;
+using gen::fail;
+using gen::split;
+using gen::writeFile;
 
 // The base letter of an accented pinyin vowel or nasal; 0 when unknown.
 char baseLetter(char32_t cp) {
@@ -261,7 +220,9 @@ void writeArray(std::ostream& out, const char* type, const char* name, const std
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) fail("usage: dv_pinyin_gen <Unihan_Readings.txt> <UnicodeData.txt | -> <output.inc>");
+    gen::toolName = "dv_pinyin_gen";
+    if (argc != 4 && argc != 5)
+        fail("usage: dv_pinyin_gen <Unihan_Readings.txt> <UnicodeData.txt | -> <output.inc> [<readings.txt>]");
     const auto unihan = readUnihan(argv[1]);
     const auto compat = readCompatibility(argv[2]);
 
@@ -329,14 +290,17 @@ int main(int argc, char** argv) {
     writeArray(out, "std::uint16_t", "kReadingStart", readingStart);
     writeArray(out, "std::uint16_t", "kReadings", readings);
 
-    const std::string text = out.str();
-    const std::string target = argv[3];
-    {
-        std::ofstream file(target + ".part", std::ios::binary);
-        file << text;
-        if (!file) fail("cannot write " + target);
+    writeFile(argv[3], out.str());
+    if (argc == 5) {
+        std::ostringstream plain;
+        plain << std::hex;
+        for (const auto& [cp, list] : table) {
+            plain << static_cast<unsigned long>(cp) << '\t';
+            for (std::size_t k = 0; k < list.size(); ++k) plain << (k ? " " : "") << list[k];
+            plain << '\n';
+        }
+        writeFile(argv[4], plain.str());
     }
-    if (std::rename((target + ".part").c_str(), target.c_str()) != 0) fail("cannot write " + target);
     const std::size_t dataBytes = syllableText.size() + 1 + syllableStart.size() * 2 + chars.size() * 2 +
                                   readingStart.size() * 2 + readings.size() * 2;
     std::cout << "pinyin table: " << chars.size() << " characters, " << readings.size() << " readings, "

@@ -1,0 +1,53 @@
+#include "platform/core/instance_lock.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+QString g_override;
+}
+
+InstanceLock::InstanceLock(QString name, QString folder)
+    : name_(std::move(name)), folder_(std::move(folder)) {}
+
+InstanceLock::~InstanceLock() { release(); }
+
+QString InstanceLock::defaultFolder() {
+    if (!g_override.isEmpty()) return g_override;
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (dir.isEmpty()) dir = QDir::tempPath();
+    return dir;
+}
+
+void InstanceLock::overrideDefaultFolder(const QString& folder) { g_override = folder; }
+
+QString InstanceLock::path() const { return folder_ + QLatin1Char('/') + name_ + QStringLiteral(".lock"); }
+
+bool InstanceLock::acquire() {
+    if (fd_ >= 0) return true;
+    QDir().mkpath(folder_);
+    const QByteArray p = QFile::encodeName(path());
+    int fd = ::open(p.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    return true;
+}
+
+void InstanceLock::release() {
+    if (fd_ < 0) return;
+    ::flock(fd_, LOCK_UN);
+    ::close(fd_);
+    fd_ = -1;
+}
+
+}  // namespace platform

@@ -1,0 +1,23 @@
+#pragma once
+// The program's look: its name on untitled windows, its Chinese font, and Qt's
+// own dialogs (file, print, colour ...) in Chinese.
+
+#include <QFont>
+#include <QStringList>
+
+class QApplication;
+
+namespace platform {
+
+// The font families of the program font, most wanted first. All of them are
+// Debian packages; the first one installed is used.
+QStringList programFontFamilies();
+
+// The font every window is designed for: 9 points, first of programFontFamilies().
+QFont programFont();
+
+// Sets the display name, the application font, the Chinese locale and Qt's
+// Chinese translations. Safe to call more than once.
+void applyProgramLook(QApplication& app);
+
+}  // namespace platform

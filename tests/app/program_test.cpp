@@ -1,0 +1,97 @@
+// Program's tables: opening on first use, uses that keep a table open, and a
+// file that cannot be opened staying unavailable and told once at start-up.
+#include "app/program.h"
+#include "store/tables.h"
+#include "tests/support/run_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+namespace {
+
+struct ProgramTest : ::testing::Test {
+    testsupport::TempRunDir run;
+    app::Program program{run.runDir(), run.registryFile()};
+
+    void damage(const char* file) {
+        program.closeAllTables();
+        QFile f(run.data(QLatin1String(file)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("SQLite format 3 -- but not really");
+    }
+};
+
+TEST_F(ProgramTest, TablesOpenOnFirstUseWithTheirLayouts) {
+    EXPECT_FALSE(program.tableIsOpen(store::kCustomerFile));
+    store::Table customers = program.table(store::kCustomerFile);
+    EXPECT_TRUE(program.tableIsOpen(store::kCustomerFile));
+    EXPECT_EQ(customers.fieldCount(), store::customer::kFieldCount);
+    EXPECT_EQ(program.table(store::kUserFile).fieldCount(), 3);
+    EXPECT_TRUE(QFile::exists(run.data(QLatin1String(store::kUserFile))));
+    // A name without a layout must exist already.
+    EXPECT_THROW(program.table("nosuch.edb"), app::TableUnavailable);
+}
+
+TEST_F(ProgramTest, ATableStaysOpenUntilItsLastUseEnds) {
+    store::Table regions = program.table(store::kRegionFile);
+    regions.append({QStringLiteral("华北")});
+    {
+        app::TableUse mainWindow(program, store::kRegionFile);
+        {
+            app::TableUse entryWindow(program, store::kRegionFile);
+            EXPECT_EQ(entryWindow.table().count(), 1);
+        }
+        EXPECT_TRUE(program.tableIsOpen(store::kRegionFile));  // the other use still holds it
+        EXPECT_TRUE(regions.isValid());
+    }
+    EXPECT_FALSE(program.tableIsOpen(store::kRegionFile));
+    EXPECT_FALSE(regions.isValid());
+    EXPECT_THROW(regions.count(), store::StoreError);
+    // Opened again on the next use.
+    EXPECT_EQ(program.table(store::kRegionFile).count(), 1);
+}
+
+TEST_F(ProgramTest, AFileThatCannotBeOpenedStaysUnavailableAndIsToldOnceDuringStartUp) {
+    damage(store::kCustomerFile);
+    const QByteArray before = [&] {
+        QFile f(run.data(QLatin1String(store::kCustomerFile)));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    try {
+        program.table(store::kCustomerFile);
+        FAIL() << "a damaged file opened";
+    } catch (const app::TableUnavailable& e) {
+        EXPECT_EQ(e.fileName(), QLatin1String(store::kCustomerFile));
+        EXPECT_TRUE(e.message().contains(run.data(QLatin1String(store::kCustomerFile))));
+        EXPECT_TRUE(e.message().contains(QStringLiteral("数据恢复")));
+        EXPECT_TRUE(program.claimReport(e));
+        EXPECT_FALSE(program.claimReport(e));  // start-up: once per file
+    }
+    EXPECT_TRUE(program.tableUnavailable(store::kCustomerFile));
+    EXPECT_THROW(program.table(store::kCustomerFile), app::TableUnavailable);
+    // Other tables work.
+    EXPECT_EQ(program.table(store::kRegionFile).count(), 0);
+    // After start-up, every refusal is told.
+    program.finishStartUp();
+    try {
+        program.table(store::kCustomerFile);
+    } catch (const app::TableUnavailable& e) {
+        EXPECT_TRUE(program.claimReport(e));
+        EXPECT_TRUE(program.claimReport(e));
+    }
+    QFile f(run.data(QLatin1String(store::kCustomerFile)));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);  // the damaged file was never written
+}
+
+TEST_F(ProgramTest, EndingIsAnnouncedAndCounted) {
+    int announced = 0;
+    QObject::connect(&program, &app::Program::endRequested, [&] { ++announced; });
+    program.endProgram();
+    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(program.endRequests(), 1);
+}
+
+}  // namespace

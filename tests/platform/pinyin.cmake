@@ -1,1 +1,0 @@
-dorvane_test(pinyin_test pinyin_test.cpp LIBS dv_platform)

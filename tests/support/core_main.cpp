@@ -1,0 +1,7 @@
+// Runs the GoogleTest cases of model code: no QApplication, no windows.
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
