@@ -314,13 +314,8 @@ void CustomerFormPage::query() {
     store::Table customers = program_.table(store::kCustomerFile);
     const QString code = platform::trimBlanks(ui_->编辑框15->text());
     // The first customer with that code, in record order.
-    const qsizetype at = customers.readColumn(f::ShortCode).indexOf(code);
-    if (at >= 0) {
-        customers.goTo(int(at) + 1);
-        ShowCurrentCustomer();
-    } else {
-        customers.goTo(0);
-    }
+    customers.first();
+    if (customers.findEqual(f::ShortCode, code) > 0) ShowCurrentCustomer();
     ui_->按钮5->setEnabled(true);
     ui_->按钮6->setEnabled(true);
 }

@@ -1,7 +1,6 @@
 #include "regions/region_model.h"
 
 #include "app/program.h"
-#include "platform/core/text.h"
 #include "regions/region_levels.h"
 #include "store/tables.h"
 
@@ -22,14 +21,8 @@ void forEachRecord(store::Table t, F f) {
 // Field `result` of every record of `table` whose field `key`, trimmed, equals text.
 QStringList namesWhereTrimmed(app::Program& program, const char* table, int key, int result,
                               const QString& text) {
-    QStringList names;
-    const store::Table t = program.table(table);
-    // Two columns read whole: a region can hold tens of thousands of customers.
-    const QStringList keys = t.readColumn(key);
-    const QStringList results = t.readColumn(result);
-    for (qsizetype i = 0; i < keys.size() && i < results.size(); ++i)
-        if (platform::trimBlanks(keys[i]) == text) names << results[i];
-    return names;
+    // An indexed lookup: a region can hold tens of thousands of customers.
+    return program.table(table).columnWhereEqual(result, key, text, true);
 }
 
 }  // namespace
@@ -81,16 +74,13 @@ std::vector<RegionRecord> allRegions(app::Program& program) {
 int locateRegion(app::Program& program, const QString& name) {
     store::Table t = program.table(store::kRegionFile);
     t.first();
-    if (!t.find([&](const store::RecordView& r) { return r.text(store::region::Name) == name; }))
-        return 0;
-    return t.position();
+    return t.findEqual(store::region::Name, name);
 }
 
 bool locateCustomer(app::Program& program, const QString& name) {
     store::Table t = program.table(store::kCustomerFile);
-    const qsizetype at = t.readColumn(store::customer::Name).indexOf(name);
-    t.goTo(at >= 0 ? int(at) + 1 : 0);
-    return at >= 0;
+    t.first();
+    return t.findEqual(store::customer::Name, name) > 0;
 }
 
 }  // namespace regions

@@ -3,6 +3,7 @@
 // being shown, so a test never waits on a window. Built for the tests only;
 // the shipped program shows its boxes.
 #include "app/run_program.h"
+#include "platform/ui/look.h"
 #include "platform/ui/message_box.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
+    platform::applyProgramLook(application);
     platform::ScriptedMessageBoxes boxes;
     boxes.onBox([](const platform::MessageBoxRecord& box) {
         std::fprintf(stderr, "%s\n", box.text.toUtf8().constData());
