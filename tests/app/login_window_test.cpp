@@ -2,6 +2,7 @@
 #include "app/login/registry_values.h"
 #include "platform/core/ini_file.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/typing.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -211,6 +212,19 @@ TEST_F(LoginWindowTest, OnlyTheFirstOfTwoRecordsWithTheSameNameCounts) {
     attempt(*w, QStringLiteral("alice"), QStringLiteral("first"));
     EXPECT_EQ(done.count(), 1);
     EXPECT_EQ(program->operatorLevel, 0);
+}
+
+TEST_F(LoginWindowTest, ATypedNameIsNotCompletedToALongerListedName) {
+    addOperator(QStringLiteral("张三丰"), QStringLiteral("pw1"), true);
+    auto w = open();
+    nameBox(w.get())->setEditText(QString());
+    testsupport::typeText(nameBox(w.get())->lineEdit(), QStringLiteral("张三"));
+    EXPECT_EQ(nameBox(w.get())->currentText(), QStringLiteral("张三"));
+    passwordBox(w.get())->setText(QStringLiteral("wrong"));
+    QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("confirmButton")), Qt::LeftButton);
+    // 张三 is nobody: no failure counted against 张三丰.
+    EXPECT_EQ(program->loginFailures, 0);
+    EXPECT_TRUE(boxes.boxes().empty());
 }
 
 TEST_F(LoginWindowTest, AnUnknownNameDoesNothing) {

@@ -234,6 +234,21 @@ TEST_F(MainWindowTest, HidingToTheTrayAndBack) {
     EXPECT_TRUE(w->isVisible());
 }
 
+TEST_F(MainWindowTest, AMaximisedWindowComesBackFromTheTrayMaximised) {
+    app::MainWindow::setTrayAvailability([] { return true; });
+    auto w = open();
+    for (const bool maximised : {true, false}) {
+        if (maximised) w->showMaximized();
+        else w->showNormal();
+        ASSERT_EQ(w->isMaximized(), maximised);
+        w->hideToTray();
+        ASSERT_FALSE(w->isVisible());
+        w->trayActivated(QSystemTrayIcon::DoubleClick);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->isMaximized(), maximised);
+    }
+}
+
 TEST_F(MainWindowTest, WithoutATrayHidingMinimises) {
     app::MainWindow::setTrayAvailability([] { return false; });
     auto w = open();

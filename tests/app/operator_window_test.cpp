@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 #include "platform/core/ini_file.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/typing.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -41,6 +42,16 @@ protected:
     QPushButton form;  // stands for the customer form's buttons
     std::unique_ptr<app::MainWindow> main;
 };
+
+TEST_F(OperatorWindowTest, ATypedNameIsNotCompletedToALongerListedName) {
+    addOperator(QStringLiteral("carolina"), QStringLiteral("pl"), false);
+    closeUserTable();
+    login::OperatorWindow* w = openWindow();
+    auto* box = w->findChild<QComboBox*>(QStringLiteral("operatorBox"));
+    box->setEditText(QString());
+    testsupport::typeText(box->lineEdit(), QStringLiteral("carol"));
+    EXPECT_EQ(box->currentText(), QStringLiteral("carol"));
+}
 
 TEST_F(OperatorWindowTest, DesignedWindowListsOperators) {
     login::OperatorWindow* w = openWindow();

@@ -8,6 +8,7 @@
 #include "tests/app/app_fixture.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -88,6 +89,26 @@ TEST_F(StartUpTest, SuperUserLoginOpensTheMainWindowAsAdvanced) {
     EXPECT_FALSE(startUp.loginWindow());
     EXPECT_TRUE(boxes.boxes().empty());
     EXPECT_EQ(program->endRequests(), 0);
+}
+
+TEST_F(StartUpTest, ADamagedDataFileIsToldOnceBeforeAndAfterTheLoginAndThenOnEachUse) {
+    closeUserTable();
+    {
+        QFile f(run.data(QLatin1String(store::kUserFile)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("damaged");
+    }
+    logIn(QStringLiteral("rootadmin"), QStringLiteral("41352"));  // the SuperUser still gets in
+    app::MainWindow* w = startUp.mainWindow();
+    ASSERT_TRUE(w);
+    // Login window and main window both needed the operator table: one box.
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_TRUE(boxes.boxes()[0].text.contains(run.data(QLatin1String(store::kUserFile))));
+    EXPECT_EQ(boxes.boxes()[0].flags, platform::box::Stop);
+    // Later, a feature that needs the table refuses with the same message.
+    w->openUserAdmin();
+    ASSERT_EQ(boxes.boxes().size(), 2u);
+    EXPECT_EQ(boxes.boxes()[1].text, boxes.boxes()[0].text);
 }
 
 TEST_F(StartUpTest, OrdinaryTableOperatorGetsTheButtonsDisabled) {

@@ -1,5 +1,6 @@
 #include "app/login/operator_window.h"
 #include "app/login/user_admin_window.h"
+#include "app/login/registry_values.h"
 #include "app/main_window.h"
 #include "platform/core/ini_file.h"
 #include "tests/app/app_fixture.h"
@@ -362,6 +363,84 @@ TEST_F(UserAdminTest, OrdinaryOperatorMayNotDelete) {
     EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("普通用户没有使用此功能的权限!"));
     EXPECT_EQ(boxes.boxes()[0].flags, 0);
     EXPECT_EQ(rows().size(), 2u);
+}
+
+TEST_F(UserAdminTest, AnAdvancedOperatorResetsAnothersPasswordOrLevelWithoutTheOldPassword) {
+    open();
+    click("modifyRadio");
+    // A new password, the old-password box left empty.
+    pick(QStringLiteral("bob"));
+    modify(QString(), QStringLiteral("neu"), QStringLiteral("neu"));
+    EXPECT_TRUE(boxes.boxes().empty());
+    ASSERT_EQ(rows().size(), 2u);
+    EXPECT_TRUE(login::verifyPassword(QStringLiteral("neu"), rows()[1].hash));
+    EXPECT_FALSE(rows()[1].advanced);
+    // The level only: no password typed at all keeps the password.
+    const QString hash = rows()[1].hash;
+    pick(QStringLiteral("bob"));
+    check("ordinaryCheck")->setChecked(false);
+    check("advancedCheck")->setChecked(true);
+    modify(QString(), QString(), QString());
+    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_TRUE(rows()[1].advanced);
+    EXPECT_EQ(rows()[1].hash, hash);
+    // One's own password still needs the old one.
+    pick(QStringLiteral("alice"));
+    modify(QString(), QStringLiteral("x"), QStringLiteral("x"));
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("修改不成功？"));
+    EXPECT_TRUE(login::verifyPassword(QStringLiteral("pa"), rows()[0].hash));
+}
+
+TEST_F(UserAdminTest, AnOrdinaryOperatorCannotResetAnother) {
+    logInAs(QStringLiteral("bob"), 0);
+    open();
+    click("modifyRadio");
+    pick(QStringLiteral("alice"));
+    const auto before = rows();
+    modify(QString(), QStringLiteral("x"), QStringLiteral("x"));
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, login::UserAdminWindow::noRightMessage());
+    EXPECT_EQ(rows()[0].hash, before[0].hash);
+}
+
+TEST_F(UserAdminTest, TheSuperUserChangesItsOwnPassword) {
+    login::ensureSuperUser(program->registry(), run.data(QLatin1String(login::kSuperUserDefaultsFile)));
+    const QString superUser = *program->registry().read(platform::RegistryRoot::CurrentUser, login::superUserNamePath());
+    logInAs(superUser, 1);
+    open();
+    click("modifyRadio");
+    ASSERT_FALSE(listed().isEmpty());
+    EXPECT_EQ(listed().first(), superUser);
+    EXPECT_EQ(listed().size(), 3);
+    const QString shipped = platform::IniFile(run.data(QLatin1String(login::kSuperUserDefaultsFile)))
+                                .read(QStringLiteral("SuperUser"), QStringLiteral("password"));
+    // Wrong old password, then differing new ones: nothing changes.
+    pick(superUser);
+    modify(QStringLiteral("wrong"), QStringLiteral("n1"), QStringLiteral("n1"));
+    pick(superUser);
+    modify(shipped, QStringLiteral("n1"), QStringLiteral("n2"));
+    EXPECT_EQ(boxes.boxes().size(), 2u);
+    EXPECT_TRUE(login::superUserPasswordMatches(program->registry(), shipped));
+    pick(superUser);
+    modify(shipped, QStringLiteral("新密码"), QStringLiteral("新密码"));
+    EXPECT_EQ(boxes.boxes().size(), 2u);
+    EXPECT_TRUE(login::superUserPasswordMatches(program->registry(), QStringLiteral("新密码")));
+    EXPECT_FALSE(login::superUserPasswordMatches(program->registry(), shipped));
+    // Stored as a hash, and the operator table is untouched.
+    const QString stored = *program->registry().read(platform::RegistryRoot::CurrentUser, login::superUserPasswordPath());
+    EXPECT_TRUE(login::looksLikeHash(stored));
+    EXPECT_EQ(rows().size(), 2u);
+    // The SuperUser's entry cannot be deleted.
+    pick(superUser);
+    click("deleteButton");
+    EXPECT_EQ(rows().size(), 2u);
+}
+
+TEST_F(UserAdminTest, OthersDoNotSeeTheSuperUserInTheList) {
+    open();
+    click("modifyRadio");
+    EXPECT_EQ(listed(), (QStringList{QStringLiteral("alice"), QStringLiteral("bob")}));
 }
 
 TEST_F(UserAdminTest, ExitClosesAndReleasesTheTable) {

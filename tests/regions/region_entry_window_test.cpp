@@ -215,6 +215,22 @@ TEST_F(EntryTest, TypedParentIsStoredAsTypedAndReachesNoTreeItem) {
     EXPECT_EQ(tree.count(), 1);
 }
 
+TEST_F(EntryTest, ATypedParentThatBeginsALongerNameIsNotCompletedToIt) {
+    addRegion(QStringLiteral("华北地区"), 1);
+    tree.buildFirstLevel();
+    openWindow();
+    typeName(QStringLiteral("北京"));
+    pickLevel(2);
+    testsupport::typeText(window->parentBox(1)->lineEdit(), QStringLiteral("华北"));
+    EXPECT_EQ(window->parentBox(1)->currentText(), QStringLiteral("华北"));
+    click("saveButton");
+    EXPECT_EQ(regionRecord(2), (QStringList{"北京", "bj", "二级子项", "华北"}));
+    // The level box does not complete either.
+    levelBox()->setEditText(QString());
+    testsupport::typeText(levelBox()->lineEdit(), QStringLiteral("一级"));
+    EXPECT_EQ(levelBox()->currentText(), QStringLiteral("一级"));
+}
+
 TEST_F(EntryTest, UnknownLevelTextSavesNothing) {
     openWindow();
     typeName(QStringLiteral("北京"));
