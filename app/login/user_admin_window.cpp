@@ -31,7 +31,6 @@ UserAdminWindow::UserAdminWindow(app::Program& program, QWidget* parent)
 
     connect(ui_->addRadio, &QRadioButton::clicked, this, &UserAdminWindow::addModePicked);
     connect(ui_->modifyRadio, &QRadioButton::clicked, this, &UserAdminWindow::modifyModePicked);
-    ui_->operatorBox->setCompleter(nullptr);
     const auto guard = [this](auto action) { return app::guarded(program_, this, action); };
     connect(ui_->operatorBox, &QComboBox::currentIndexChanged, this,
             guard([this](int index) { operatorPicked(index); }));
