@@ -129,9 +129,19 @@ store::Values CustomerFormPage::formValues() const {
     store::Values values(f::kFieldCount);
     for (const TextBox& t : textBoxes()) values[std::size_t(t.field - 1)] = t.box->text();
     values[f::Region - 1] = ui_->组合框1->currentText();
-    values[f::Remarks - 1] = ui_->编辑框16->toPlainText();
+    values[f::Remarks - 1] = remarksText();
     values[f::Photo - 1] = ui_->图片框2->photo();
     return values;
+}
+
+QString CustomerFormPage::remarksText() const {
+    // The text box keeps its lines apart with plain line feeds. Stored
+    // remarks may use CR LF or CR; while the lines are the ones shown, the
+    // stored text is given back as it was, so a save changes no byte of it.
+    const QString typed = ui_->编辑框16->toPlainText();
+    QString shown = shownRemarks_;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown == typed ? shownRemarks_ : typed;
 }
 
 void CustomerFormPage::ShowCurrentCustomer() {
@@ -143,13 +153,15 @@ void CustomerFormPage::ShowCurrentCustomer() {
     // the one the name's change computes.
     for (const TextBox& t : textBoxes()) t.box->setText(text(t.field));
     ui_->组合框1->setEditText(text(f::Region));
-    ui_->编辑框16->setPlainText(text(f::Remarks));
+    shownRemarks_ = text(f::Remarks);
+    ui_->编辑框16->setPlainText(shownRemarks_);
     ui_->图片框2->setPhoto(v[f::Photo - 1].toByteArray());
 }
 
 void CustomerFormPage::ClearCustomerForm() {
     for (const TextBox& t : textBoxes()) t.box->clear();
     ui_->编辑框16->clear();
+    shownRemarks_.clear();
     ui_->组合框1->setEditText(QString());
     ui_->图片框2->clearPhoto();
 }

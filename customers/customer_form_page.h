@@ -136,12 +136,14 @@ private:
     // True when the customer table's cursor is on a record; else tells the
     // operator so.
     bool onCurrentCustomer(store::Table& customers);
+    QString remarksText() const;
 
     app::Program& program_;
     regions::RegionTree& tree_;
     std::unique_ptr<Ui::CustomerFormPage> ui_;
     QMenu* photoMenu_ = nullptr;
     QPointer<PhotoFrameWindow> frameWindow_;
+    QString shownRemarks_;  // the remarks as stored, of the customer shown
 };
 
 }  // namespace customers

@@ -35,30 +35,42 @@ int ScriptedMessageBoxes::play(const MessageBoxRecord& r) {
 int messageBox(const QString& text, int flags, const QString& title, QWidget* parent) {
     if (g_script) return g_script->play({text, flags, title});
 
-    QMessageBox box(parent);
-    box.setIcon(iconFor(flags));
-    box.setText(text);
-    box.setWindowTitle(title.isEmpty() ? QApplication::applicationDisplayName() : title);
-    std::vector<QAbstractButton*> buttons;
+    MessageBoxDialog dialog(text, flags, title, parent);
+    return dialog.exec();
+}
+
+MessageBoxDialog::MessageBoxDialog(const QString& text, int flags, const QString& title, QWidget* parent)
+    : box_(parent) {
+    box_.setIcon(iconFor(flags));
+    box_.setText(text);
+    box_.setWindowTitle(title.isEmpty() ? QApplication::applicationDisplayName() : title);
     switch (flags & 0x0F) {
     case 1:  // OK, Cancel
-        buttons.push_back(box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole));
-        buttons.push_back(box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole));
+        buttons_.push_back(box_.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole));
+        buttons_.push_back(box_.addButton(QStringLiteral("取消"), QMessageBox::RejectRole));
         break;
     case 4:  // Yes, No
-        buttons.push_back(box.addButton(QStringLiteral("是"), QMessageBox::YesRole));
-        buttons.push_back(box.addButton(QStringLiteral("否"), QMessageBox::NoRole));
+        buttons_.push_back(box_.addButton(QStringLiteral("是"), QMessageBox::YesRole));
+        buttons_.push_back(box_.addButton(QStringLiteral("否"), QMessageBox::NoRole));
         break;
     default:
-        buttons.push_back(box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole));
+        buttons_.push_back(box_.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole));
         break;
     }
-    box.setDefaultButton(static_cast<QPushButton*>(buttons.front()));
-    box.exec();
-    for (size_t i = 0; i < buttons.size(); ++i)
-        if (box.clickedButton() == buttons[i]) return int(i);
-    // Closed without a button: the last button (Cancel / No), or OK for a lone one.
-    return int(buttons.size()) - 1;
+    box_.setDefaultButton(static_cast<QPushButton*>(buttons_.front()));
+    // Escape and the close box give the last button: Cancel, No, or a lone OK.
+    box_.setEscapeButton(buttons_.back());
+}
+
+int MessageBoxDialog::exec() {
+    box_.exec();
+    return answer();
+}
+
+int MessageBoxDialog::answer() const {
+    for (size_t i = 0; i < buttons_.size(); ++i)
+        if (box_.clickedButton() == buttons_[i]) return int(i);
+    return int(buttons_.size()) - 1;
 }
 
 }  // namespace platform

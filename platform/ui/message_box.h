@@ -6,6 +6,7 @@
 // OK and Cancel, 49 exclamation icon with OK and Cancel, 52 exclamation icon
 // with Yes and No. The result counts the buttons from 0 (0 = OK or Yes).
 
+#include <QMessageBox>
 #include <QString>
 
 #include <deque>
@@ -31,6 +32,22 @@ inline constexpr int InformationOkCancel = 65;
 // An empty title shows the application's display name.
 int messageBox(const QString& text, int flags = 0, const QString& title = {},
                QWidget* parent = nullptr);
+
+// The real box messageBox() shows when no script runs.
+class MessageBoxDialog {
+public:
+    MessageBoxDialog(const QString& text, int flags, const QString& title, QWidget* parent);
+    QMessageBox& box() { return box_; }
+    // Shows the box modally and returns the answer.
+    int exec();
+    // The index of the button pressed; the last button (Cancel / No, or the
+    // lone OK) when the box was closed any other way.
+    int answer() const;
+
+private:
+    QMessageBox box_;
+    std::vector<QAbstractButton*> buttons_;
+};
 
 // The box as it was asked for.
 struct MessageBoxRecord {

@@ -18,6 +18,10 @@
 
 // Readable values in test failures.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QVariant& v, std::ostream* os) {
+    if (v.typeId() == QMetaType::QByteArray) *os << "bytes:" << v.toByteArray().toHex().toStdString();
+    else *os << '"' << v.toString().toStdString() << '"';
+}
 inline void PrintTo(const QStringList& l, std::ostream* os) {
     *os << '{' << l.join(QStringLiteral(", ")).toStdString() << '}';
 }

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QTest>
+#include <QTimer>
+
 using platform::messageBox;
 using platform::ScriptedMessageBoxes;
 
@@ -36,4 +40,33 @@ TEST(MessageBox, HookSeesTheBoxWhenAsked) {
     script.onBox([&](const platform::MessageBoxRecord& r) { seen = r.flags; });
     messageBox("x", 52, "t");
     EXPECT_EQ(seen, 52);
+}
+
+// The real box, not the seam: dismissing it never answers with the first button.
+TEST(MessageBox, EscapeAndTheCloseBoxGiveTheLastButton) {
+    struct Case { int flags; int buttons; };
+    for (const Case& c : {Case{65, 2}, Case{49, 2}, Case{52, 2}, Case{0, 1}, Case{16, 1}}) {
+        for (const bool escape : {true, false}) {
+            platform::MessageBoxDialog dialog(QStringLiteral("你确认要删除信息吗？"), c.flags, QString(), nullptr);
+            QTimer::singleShot(0, &dialog.box(), [&] {
+                if (escape) QTest::keyClick(&dialog.box(), Qt::Key_Escape);
+                else dialog.box().close();
+            });
+            // A box still open after a while would hang the test: close it hard.
+            QTimer::singleShot(5000, &dialog.box(), [&] { dialog.box().done(0); });
+            EXPECT_EQ(dialog.exec(), c.buttons - 1) << c.flags << (escape ? " escape" : " close box");
+        }
+    }
+}
+
+TEST(MessageBox, TheFirstButtonAnswersZero) {
+    platform::MessageBoxDialog dialog(QStringLiteral("你确认要修改吗？"), 65, QStringLiteral("询问"), nullptr);
+    const auto buttons = dialog.box().buttons();
+    ASSERT_EQ(buttons.size(), 2);
+    QTimer::singleShot(0, &dialog.box(), [&] {
+        for (QAbstractButton* b : dialog.box().buttons())
+            if (b->text() == QStringLiteral("确定")) b->click();
+    });
+    EXPECT_EQ(dialog.exec(), 0);
+    EXPECT_EQ(dialog.box().windowTitle(), QStringLiteral("询问"));
 }
