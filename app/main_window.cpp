@@ -40,6 +40,7 @@ MainWindow::MainWindow(Program& program, QWidget* parent)
     buildStatusBar();
     buildCustomerPage();
     connectActions();
+    connectReportActions();
 
     clock_.setObjectName(QStringLiteral("时钟1"));
     clock_.setInterval(50);
@@ -55,12 +56,10 @@ MainWindow::MainWindow(Program& program, QWidget* parent)
     setWindowTitle(program_.programTitle);
     writeStatus(3, QStringLiteral("启动完毕可以进行操作了"));
     readCompanyHeader();
-    if (!program_.companyHeader.complete()) {
-        // OK is to open the company information window, which is not part of
-        // the program yet; either answer goes on.
+    if (!program_.companyHeader.complete() &&
         platform::messageBox(incompleteCompanyPrompt(), platform::box::InformationOkCancel,
-                             QStringLiteral("提示"), this);
-    }
+                             QStringLiteral("提示"), this) == 0)
+        openCompanyInfo(true);
     applyOperatorLevel();
     program_.finishStartUp();
 }
@@ -135,6 +134,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::connectActions() {
+    connectMaintenanceActions();
+    connectUtilityActions();
     connect(ui_->userAdminAction, &QAction::triggered, this, &MainWindow::openUserAdmin);
     connect(ui_->addUserAction, &QAction::triggered, this, &MainWindow::showUserAdmin);
     connect(ui_->hideAction, &QAction::triggered, this, &MainWindow::hideToTray);
@@ -269,9 +270,8 @@ void MainWindow::openRegionEntry() {
 }
 
 void MainWindow::addCustomer() {
-    // The separate add-record window comes with the browse page; the form's
-    // own part of the item is done here.
     pageTabs()->setCurrentIndex(0);
+    openAddRecordWindow(0, false);
     customerForm_->prepareNewCustomerEntry();
 }
 

@@ -23,8 +23,13 @@ class QToolBar;
 class QTreeWidget;
 
 namespace Ui { class MainWindow; }
-namespace customers { class CustomerFormPage; }
+namespace customers {
+class AddRecordWindow;
+class CustomerFormPage;
+}  // namespace customers
+namespace reports { class BrowsePage; class CompanyInfoWindow; }
 namespace regions { class RegionTree; }
+namespace utilities { class MusicPlayer; }
 namespace login {
 class OperatorWindow;
 class UserAdminWindow;
@@ -94,9 +99,21 @@ private:
     void buildCustomerPage();
     void placeCustomerForm();
     void connectActions();
+    void connectMaintenanceActions();
+    void reloadShownData();
     void readCompanyHeader();
     void showUserAdmin();
     static bool trayAvailable();
+    // The accessories, music, help and about menus and tool bar buttons
+    // (main_window_utilities.cpp).
+    void connectUtilityActions();
+    // The browse page, the page dispatch, the add-record window and the
+    // company information window (main_window_reports.cpp).
+    void connectReportActions();
+    void pageChanged(int index);
+    void enterBrowsePage();
+    void openAddRecordWindow(int customerRecord, bool modal);
+    void openCompanyInfo(bool modal);
 
     Program& program_;
     // The three tables the window keeps open while it lives.
@@ -112,6 +129,13 @@ private:
     bool maximizedBeforeTray_ = false;
     QPointer<login::UserAdminWindow> userAdmin_;
     QPointer<login::OperatorWindow> operatorWindow_;
+    utilities::MusicPlayer* musicPlayer_ = nullptr;  // child QObject: playback outlives the music windows
+    QPointer<QWidget> aboutWindow_;
+    QPointer<QWidget> musicWindow_;
+    QPointer<QWidget> mp3Window_;
+    reports::BrowsePage* browsePage_ = nullptr;  // child widget of page 2
+    QPointer<customers::AddRecordWindow> addRecordWindow_;  // the modeless one
+    QPointer<reports::CompanyInfoWindow> companyInfo_;
 };
 
 }  // namespace app

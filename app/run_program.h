@@ -5,6 +5,11 @@
 
 namespace app {
 
+// What the program does before anything else: every file and folder it makes
+// from now on is for its owner alone (umask 077), and the process never
+// leaves a core dump, which could hold a typed password.
+void protectProcess();
+
 // Needs a QApplication. Returns the exit code.
 int runProgram();
 

@@ -1,5 +1,7 @@
 #include "calendar/almanac.h"
 
+#include "platform/core/command_line.h"
+
 #include <cctype>
 
 namespace calendar {
@@ -34,6 +36,9 @@ bool IsWellFormed(std::string_view text) {
 void Message(std::FILE* err, const std::string& text) {
     std::fputs(("dorvane-calendar: " + text + "\n").c_str(), err);
 }
+
+// An argument as it may be written back to the terminal.
+std::string Shown(const std::string& arg) { return "“" + platform::shownArgument(arg) + "”"; }
 
 }  // namespace
 
@@ -92,7 +97,7 @@ void AppendAlmanacLine(std::string& out, const CalendarTables& tables, const Dat
 
 int RunAlmanac(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     if (args.empty() || args.size() > 2) {
-        Message(err, "usage: dorvane-calendar FROM [TO]  (dates as YYYY-MM-DD, years 0001-9999)");
+        Message(err, args.empty() ? "缺少日期" : "参数太多：最多两个日期");
         return kAlmanacUsageError;
     }
     std::optional<Date> dates[2];
@@ -100,15 +105,15 @@ int RunAlmanac(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
         dates[i] = ParseAlmanacDate(args[i]);
         if (dates[i]) continue;
         if (IsWellFormed(args[i]))
-            Message(err, "no such day: \"" + args[i] + "\" (years 0001 to 9999)");
+            Message(err, "没有这一天：" + Shown(args[i]) + "（年份 0001 到 9999）");
         else
-            Message(err, "not a date of the form YYYY-MM-DD: \"" + args[i] + "\"");
+            Message(err, "不是 YYYY-MM-DD 形式的日期：" + Shown(args[i]));
         return kAlmanacUsageError;
     }
     const Date from = *dates[0];
     const Date to = args.size() == 2 ? *dates[1] : from;
     if (DayCount(to.year, to.month, to.day) < DayCount(from.year, from.month, from.day)) {
-        Message(err, "TO (" + args[1] + ") lies before FROM (" + args[0] + ")");
+        Message(err, "结束日期 " + Shown(args[1]) + " 早于起始日期 " + Shown(args[0]));
         return kAlmanacUsageError;
     }
 

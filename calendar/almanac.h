@@ -34,8 +34,9 @@ void AppendAlmanacLine(std::string& out, const CalendarTables& tables, const Dat
 inline constexpr int kAlmanacUsageError = 2;
 
 // Runs the almanac for the arguments after the program name. Output goes to
-// out, messages to err; the result is the exit status (0, or 2 for bad input,
-// in which case nothing is written to out).
+// out, messages to err (the arguments in them with control characters
+// escaped); the result is the exit status (0, 1 when out fails, or 2 for bad
+// input, in which case nothing is written to out).
 int RunAlmanac(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
 
 }  // namespace calendar

@@ -10,6 +10,10 @@ packages=(
   libsqlite3-dev libsodium-dev libzstd-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk unicode-data bzip2 rime-data-luna-pinyin opencc
+  fonts-arphic-ukai
+  libxxhash-dev
+  desktop-file-utils
+  libsdl2-mixer-dev timgm6mb-soundfont xdg-utils
 )
 
 missing=()

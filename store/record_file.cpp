@@ -3,9 +3,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #ifdef Q_OS_UNIX
@@ -138,8 +142,24 @@ QString lookupKey(int fieldIndex, bool trimmed) {
     return QStringLiteral("trim(%1, '%2')").arg(column(fieldIndex), blanks);
 }
 
-QString lookupIndexName(int fieldIndex, bool trimmed) {
-    return QStringLiteral("dv_lookup_") + column(fieldIndex) + (trimmed ? QStringLiteral("_trim") : QString());
+// A lookup index is made on the key and, for the lookups that read one text
+// field of every record found, on the key, the rid and that field: the
+// lookup then reads the index alone, in record order ("dv_lookup_f12_trim_f1":
+// field 1 of the records whose trimmed field 12 equals a value). resultIndex
+// -1: the key alone.
+QString lookupIndexName(int keyIndex, bool trimmed, int resultIndex = -1) {
+    return QStringLiteral("dv_lookup_") + column(keyIndex) + (trimmed ? QStringLiteral("_trim") : QString()) +
+           (resultIndex >= 0 ? QLatin1String("_") + column(resultIndex) : QString());
+}
+
+// The statement that makes a lookup index, or (forCreation false) the text
+// SQLite keeps of it in the file's schema.
+QString lookupIndexSql(int keyIndex, bool trimmed, int resultIndex, bool forCreation) {
+    QString columns = lookupKey(keyIndex, trimmed);
+    if (resultIndex >= 0) columns += QStringLiteral(", rid, ") + column(resultIndex);
+    return QStringLiteral("CREATE INDEX %1%2 ON records(%3)")
+        .arg(forCreation ? QStringLiteral("IF NOT EXISTS main.") : QString(),
+             lookupIndexName(keyIndex, trimmed, resultIndex), columns);
 }
 
 // What a lookup gives: the first record from a rid on (?2), the rid of every
@@ -147,8 +167,11 @@ QString lookupIndexName(int fieldIndex, bool trimmed) {
 enum class Lookup { First, Records, Column };
 
 // The SQL of a lookup, ?1 being the value. An empty value also finds a field
-// that holds no text at all (NULL), which reads as empty.
-QString lookupSql(Lookup kind, int keyFieldIndex, bool trimmed, bool emptyValue, int resultFieldIndex = 0) {
+// that holds no text at all (NULL), which reads as empty. A column lookup
+// names the index made for it when the file has it: SQLite would otherwise
+// take the key's own index where both exist, and read the table besides.
+QString lookupSql(Lookup kind, int keyFieldIndex, bool trimmed, bool emptyValue, int resultFieldIndex = 0,
+                  bool columnIndex = false) {
     const QString key = lookupKey(keyFieldIndex, trimmed);
     const QString where = emptyValue ? QStringLiteral("(%1 = ?1 OR %1 IS NULL)").arg(key)
                                      : QStringLiteral("%1 = ?1").arg(key);
@@ -161,18 +184,52 @@ QString lookupSql(Lookup kind, int keyFieldIndex, bool trimmed, bool emptyValue,
     case Lookup::Column:
         break;
     }
-    return QStringLiteral("SELECT rid, %1 FROM main.records WHERE %2 ORDER BY rid")
-        .arg(column(resultFieldIndex), where);
+    const QString indexedBy =
+        columnIndex ? QStringLiteral(" INDEXED BY ") + lookupIndexName(keyFieldIndex, trimmed, resultFieldIndex)
+                    : QString();
+    return QStringLiteral("SELECT rid, %1 FROM main.records%2 WHERE %3 ORDER BY rid")
+        .arg(column(resultFieldIndex), indexedBy, where);
+}
+
+bool isPresent(const QString& path) {
+    // A link counts as present whatever it points to.
+    return QFileInfo(path).exists() || QFileInfo(path).isSymLink();
 }
 
 void removeFile(const QString& path) {
-    if (QFile::exists(path) && !QFile::remove(path)) fail(path, QStringLiteral("cannot remove the file"));
+    if (isPresent(path) && !QFile::remove(path)) fail(path, QStringLiteral("cannot remove the file"));
 }
 
+// Renames in one step, replacing a file at to (never writing through it).
 void renameFile(const QString& from, const QString& to) {
+#ifdef Q_OS_UNIX
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+        const int error = errno;
+        fail(to, QStringLiteral("cannot write the file: %1").arg(QString::fromLocal8Bit(std::strerror(error))));
+    }
+#else
     std::error_code ec;
     std::filesystem::rename(QFile::encodeName(from).toStdString(), QFile::encodeName(to).toStdString(), ec);
     if (ec) fail(to, QStringLiteral("cannot write the file: %1").arg(QString::fromStdString(ec.message())));
+#endif
+}
+
+// Makes an empty file for the owner alone, where no file may be yet.
+void createOwnerOnly(const QString& path) {
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        const int error = errno;
+        fail(path, QStringLiteral("cannot write the file: %1").arg(QString::fromLocal8Bit(std::strerror(error))));
+    }
+    ::close(fd);
+#else
+    QFile f(path);
+    if (!f.open(QIODevice::NewOnly | QIODevice::WriteOnly) ||
+        !f.setPermissions(QFile::ReadOwner | QFile::WriteOwner))
+        fail(path, QStringLiteral("cannot write the file"));
+#endif
 }
 
 // Makes renames and removals in the folder durable.
@@ -191,17 +248,88 @@ void syncFolder(const QString& filePath) {
 
 QString journalOf(const QString& path) { return path + QStringLiteral("-journal"); }
 
+// The names a replacement of a record file and its companion goes through.
+// Each new file is written under a name ending in ".dvtmp" and renamed to one
+// ending in ".dvnew" once it is complete and on disk, the companion first.
+// The record file's rename to ".dvnew" is the step from which the
+// replacement counts as done: a replacement cut off before it is discarded,
+// one cut off after it is finished (RecordFile::finishReplacement).
+struct ReplaceNames {
+    explicit ReplaceNames(const QString& path)
+        : target(path),
+          companion(companionPath(path)),
+          mainWriting(path + QStringLiteral(".dvtmp")),
+          bytesWriting(companion + QStringLiteral(".dvtmp")),
+          mainDone(path + QStringLiteral(".dvnew")),
+          bytesDone(companion + QStringLiteral(".dvnew")) {}
+    QString target;
+    QString companion;
+    QString mainWriting;
+    QString bytesWriting;
+    QString mainDone;
+    QString bytesDone;
+};
+
+// Puts a complete new pair in place. Each file takes its name in one rename
+// over the older one, so a break leaves the older file or the newer one under
+// the name, never none. The older files' journals go first: SQLite must never
+// play an older file's journal into a newer file. A break between the two
+// renames leaves the newer companion beside the older record file, which
+// refuses it (their pair ids differ) until the next open finishes the job.
+void installNewPair(const ReplaceNames& n) {
+    removeFile(journalOf(n.target));
+    removeFile(journalOf(n.companion));
+    if (isPresent(n.bytesDone)) renameFile(n.bytesDone, n.companion);
+    renameFile(n.mainDone, n.target);
+    syncFolder(n.target);
+}
+
+// The tables of a record file and of its companion, as their statements are
+// run (schema "main." or "edt.") or as SQLite keeps them in the file's schema
+// (no schema).
+QString fileTableSql(const QString& schema) {
+    return QStringLiteral("CREATE TABLE %1dv_file(key TEXT PRIMARY KEY, value TEXT NOT NULL)").arg(schema);
+}
+
+QString fieldsTableSql(const QString& schema) {
+    return QStringLiteral("CREATE TABLE %1dv_fields(no INTEGER PRIMARY KEY, name TEXT NOT NULL, type TEXT NOT NULL)")
+        .arg(schema);
+}
+
+QString recordsTableSql(const Layout& layout, const QString& schema) {
+    QString sql = QStringLiteral("CREATE TABLE %1records(rid INTEGER PRIMARY KEY, deleted INTEGER NOT NULL DEFAULT 0")
+                      .arg(schema);
+    for (int f : Columns(layout).main)
+        sql += QStringLiteral(", %1 %2").arg(column(f), layout[std::size_t(f)].type == FieldType::Logical
+                                                            ? QStringLiteral("INTEGER")
+                                                            : QStringLiteral("TEXT"));
+    return sql + QLatin1Char(')');
+}
+
+QString blobsTableSql(const Layout& layout, const QString& schema) {
+    QString sql = QStringLiteral("CREATE TABLE %1blobs(rid INTEGER PRIMARY KEY").arg(schema);
+    for (int f : Columns(layout).bytes) sql += QStringLiteral(", %1 BLOB").arg(column(f));
+    return sql + QLatin1Char(')');
+}
+
+// The index SQLite makes for the key of dv_file.
+const char* const kFileKeyIndex = "sqlite_autoindex_dv_file_1";
+
+// A record file holds at most as many fields as SQLite allows columns.
+constexpr int kMaxFields = 2000;
+
 // Builds a new record file under temporary names beside the target and, on
 // commit, moves it into place, replacing an older pair. Until then the target
-// is untouched; an abandoned writer removes its temporary files.
+// is untouched; an abandoned writer removes its temporary files. Every file
+// it makes is for the owner alone.
 class FileWriter {
 public:
     FileWriter(const QString& target, const Layout& layout)
-        : target_(target), layout_(layout), columns_(layout),
-          tempMain_(target + QStringLiteral(".dvtmp")),
-          tempBytes_(companionPath(target) + QStringLiteral(".dvtmp")) {
+        : target_(target), layout_(layout), columns_(layout), names_(target) {
         if (layout.empty()) fail(target, QStringLiteral("a record file needs at least one field"));
-        removeTemporaries();
+        if (int(layout.size()) > kMaxFields) fail(target, QStringLiteral("too many fields for a record file"));
+        // An earlier replacement cut off on its way is settled first.
+        RecordFile::finishReplacement(target);
         try {
             start();
         } catch (...) {
@@ -211,7 +339,7 @@ public:
     }
 
     ~FileWriter() {
-        if (!committed_) discard();
+        if (!done_) discard();
     }
 
     void add(const Values& values, bool deleted) {
@@ -232,32 +360,32 @@ public:
         insertRow_ = {};
         putBytes_ = {};
         db_.reset();
-        const QString companion = companionPath(target_);
-        // The older record file goes first: a break after this leaves no
-        // record file rather than an older one beside a newer companion. Its
-        // journal goes next, and always before a new file takes the name, so
-        // that SQLite never plays an older file's journal into a newer file.
-        removeFile(target_);
-        removeFile(journalOf(target_));
-        removeFile(journalOf(companion));
-        if (columns_.bytes.empty())
-            removeFile(companion);
-        else
-            renameFile(tempBytes_, companion);
-        renameFile(tempMain_, target_);
-        committed_ = true;
+        // Both files are complete and on disk (a full sync at the commit).
+        if (!columns_.bytes.empty()) renameFile(names_.bytesWriting, names_.bytesDone);
+        renameFile(names_.mainWriting, names_.mainDone);
         syncFolder(target_);
+        // Done: a break from here on is finished by the next open.
+        done_ = true;
+        installNewPair(names_);
+        // A companion of the older file has no use beside a file without
+        // byte arrays.
+        if (columns_.bytes.empty() && isPresent(names_.companion)) {
+            removeFile(names_.companion);
+            syncFolder(target_);
+        }
     }
 
 private:
     void start() {
-        db_ = std::make_unique<sql::Database>(tempMain_, sql::Database::Mode::Create);
+        createOwnerOnly(names_.mainWriting);
+        if (!columns_.bytes.empty()) createOwnerOnly(names_.bytesWriting);
+        db_ = std::make_unique<sql::Database>(names_.mainWriting, sql::Database::Mode::ReadWrite);
         // The files are not in place until commit, so they need no journal;
         // a full sync still puts them on disk before they are moved there.
         db_->exec("PRAGMA main.journal_mode=OFF; PRAGMA main.synchronous=FULL; "
                   "PRAGMA main.auto_vacuum=FULL");
         if (!columns_.bytes.empty()) {
-            db_->attach(tempBytes_, "edt");
+            db_->attach(names_.bytesWriting, "edt");
             db_->exec("PRAGMA edt.journal_mode=OFF; PRAGMA edt.synchronous=FULL; "
                       "PRAGMA edt.auto_vacuum=FULL");
         }
@@ -273,24 +401,17 @@ private:
         insertRow_ = {};
         putBytes_ = {};
         db_.reset();
-        for (const QString& p : temporaries()) QFile::remove(p);
-    }
-
-    void removeTemporaries() {
-        for (const QString& p : temporaries()) removeFile(p);
-    }
-
-    QStringList temporaries() const {
-        return {tempMain_, tempBytes_, journalOf(tempMain_), journalOf(tempBytes_)};
+        for (const QString& p : {names_.mainWriting, names_.bytesWriting, names_.bytesDone,
+                                 journalOf(names_.mainWriting), journalOf(names_.bytesWriting)})
+            QFile::remove(p);
     }
 
     void createSchema() {
         const QString pair = QString::number(QRandomGenerator::global()->generate64(), 16);
+        const QString main = QStringLiteral("main.");
         db_->exec(QStringLiteral("PRAGMA main.application_id=%1; PRAGMA main.user_version=%2")
                       .arg(kRecordFileId).arg(kFormatVersion).toUtf8().constData());
-        db_->exec("CREATE TABLE main.dv_file(key TEXT PRIMARY KEY, value TEXT NOT NULL);"
-                  "CREATE TABLE main.dv_fields(no INTEGER PRIMARY KEY, name TEXT NOT NULL, "
-                  "type TEXT NOT NULL)");
+        db_->exec((fileTableSql(main) + QLatin1Char(';') + fieldsTableSql(main)).toUtf8().constData());
         sql::Statement setPair = db_->prepare(QStringLiteral("INSERT INTO main.dv_file VALUES('pair', ?1)"));
         setPair.bindText(1, pair);
         setPair.run();
@@ -301,36 +422,28 @@ private:
             addField.bindText(3, typeName(layout_[i].type));
             addField.run();
         }
-        QString records = QStringLiteral(
-            "CREATE TABLE main.records(rid INTEGER PRIMARY KEY, deleted INTEGER NOT NULL DEFAULT 0");
-        for (int f : columns_.main)
-            records += QStringLiteral(", %1 %2").arg(
-                column(f), layout_[std::size_t(f)].type == FieldType::Logical ? QStringLiteral("INTEGER")
-                                                                               : QStringLiteral("TEXT"));
-        db_->exec((records + QLatin1String(")")).toUtf8().constData());
+        db_->exec(recordsTableSql(layout_, main).toUtf8().constData());
         if (columns_.bytes.empty()) return;
+        const QString edt = QStringLiteral("edt.");
         db_->exec(QStringLiteral("PRAGMA edt.application_id=%1; PRAGMA edt.user_version=%2")
                       .arg(kCompanionFileId).arg(kFormatVersion).toUtf8().constData());
-        db_->exec("CREATE TABLE edt.dv_file(key TEXT PRIMARY KEY, value TEXT NOT NULL)");
+        db_->exec(fileTableSql(edt).toUtf8().constData());
         sql::Statement setBytesPair =
             db_->prepare(QStringLiteral("INSERT INTO edt.dv_file VALUES('pair', ?1)"));
         setBytesPair.bindText(1, pair);
         setBytesPair.run();
-        QString blobs = QStringLiteral("CREATE TABLE edt.blobs(rid INTEGER PRIMARY KEY");
-        for (int f : columns_.bytes) blobs += QStringLiteral(", %1 BLOB").arg(column(f));
-        db_->exec((blobs + QLatin1String(")")).toUtf8().constData());
+        db_->exec(blobsTableSql(layout_, edt).toUtf8().constData());
     }
 
     QString target_;
     const Layout& layout_;
     Columns columns_;
-    QString tempMain_;
-    QString tempBytes_;
+    ReplaceNames names_;
     std::unique_ptr<sql::Database> db_;
     sql::Statement insertRow_;
     sql::Statement putBytes_;
     long long rid_ = 0;
-    bool committed_ = false;
+    bool done_ = false;
 };
 
 // One write transaction over the record file and its companion; rolled back
@@ -358,6 +471,122 @@ private:
     bool done_ = false;
 };
 
+// --- What a record file may hold ------------------------------------------------
+//
+// A record file is data, never code. Its schema (and its companion's) must
+// hold exactly the tables this program makes, word for word, the index SQLite
+// makes for them, and the lookup indexes this program makes; anything else (a
+// view, a trigger, a table or index of another program, a table with other
+// columns or rules) and the file is refused before any of its records is read.
+
+struct SchemaEntry {
+    QString type;
+    QString name;
+    QString table;
+    QString sql;
+    bool sqlIsNull = false;
+};
+
+std::vector<SchemaEntry> schemaOf(sql::Database& db, const char* schema) {
+    std::vector<SchemaEntry> entries;
+    sql::Statement s = db.prepare(
+        QStringLiteral("SELECT type, name, tbl_name, sql FROM %1.sqlite_master").arg(QLatin1String(schema)));
+    while (s.step()) entries.push_back({s.columnText(0), s.columnText(1), s.columnText(2), s.columnText(3), s.isNull(3)});
+    s.reset();
+    return entries;
+}
+
+[[noreturn]] void refuseEntry(const QString& path, const SchemaEntry& e) {
+    fail(path, QStringLiteral("not a usable record file: it holds the %1 \"%2\", which no record file has")
+                   .arg(e.type, e.name));
+}
+
+bool isFileKeyIndex(const SchemaEntry& e) {
+    return e.type == QLatin1String("index") && e.name == QLatin1String(kFileKeyIndex) &&
+           e.table == QLatin1String("dv_file") && e.sqlIsNull;
+}
+
+// The lookup index a name stands for ("dv_lookup_f<key>[_trim][_f<result>]"),
+// when its fields are text fields of the layout.
+std::optional<std::tuple<int, bool, int>> lookupIndexOf(const QString& name, const Layout& layout) {
+    static const QRegularExpression pattern(QStringLiteral("^dv_lookup_f([1-9][0-9]{0,3})(_trim)?(?:_f([1-9][0-9]{0,3}))?$"));
+    const QRegularExpressionMatch m = pattern.match(name);
+    if (!m.hasMatch()) return std::nullopt;
+    const int key = m.captured(1).toInt() - 1;
+    const int result = m.captured(3).isEmpty() ? -1 : m.captured(3).toInt() - 1;
+    const auto isText = [&](int i) {
+        return i >= 0 && i < int(layout.size()) && layout[std::size_t(i)].type == FieldType::Text;
+    };
+    if (!isText(key) || (result >= 0 && !isText(result))) return std::nullopt;
+    return std::make_tuple(key, !m.captured(2).isEmpty(), result);
+}
+
+// Checks the record file's schema and reads its field list into layout.
+void checkRecordFile(sql::Database& db, const QString& path, Layout& layout) {
+    const std::vector<SchemaEntry> entries = schemaOf(db, "main");
+    std::set<QString> tables;
+    for (const SchemaEntry& e : entries) {
+        if (e.type == QLatin1String("table") && e.name == QLatin1String("dv_file")) {
+            if (e.sql != fileTableSql(QString())) refuseEntry(path, e);
+        } else if (e.type == QLatin1String("table") && e.name == QLatin1String("dv_fields")) {
+            if (e.sql != fieldsTableSql(QString())) refuseEntry(path, e);
+        } else if (e.type == QLatin1String("table") && e.name == QLatin1String("records")) {
+            // Checked against the field list below.
+        } else if (isFileKeyIndex(e)) {
+            continue;
+        } else if (e.type == QLatin1String("index") && e.name.startsWith(QLatin1String("dv_lookup_")) &&
+                   e.table == QLatin1String("records")) {
+            continue;  // checked against the field list below
+        } else {
+            refuseEntry(path, e);
+        }
+        tables.insert(e.name);
+    }
+    if (tables.size() != 3) fail(path, QStringLiteral("not a usable record file: a table is missing"));
+
+    layout.clear();
+    sql::Statement fields = db.prepare(QStringLiteral("SELECT no, name, type FROM main.dv_fields ORDER BY no"));
+    while (fields.step()) {
+        const std::optional<FieldType> type = typeFromName(fields.columnText(2));
+        if (fields.columnInt(0) != (long long)(layout.size()) + 1 || !type || int(layout.size()) == kMaxFields) {
+            fields.reset();
+            fail(path, QStringLiteral("the field list of the file is damaged"));
+        }
+        layout.push_back({fields.columnText(1), *type});
+    }
+    fields.reset();
+    if (layout.empty()) fail(path, QStringLiteral("the field list of the file is damaged"));
+
+    for (const SchemaEntry& e : entries) {
+        if (e.type == QLatin1String("table") && e.name == QLatin1String("records")) {
+            if (e.sql != recordsTableSql(layout, QString())) refuseEntry(path, e);
+        } else if (e.type == QLatin1String("index") && e.name.startsWith(QLatin1String("dv_lookup_"))) {
+            const auto index = lookupIndexOf(e.name, layout);
+            if (!index) refuseEntry(path, e);
+            const auto [key, trimmed, result] = *index;
+            if (e.sql != lookupIndexSql(key, trimmed, result, false)) refuseEntry(path, e);
+        }
+    }
+}
+
+// Checks the schema of the companion attached as "edt".
+void checkCompanion(sql::Database& db, const QString& companion, const Layout& layout) {
+    std::set<QString> tables;
+    for (const SchemaEntry& e : schemaOf(db, "edt")) {
+        if (e.type == QLatin1String("table") && e.name == QLatin1String("dv_file")) {
+            if (e.sql != fileTableSql(QString())) refuseEntry(companion, e);
+        } else if (e.type == QLatin1String("table") && e.name == QLatin1String("blobs")) {
+            if (e.sql != blobsTableSql(layout, QString())) refuseEntry(companion, e);
+        } else if (isFileKeyIndex(e)) {
+            continue;
+        } else {
+            refuseEntry(companion, e);
+        }
+        tables.insert(e.name);
+    }
+    if (tables.size() != 2) fail(companion, QStringLiteral("not a usable companion file: a table is missing"));
+}
+
 // Opens path with the given mode and checks that it is a record file (and,
 // when the layout has byte arrays, that its companion belongs to it). Reads
 // only; fills layout.
@@ -368,17 +597,7 @@ std::unique_ptr<sql::Database> connect(const QString& path, sql::Database::Mode 
     const long long version = db->queryInt(QStringLiteral("PRAGMA main.user_version"));
     if (version != kFormatVersion)
         fail(path, QStringLiteral("record file of an unknown format version %1").arg(version));
-
-    layout.clear();
-    sql::Statement fields = db->prepare(QStringLiteral("SELECT no, name, type FROM main.dv_fields ORDER BY no"));
-    while (fields.step()) {
-        const std::optional<FieldType> type = typeFromName(fields.columnText(2));
-        if (fields.columnInt(0) != (long long)(layout.size()) + 1 || !type)
-            fail(path, QStringLiteral("the field list of the file is damaged"));
-        layout.push_back({fields.columnText(1), *type});
-    }
-    fields.reset();
-    if (layout.empty()) fail(path, QStringLiteral("the field list of the file is damaged"));
+    checkRecordFile(*db, path, layout);
 
     const bool hasBytes = std::any_of(layout.begin(), layout.end(),
                                       [](const FieldDef& f) { return f.type == FieldType::Bytes; });
@@ -389,9 +608,11 @@ std::unique_ptr<sql::Database> connect(const QString& path, sql::Database::Mode 
     const QString pair = db->queryText(QStringLiteral("SELECT value FROM main.dv_file WHERE key = 'pair'"));
     try {
         db->attach(companion, "edt");
-        if (db->queryInt(QStringLiteral("PRAGMA edt.application_id")) == kCompanionFileId &&
-            db->queryText(QStringLiteral("SELECT value FROM edt.dv_file WHERE key = 'pair'")) == pair)
-            return db;
+        if (db->queryInt(QStringLiteral("PRAGMA edt.application_id")) == kCompanionFileId) {
+            checkCompanion(*db, companion, layout);
+            if (db->queryText(QStringLiteral("SELECT value FROM edt.dv_file WHERE key = 'pair'")) == pair)
+                return db;
+        }
     } catch (const sql::RecoveryNeeded&) {
         throw;
     } catch (const StoreError& e) {
@@ -431,10 +652,13 @@ RecordFile::RecordFile(const QString& path) : path_(path) {
         QStringLiteral("SELECT rid%1%2 FROM main.records WHERE rid >= ?1 ORDER BY rid LIMIT ?2")
             .arg(mainFields_.empty() ? QString() : QStringLiteral(", "), columnList(mainFields_)));
     insertRow_ = db_->prepare(insertRowSql(columns));
-    if (!mainFields_.empty()) {
+    {
+        // A file of byte arrays only still updates its row, so that a change
+        // of a record that is gone shows.
         QStringList sets;
         for (std::size_t k = 0; k < mainFields_.size(); ++k)
             sets << QStringLiteral("%1 = ?%2").arg(column(mainFields_[k])).arg(k + 2);
+        if (sets.isEmpty()) sets << QStringLiteral("deleted = deleted");
         updateRow_ = db_->prepare(
             QStringLiteral("UPDATE main.records SET %1 WHERE rid = ?1").arg(sets.join(QLatin1String(", "))));
     }
@@ -454,6 +678,19 @@ RecordFile::~RecordFile() = default;
 void RecordFile::create(const QString& path, const Layout& layout) {
     FileWriter writer(path, layout);
     writer.commit();
+}
+
+void RecordFile::finishReplacement(const QString& path) {
+    const ReplaceNames n(path);
+    // A companion of the older file that the newer one has no use for may
+    // stay beside it; it is never read.
+    if (isPresent(n.mainDone)) installNewPair(n);
+    // What is left was still being written when its writer stopped: the
+    // pair in place is the one that counts, and the leftovers are of no use
+    // (one that cannot be removed now is refused by the next writer).
+    for (const QString& p : {n.mainWriting, n.bytesWriting, n.bytesDone, journalOf(n.mainWriting),
+                             journalOf(n.bytesWriting)})
+        if (isPresent(p)) QFile::remove(p);
 }
 
 void RecordFile::loadRecordMap() {
@@ -690,11 +927,10 @@ void RecordFile::modify(const Values& values) {
     invalidate();
     const long long rid = rowids_[std::size_t(pos_ - 1)];
     Transaction tx(*db_);
-    if (!mainFields_.empty()) {
-        updateRow_.bindInt(1, rid);
-        bindFields(updateRow_, 2, mainFields_, layout_, values);
-        updateRow_.run();
-    }
+    updateRow_.bindInt(1, rid);
+    bindFields(updateRow_, 2, mainFields_, layout_, values);
+    updateRow_.run();
+    requireOneRowChanged();
     if (!byteFields_.empty()) {
         putBytes_.bindInt(1, rid);
         bindFields(putBytes_, 2, byteFields_, layout_, values);
@@ -703,12 +939,20 @@ void RecordFile::modify(const Values& values) {
     tx.commit();
 }
 
+void RecordFile::requireOneRowChanged() const {
+    // The record map says the record is there; the file says otherwise when
+    // another program took it away. The change is not made then.
+    if (db_->changes() != 1)
+        fail(path_, QStringLiteral("the record was removed by another program; the change was not made"));
+}
+
 void RecordFile::markDeleted() {
     if (pos_ == 0 || deleted_[std::size_t(pos_ - 1)]) return;
     invalidate();
     Transaction tx(*db_);
     markRow_.bindInt(1, rowids_[std::size_t(pos_ - 1)]);
     markRow_.run();
+    requireOneRowChanged();
     tx.commit();
     deleted_[std::size_t(pos_ - 1)] = 1;
 }
@@ -774,29 +1018,34 @@ void RecordFile::checkKeyField(int field) const {
                         .arg(layout_[std::size_t(field - 1)].name));
 }
 
-void RecordFile::ensureLookupIndex(int field, bool trimmed) {
-    const std::pair<int, bool> key(field, trimmed);
-    if (lookupIndexes_.count(key)) return;
-    const QString name = lookupIndexName(field - 1, trimmed);
+int RecordFile::columnIndexField(int resultField) const {
+    return resultField >= 1 && layout_[std::size_t(resultField - 1)].type == FieldType::Text ? resultField : 0;
+}
+
+bool RecordFile::hasIndex(const QString& name) const {
     sql::Statement exists =
         db_->prepare(QStringLiteral("SELECT count(*) FROM main.sqlite_master WHERE type = 'index' AND name = ?1"));
     exists.bindText(1, name);
     const bool present = exists.step() && exists.columnInt(0) > 0;
     exists.reset();
-    if (present || db_->isReadOnly()) {
-        // A file that cannot be written is searched without the index.
-        lookupIndexes_.insert(key);
-        return;
-    }
+    return present;
+}
+
+bool RecordFile::ensureLookupIndex(int field, bool trimmed, int resultField) {
+    const auto key = std::make_tuple(field, trimmed, resultField);
+    if (const auto it = lookupIndexes_.find(key); it != lookupIndexes_.end()) return it->second;
+    const QString name = lookupIndexName(field - 1, trimmed, resultField - 1);
+    if (hasIndex(name)) return lookupIndexes_[key] = true;
+    // A file that cannot be written is searched without the index.
+    if (db_->isReadOnly()) return lookupIndexes_[key] = false;
     // A lookup does not wait for another program's change to end: it
     // searches without the index this time and tries again the next.
-    if (!db_->tryBeginWrite()) return;
+    if (!db_->tryBeginWrite()) return false;
+    bool made = false;
     try {
-        db_->exec(QStringLiteral("CREATE INDEX IF NOT EXISTS main.%1 ON records(%2)")
-                      .arg(name, lookupKey(field - 1, trimmed))
-                      .toUtf8()
-                      .constData());
+        db_->exec(lookupIndexSql(field - 1, trimmed, resultField - 1, true).toUtf8().constData());
         db_->exec("COMMIT");
+        made = true;
     } catch (const StoreError&) {
         // No room for it, or the like: the lookups search without it while
         // the file stays open. A damaged file shows in the search itself.
@@ -806,20 +1055,22 @@ void RecordFile::ensureLookupIndex(int field, bool trimmed) {
             // The failed statement already ended the transaction.
         }
     }
-    lookupIndexes_.insert(key);
+    return lookupIndexes_[key] = made;
 }
 
-QString RecordFile::lookupQuery(int resultField, int keyField, bool trimmed, bool emptyValue) const {
+QString RecordFile::lookupQuery(int resultField, int keyField, bool trimmed, bool emptyValue,
+                                bool columnIndex) const {
     if (resultField == 0) return lookupSql(Lookup::First, keyField - 1, trimmed, emptyValue);
     if (layout_[std::size_t(resultField - 1)].type == FieldType::Text)
-        return lookupSql(Lookup::Column, keyField - 1, trimmed, emptyValue, resultField - 1);
+        return lookupSql(Lookup::Column, keyField - 1, trimmed, emptyValue, resultField - 1, columnIndex);
     return lookupSql(Lookup::Records, keyField - 1, trimmed, emptyValue);
 }
 
-sql::Statement& RecordFile::lookupStatement(int resultField, int keyField, bool trimmed, bool emptyValue) {
-    const auto key = std::make_tuple(resultField, keyField, trimmed, emptyValue);
+sql::Statement& RecordFile::lookupStatement(int resultField, int keyField, bool trimmed, bool emptyValue,
+                                            bool columnIndex) {
+    const auto key = std::make_tuple(resultField, keyField, trimmed, emptyValue, columnIndex);
     if (const auto it = lookups_.find(key); it != lookups_.end()) return it->second;
-    sql::Statement st = db_->prepare(lookupQuery(resultField, keyField, trimmed, emptyValue));
+    sql::Statement st = db_->prepare(lookupQuery(resultField, keyField, trimmed, emptyValue, columnIndex));
     return lookups_.emplace(key, std::move(st)).first->second;
 }
 
@@ -832,8 +1083,8 @@ int RecordFile::recordOf(long long rid) const {
 int RecordFile::findEqual(int field, const QString& value, bool trimmed) {
     checkKeyField(field);
     if (pos_ == 0) return 0;
-    ensureLookupIndex(field, trimmed);
-    sql::Statement& st = lookupStatement(0, field, trimmed, value.isEmpty());
+    ensureLookupIndex(field, trimmed, 0);
+    sql::Statement& st = lookupStatement(0, field, trimmed, value.isEmpty(), false);
     st.bindText(1, value);
     st.bindInt(2, rowids_[std::size_t(pos_ - 1)]);
     long long rid = 0;
@@ -854,9 +1105,12 @@ QStringList RecordFile::columnWhereEqual(int resultField, int keyField, const QS
     checkKeyField(keyField);
     if (resultField < 1 || resultField > int(layout_.size()))
         fail(path_, QStringLiteral("there is no field %1 to read").arg(resultField));
-    ensureLookupIndex(keyField, trimmed);
-    const bool textResult = layout_[std::size_t(resultField - 1)].type == FieldType::Text;
-    sql::Statement& st = lookupStatement(resultField, keyField, trimmed, value.isEmpty());
+    // A text result is read from an index of its own, anything else through
+    // the records the key's index finds.
+    const int indexResult = columnIndexField(resultField);
+    const bool columnIndex = ensureLookupIndex(keyField, trimmed, indexResult) && indexResult > 0;
+    const bool textResult = indexResult > 0;
+    sql::Statement& st = lookupStatement(resultField, keyField, trimmed, value.isEmpty(), columnIndex);
     st.bindText(1, value);
     QStringList out;
     std::vector<int> found;  // the records, when the result is read through them
@@ -885,8 +1139,11 @@ QStringList RecordFile::lookupPlan(int keyField, const QString& value, bool trim
     checkKeyField(keyField);
     if (resultField < 0 || resultField > int(layout_.size()))
         fail(path_, QStringLiteral("there is no field %1 to read").arg(resultField));
+    const int indexResult = columnIndexField(resultField);
+    const bool columnIndex =
+        indexResult > 0 && hasIndex(lookupIndexName(keyField - 1, trimmed, indexResult - 1));
     sql::Statement st = db_->prepare(QStringLiteral("EXPLAIN QUERY PLAN ") +
-                                     lookupQuery(resultField, keyField, trimmed, value.isEmpty()));
+                                     lookupQuery(resultField, keyField, trimmed, value.isEmpty(), columnIndex));
     QStringList plan;
     while (st.step()) plan << st.columnText(3);
     st.reset();

@@ -9,7 +9,10 @@
 // database of its own (blobs: rid, one column per byte-array field) that is
 // attached to the same connection, so one transaction covers both files. Both
 // files carry the same random pair id, so a record file never reads another
-// file's companion.
+// file's companion. The files are data and nothing else: a file whose schema
+// holds anything but these tables and the lookup indexes (a view, a trigger,
+// a table or index of its own, a table of other columns) is refused as
+// damaged before a record is read.
 
 #include "store/record_store.h"
 #include "store/sqlite_db.h"
@@ -34,8 +37,16 @@ public:
     RecordFile& operator=(const RecordFile&) = delete;
 
     // Writes an empty record file (and companion) with the layout at path,
-    // replacing any older pair there. Throws StoreError.
+    // replacing any older pair there. Throws StoreError. A replacement (this
+    // one, or a copyOut's) writes the new pair beside the old one and renames
+    // each file over its older namesake: a program stopped at any moment
+    // leaves the older pair or the newer one, never an empty table.
     static void create(const QString& path, const Layout& layout);
+    // Settles a replacement of the pair at path that was cut off: one cut off
+    // once its new files were complete is finished, the leftovers of one cut
+    // off before are removed. Done before a record file is opened or
+    // replaced. Throws StoreError when the files cannot be moved or removed.
+    static void finishReplacement(const QString& path);
 
     const QString& path() const { return path_; }
     const Layout& layout() const { return layout_; }
@@ -54,6 +65,8 @@ public:
     bool isDeleted() const;
 
     void append(const std::vector<Values>& records);
+    // modify and markDeleted throw StoreError, and change nothing, when the
+    // record is no longer in the file.
     void modify(const Values& values);
     void markDeleted();
     void purge();
@@ -64,7 +77,10 @@ public:
 
     // Lookups by value of a text field, answered through an index on the
     // field ("dv_lookup_f<n>"), or on the field with its leading and trailing
-    // blanks (U+0020, U+3000) trimmed ("dv_lookup_f<n>_trim"). Each index is
+    // blanks (U+0020, U+3000) trimmed ("dv_lookup_f<n>_trim"). A lookup that
+    // reads text field r of the records found has an index of its own on the
+    // key, the rid and field r ("dv_lookup_f<n>[_trim]_f<r>"), so it reads
+    // that index alone, however the records lie in the file. Each index is
     // made the first time it is needed, as a change of its own; a file where
     // it cannot be made is searched without it, with the same answers. A
     // field that is not a text field throws StoreError.
@@ -114,15 +130,25 @@ private:
     Values values(int recordNumber) const;
     void invalidate() const;
 
+    // Throws StoreError unless the last change touched exactly one row.
+    void requireOneRowChanged() const;
+
     // Checks a lookup's key field; throws StoreError for one that is not text.
     void checkKeyField(int field) const;
-    // Makes the lookup index on the key (once per open file and key).
-    void ensureLookupIndex(int field, bool trimmed);
+    // The field a column lookup's own index holds: resultField when it is a
+    // text field, else 0 (the lookup goes through the key's index).
+    int columnIndexField(int resultField) const;
+    bool hasIndex(const QString& name) const;
+    // Makes the lookup index on the key, with resultField when not 0 (once
+    // per open file and index); true when the file has it.
+    bool ensureLookupIndex(int field, bool trimmed, int resultField);
     // The SQL of a lookup (resultField 0: the first-record search) and its
     // prepared statement, kept while the file is open: ?1 the value, and for
-    // the first-record search ?2 the rid to start from.
-    QString lookupQuery(int resultField, int keyField, bool trimmed, bool emptyValue) const;
-    sql::Statement& lookupStatement(int resultField, int keyField, bool trimmed, bool emptyValue);
+    // the first-record search ?2 the rid to start from. columnIndex: a text
+    // result is read from its own index, which the file has.
+    QString lookupQuery(int resultField, int keyField, bool trimmed, bool emptyValue, bool columnIndex) const;
+    sql::Statement& lookupStatement(int resultField, int keyField, bool trimmed, bool emptyValue,
+                                    bool columnIndex);
     // Record number of a rid in rowids_; throws when the map does not hold it.
     int recordOf(long long rid) const;
 
@@ -145,11 +171,13 @@ private:
     int pos_ = 0;                           // 0: at end
     mutable Batch batch_;
 
-    // Lookup keys (field, trimmed) whose index is there, or is done without
-    // while the file stays open because it could not be made.
-    std::set<std::pair<int, bool>> lookupIndexes_;
-    // Prepared lookups by (result field or 0, key field, trimmed, empty value).
-    std::map<std::tuple<int, int, bool, bool>, sql::Statement> lookups_;
+    // Lookup indexes (key field, trimmed, result field or 0): true when the
+    // file has it, false when it is done without while the file stays open
+    // because it could not be made.
+    std::map<std::tuple<int, bool, int>, bool> lookupIndexes_;
+    // Prepared lookups by (result field or 0, key field, trimmed, empty
+    // value, through the column index).
+    std::map<std::tuple<int, int, bool, bool, bool>, sql::Statement> lookups_;
 };
 
 }  // namespace store

@@ -94,6 +94,8 @@ Table RecordStore::open(const QString& path, const Layout& layout) {
         current_ = it->second.get();
         return Table(this, it->second);
     }
+    // A replacement of the file cut off by a crash is settled first.
+    RecordFile::finishReplacement(key);
     if (!QFileInfo::exists(key)) {
         if (layout.empty())
             throw StoreError(QStringLiteral("%1: the file does not exist").arg(key).toStdString());

@@ -15,7 +15,10 @@
 //
 // Every change is one transaction over the record file and its companion and
 // is on disk when it returns; a program killed at any moment leaves both files
-// as they were before or after the change. Any operation throws StoreError
+// as they were before or after the change. So does a file replaced as a whole
+// (a new file over an older one, a copy out): the next open finishes or
+// discards a replacement that was cut off. Files are made for their owner
+// alone. Any operation throws StoreError
 // when the file fails underneath (damaged after it was opened, disk full ...).
 
 #include <QByteArray>
@@ -201,7 +204,8 @@ public:
     // values must be in field order, each converted to its field's type;
     // missing trailing values are empty, extra ones are ignored. A marked
     // record stays counted and readable until the purge. modify and
-    // markDeleted do nothing at end.
+    // markDeleted do nothing at end, and throw StoreError (changing nothing)
+    // when the record is no longer in the file.
     void append(const Values& values);   // becomes the current record
     // Appends many records in one transaction; the last becomes current.
     void appendAll(const std::vector<Values>& records);

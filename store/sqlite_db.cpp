@@ -145,6 +145,22 @@ Database::Database(const QString& path, Mode mode) : label_(path) {
         raise(rc, label_, "cannot open the file", detail.constData());
     }
     sqlite3_extended_result_codes(db_, 1);
+    // A record file is data, never code: no statement may change the schema
+    // or the file's inner structure behind SQLite's back, functions named in
+    // the schema are not trusted, and views and triggers (which no record
+    // file of this program has) do not run.
+    const std::pair<int, int> settings[] = {{SQLITE_DBCONFIG_DEFENSIVE, 1},
+                                            {SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0},
+                                            {SQLITE_DBCONFIG_ENABLE_TRIGGER, 0},
+                                            {SQLITE_DBCONFIG_ENABLE_VIEW, 0}};
+    for (const auto& [setting, value] : settings) {
+        int now = -1;
+        if (sqlite3_db_config(db_, setting, value, &now) != SQLITE_OK || now != value) {
+            sqlite3_close(db_);
+            db_ = nullptr;
+            raise(SQLITE_ERROR, label_, "cannot open the file", "the safe settings of the connection were refused");
+        }
+    }
     // Another connection to the same file (a second store, a checking tool)
     // may hold a lock for a moment.
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
@@ -199,6 +215,10 @@ void Database::attach(const QString& path, const char* schema) {
     Statement s = prepare(QStringLiteral("ATTACH DATABASE ?1 AS %1").arg(QLatin1String(schema)));
     s.bindText(1, path);
     s.run();
+}
+
+long long Database::changes() const {
+    return sqlite3_changes64(db_);
 }
 
 bool Database::isReadOnly(const char* schema) const {

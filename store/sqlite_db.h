@@ -56,7 +56,9 @@ class Database {
 public:
     enum class Mode { ReadOnly, ReadWrite, Create };
 
-    // label names the file in error messages.
+    // label names the file in error messages. The connection treats the file
+    // as data only: SQLite's defensive settings are on, the functions its
+    // schema names are not trusted, and views and triggers never run.
     Database(const QString& path, Mode mode);
     ~Database();
     Database(const Database&) = delete;
@@ -68,6 +70,9 @@ public:
     long long queryInt(const QString& sql, long long defaultValue = 0);
     QString queryText(const QString& sql);
     void attach(const QString& path, const char* schema);
+
+    // Rows changed by the last INSERT, UPDATE or DELETE that ran.
+    long long changes() const;
 
     // True when the connection cannot write the schema's file (write
     // protected, or on a read-only medium).

@@ -21,10 +21,15 @@ HashCost hashCost();
 QString hashPassword(const QString& password);
 
 // True when password is the one hashed into storedHash. Anything that is not
-// a valid hash never matches.
+// a valid hash never matches. The bytes of the password are wiped once hashed
+// or verified.
 bool verifyPassword(const QString& password, const QString& storedHash);
 
-// True when text has the form of a stored hash.
+// True when text is a hash as this program writes them: Argon2id in
+// libsodium's form, with one of the program's own cost settings (those of
+// HashCost) and its salt and hash lengths. Any other text, a hash whose costs
+// were altered included, is a damaged value: verifyPassword refuses it
+// without running it.
 bool looksLikeHash(const QString& text);
 
 }  // namespace login

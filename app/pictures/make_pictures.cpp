@@ -1,14 +1,20 @@
 // Draws the program's small pictures (tool bar, splash, tray ...) as PNG
 // files at build time, so the source tree carries no binary images.
-// Usage: make_pictures OUTPUT_FOLDER
+// Usage: make_pictures OUTPUT_FOLDER ICON_SIZE...
+// The program icon (program_SIZE.png, one file per ICON_SIZE) is the picture
+// of the windows, the launcher entry and the tray: a filing cabinet with a
+// customer's card on top. The tray picture is its 16-pixel form.
 #include <QColor>
 #include <QDir>
 #include <QImage>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -75,11 +81,82 @@ void arrow(QPainter& p, bool left) {
     p.drawRect(left ? QRectF(13, 9, 7, 6) : QRectF(4, 9, 7, 6));
 }
 
+// The program icon at 16 pixels, pixel by pixel in the sixteen colours of a
+// tray icon: the card, the cabinet, two drawers with their handles.
+void programIconSmall(QPainter& p) {
+    p.setPen(Qt::darkGray);
+    p.setBrush(Qt::white);
+    p.drawRect(QRect(4, 0, 7, 5));
+    p.setPen(Qt::blue);
+    p.drawLine(6, 2, 9, 2);
+    p.setPen(Qt::darkBlue);
+    p.setBrush(Qt::blue);
+    p.drawRect(QRect(1, 4, 13, 11));
+    p.setBrush(Qt::lightGray);
+    p.drawRect(QRect(3, 6, 9, 3));
+    p.drawRect(QRect(3, 10, 9, 3));
+    p.setPen(Qt::black);
+    p.drawLine(6, 7, 9, 7);
+    p.drawLine(6, 11, 9, 11);
+}
+
+// The program icon from 32 pixels up: the same picture, drawn smooth, with
+// a person and lines on the card.
+void programIconLarge(QPainter& p, int size) {
+    const qreal s = size / 64.0;  // drawn on a 64 x 64 grid
+    p.scale(s, s);
+    const qreal line = std::max(1.0, size / 48.0) / s;  // about one pixel per 48 of size
+
+    // The card, standing out of the cabinet's top.
+    p.setPen(QPen(QColor(70, 70, 80), line));
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(15, 2, 34, 26), 2, 2);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(40, 90, 170));
+    p.drawEllipse(QPointF(23.5, 9.5), 3.5, 3.5);
+    p.drawRoundedRect(QRectF(18, 14, 11, 7), 3, 3);
+    p.setPen(QPen(QColor(120, 120, 160), line * 1.5, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(32, 8), QPointF(45, 8));
+    p.drawLine(QPointF(32, 13), QPointF(45, 13));
+    p.drawLine(QPointF(32, 18), QPointF(41, 18));
+
+    // The cabinet.
+    QLinearGradient body(QPointF(0, 18), QPointF(0, 62));
+    body.setColorAt(0, QColor(110, 150, 215));
+    body.setColorAt(1, QColor(45, 80, 150));
+    p.setPen(QPen(QColor(25, 45, 95), line));
+    p.setBrush(body);
+    p.drawRoundedRect(QRectF(5, 18, 54, 44), 4, 4);
+
+    // Two drawers, each with its handle and label slot.
+    for (qreal top : {24.0, 43.0}) {
+        QLinearGradient face(QPointF(0, top), QPointF(0, top + 14));
+        face.setColorAt(0, QColor(215, 230, 250));
+        face.setColorAt(1, QColor(170, 195, 235));
+        p.setPen(QPen(QColor(25, 45, 95), line));
+        p.setBrush(face);
+        p.drawRoundedRect(QRectF(11, top, 42, 14), 2, 2);
+        p.setBrush(QColor(40, 45, 60));
+        p.drawRoundedRect(QRectF(25, top + 8, 14, 3), 1.5, 1.5);
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(27, top + 2.5, 10, 4));
+    }
+}
+
+void programIcon(QPainter& p, int size) {
+    if (size < 32) {
+        p.scale(size / 16.0, size / 16.0);
+        programIconSmall(p);
+    } else {
+        programIconLarge(p, size);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_pictures OUTPUT_FOLDER\n");
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: make_pictures OUTPUT_FOLDER ICON_SIZE...\n");
         return 2;
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
@@ -177,13 +254,16 @@ int main(int argc, char** argv) {
         p.drawRect(QRectF(15.5, 36.5, 18, 3));
         p.drawRect(QRectF(28.5, 39.5, 3, 4));
     });
-    ok &= save(out, "tray.png", 16, 16, [](QPainter& p) {
-        p.setPen(QPen(Qt::black, 1));
-        p.setBrush(Qt::blue);
-        p.drawRect(QRect(1, 2, 13, 12));
-        p.setBrush(Qt::yellow);
-        p.drawRect(QRect(3, 4, 9, 3));
-        p.drawRect(QRect(3, 9, 9, 3));
-    }, true);
+    for (int i = 2; i < argc; ++i) {
+        const int size = std::atoi(argv[i]);
+        if (size < 16 || size > 1024) {
+            std::fprintf(stderr, "not an icon size: %s\n", argv[i]);
+            return 2;
+        }
+        const QByteArray name = "program_" + QByteArray::number(size) + ".png";
+        ok &= save(out, name.constData(), size, size, [size](QPainter& p) { programIcon(p, size); },
+                   size < 32);
+    }
+    ok &= save(out, "tray.png", 16, 16, [](QPainter& p) { programIcon(p, 16); }, true);
     return ok ? 0 : 1;
 }

@@ -287,7 +287,8 @@ void BM_ScanRegion(benchmark::State& state) {
 BENCHMARK(BM_ScanRegion)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The one-time cost a file pays on its first region lookup: making the
-// trimmed index (durable, a change of its own) and answering.
+// index on the trimmed region and the name (durable, a change of its own)
+// and answering.
 void BM_FirstRegionLookupMakesIndex(benchmark::State& state) {
     const int n = int(state.range(0));
     Fixture& f = Fixture::get(n, true);
@@ -296,7 +297,7 @@ void BM_FirstRegionLookupMakesIndex(benchmark::State& state) {
         {
             sqlite3* raw = nullptr;
             sqlite3_open_v2(QFile::encodeName(f.path).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-            if (sqlite3_exec(raw, "DROP INDEX IF EXISTS dv_lookup_f12_trim", nullptr, nullptr, nullptr) != SQLITE_OK)
+            if (sqlite3_exec(raw, "DROP INDEX IF EXISTS dv_lookup_f12_trim_f1", nullptr, nullptr, nullptr) != SQLITE_OK)
                 state.SkipWithError(sqlite3_errmsg(raw));
             sqlite3_close(raw);
         }

@@ -3,17 +3,42 @@
 #include "platform/core/encoding.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+#endif
 
 namespace platform {
 
 namespace {
 
-QStringList readLines(const QString& path) {
+// The file's bytes; a missing file, or a link in the file's place (never
+// followed), reads as empty.
+QByteArray readBytes(const QString& path) {
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return {};
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return {};
+    }
+    return f.readAll();
+#else
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
-    QString text = fromGbk(f.readAll());
+    return f.readAll();
+#endif
+}
+
+QStringList readLines(const QString& path) {
+    QString text = fromGbk(readBytes(path));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QStringList lines = text.split(QLatin1Char('\n'));
@@ -21,16 +46,53 @@ QStringList readLines(const QString& path) {
     return lines;
 }
 
+#ifdef Q_OS_UNIX
+bool writeAll(int fd, const QByteArray& bytes) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += n;
+    }
+    return true;
+}
+#endif
+
+// The new file is written beside the old one, made for the owner alone, put
+// on disk and renamed over the old name in one step: the name is replaced,
+// never written through, so a link in its place is replaced and what it
+// points to stays as it was.
 bool writeLines(const QString& path, const QStringList& lines) {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return false;
     QString text;
     for (const QString& l : lines) text += l + QStringLiteral("\r\n");
-    if (f.write(toGbk(text)) < 0) {
+    const QByteArray bytes = toGbk(text);
+#ifdef Q_OS_UNIX
+    const QByteArray target = QFile::encodeName(path);
+    QByteArray temporary = target + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);  // mode 0600
+    if (fd < 0) return false;
+    const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || ::rename(temporary.constData(), target.constData()) != 0) {
+        ::unlink(temporary.constData());
+        return false;
+    }
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    if (const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+#else
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    if (f.write(bytes) < 0) {
         f.cancelWriting();
         return false;
     }
     return f.commit();
+#endif
 }
 
 // "[name]" -> name; empty optional when the line is no section header.

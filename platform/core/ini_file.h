@@ -5,6 +5,10 @@
 // replaces the whole file atomically (a temporary file renamed over it), so
 // a crash leaves either the old or the new file, never half of one. Section
 // and key names compare without regard to case, as such files always have.
+//
+// A link in the file's place is never followed: it reads as no file, and a
+// write replaces the link itself with a file. Files written are for their
+// owner alone.
 
 #include <QString>
 

@@ -1,6 +1,7 @@
 #include "platform/core/registry.h"
 
 #include "platform/core/ini_file.h"
+#include "platform/core/private_folder.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,10 +50,10 @@ bool Registry::exists(RegistryRoot root, const QString& path) const {
 }
 
 bool Registry::write(RegistryRoot root, const QString& path, const QString& value) {
-    QDir().mkpath(QFileInfo(file_).absolutePath());
-    if (!IniFile(file_).write(rootName(root), path, quoted(value))) return false;
-    QFile::setPermissions(file_, QFile::ReadOwner | QFile::WriteOwner);
-    return true;
+    // The folder is made for the owner alone; the file is written for the
+    // owner alone, and a link in its place is replaced, never followed.
+    if (!makePrivateFolder(QFileInfo(file_).absolutePath())) return false;
+    return IniFile(file_).write(rootName(root), path, quoted(value));
 }
 
 }  // namespace platform

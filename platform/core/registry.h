@@ -1,7 +1,8 @@
 #pragma once
 // A small stand-in for the few registry values the program keeps per user:
 // text values keyed by a root and a path, stored in one file of the user's
-// configuration folder (readable by the user alone).
+// configuration folder (readable by the user alone, in a folder made for the
+// user alone; a link in the file's place is never followed).
 
 #include <QString>
 

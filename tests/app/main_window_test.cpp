@@ -111,8 +111,9 @@ TEST_F(MainWindowTest, LayoutPagesTreeAndToolBar) {
         EXPECT_FALSE(acts[i]->icon().isNull()) << i;
         EXPECT_FALSE(acts[i]->icon().pixmap(20, 20).toImage().isNull()) << i;
     }
-    // Enabled: the user management window, region entry and the two step buttons.
-    const QList<bool> enabled = {false, true, true, false, false, true, true, false, false};
+    // Enabled: the add-record window, the user management window, region
+    // entry, the company information, the two step buttons, music and help.
+    const QList<bool> enabled = {true, true, true, true, false, true, true, true, true};
     for (int i = 0; i < 9; ++i) EXPECT_EQ(acts[i]->isEnabled(), enabled[i]) << i;
 }
 
@@ -121,12 +122,12 @@ TEST_F(MainWindowTest, MenusAndTheirStates) {
     struct Menu { const char* title; QStringList items; QList<bool> enabled; };
     const Menu menus[] = {
         {"&X.系统维护", {"&Y.用户管理", "&H.隐藏", "&D.登录", "", "&B.数据备份", "&F.数据恢复", "&C.数据初始化", "", "退出系统"},
-         {true, true, true, true, false, false, false, true, true}},
+         {true, true, true, true, true, true, true, true, true}},
         {"&F.程序", {"&J.计算器", "&C.计事本", "&K.扫雷", "&Q.听音乐", "&M.MP3播放器", "&W.万年历"},
-         {false, false, false, false, false, true}},
+         {true, true, true, true, true, true}},
         {"&E.编辑", {"&Q.添加区域", "&K.添加客户"}, {true, true}},
-        {"&J.基本信息", {"公司基本信息"}, {false}},
-        {"&H.使用帮助", {"&H.帮助", "&A.关于"}, {false, false}},
+        {"&J.基本信息", {"公司基本信息"}, {true}},
+        {"&H.使用帮助", {"&H.帮助", "&A.关于"}, {true, true}},
     };
     const auto bar = w->menuBar()->actions();
     ASSERT_EQ(bar.size(), 5);
@@ -158,7 +159,7 @@ TEST_F(MainWindowTest, HiddenPopUpMenus) {
     EXPECT_EQ(menu("photoMenu")->title(), QStringLiteral("弹出菜单"));
     EXPECT_EQ(texts(menu("photoMenu")), QStringList({"相片属性"}));
     EXPECT_EQ(menu("musicPopupMenu")->title(), QStringLiteral("音乐"));
-    EXPECT_EQ(texts(menu("musicPopupMenu")), QStringList({"MP3播放", "背景音乐设置"}));
+    EXPECT_EQ(texts(menu("musicPopupMenu")), QStringList({"MP3播放", "背景音乐设置", "停止背景音乐"}));
     EXPECT_EQ(menu("personMenu")->title(), QStringLiteral("弹出菜单1"));
     EXPECT_EQ(texts(menu("personMenu")), QStringList({"个人信息打印"}));
     for (const char* name : {"printMenu", "photoMenu", "musicPopupMenu", "personMenu"})

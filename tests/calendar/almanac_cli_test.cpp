@@ -1,6 +1,7 @@
 // The command-line almanac, run as the built program.
 #include <gtest/gtest.h>
 
+#include <QByteArray>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -11,17 +12,54 @@ struct CliRun {
     int exitCode = -1;
     QString out;
     QString err;
+    QByteArray errBytes;
 };
 
-CliRun RunAlmanac(const QStringList& args) {
-    QProcess process;
-    process.start(QStringLiteral(DORVANE_CALENDAR_CLI), args);
+CliRun Finish(QProcess& process) {
     CliRun run;
     if (!process.waitForFinished(60'000) || process.exitStatus() != QProcess::NormalExit) return run;
     run.exitCode = process.exitCode();
     run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
+    run.errBytes = process.readAllStandardError();
+    run.err = QString::fromUtf8(run.errBytes);
     return run;
+}
+
+CliRun RunAlmanac(const QStringList& args) {
+    QProcess process;
+    process.start(QStringLiteral(DORVANE_CALENDAR_CLI), args);
+    return Finish(process);
+}
+
+// Runs the almanac with one argument of any bytes (not only text): the shell's
+// printf makes it from octal escapes.
+CliRun RunAlmanacWithBytes(const QByteArray& arg) {
+    QString octal;
+    for (const char c : arg)
+        octal += QStringLiteral("\\0%1").arg(static_cast<unsigned char>(c), 3, 8, QChar(u'0'));
+    QProcess process;
+    process.start(QStringLiteral("/bin/sh"),
+                  {QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$(printf '%b' \"$1\")\""),
+                   QStringLiteral(DORVANE_CALENDAR_CLI), octal});
+    return Finish(process);
+}
+
+// The usage text, as --help prints it.
+QString Usage() {
+    static const QString usage = RunAlmanac({QStringLiteral("--help")}).out;
+    return usage;
+}
+
+// Bytes a terminal would act on instead of showing: C0 controls other than the
+// line feed, DEL, C1 controls, and bytes that are not UTF-8 (a lone 0x9B is
+// the CSI of an 8-bit terminal).
+bool DrivesTheTerminal(const QByteArray& bytes) {
+    for (const QChar c : QString::fromUtf8(bytes)) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\n') || (u >= 0x7f && u <= 0x9f) || u == QChar::ReplacementCharacter)
+            return true;
+    }
+    return false;
 }
 
 QStringList Lines(const QString& out) {
@@ -99,11 +137,15 @@ struct BadInput {
 
 class AlmanacCliRefuses : public ::testing::TestWithParam<BadInput> {};
 
-TEST_P(AlmanacCliRefuses, WithStatus2AndNothingOnStdout) {
+TEST_P(AlmanacCliRefuses, WithStatus2AndTheUsageOnStderr) {
     const CliRun run = RunAlmanac(GetParam().args);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
-    EXPECT_FALSE(run.err.isEmpty());
+    // One line saying what is wrong, an empty line, then the usage.
+    ASSERT_TRUE(run.err.startsWith(QStringLiteral("dorvane-calendar: "))) << run.err.toStdString();
+    const qsizetype lineEnd = run.err.indexOf(u'\n');
+    EXPECT_GT(lineEnd, qsizetype(QStringLiteral("dorvane-calendar: ").size()));
+    EXPECT_EQ(run.err.mid(lineEnd), QStringLiteral("\n\n") + Usage()) << run.err.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -125,7 +167,12 @@ INSTANTIATE_TEST_SUITE_P(
                       BadInput{"February29In1900", {"1900-02-29"}},
                       BadInput{"BadTo", {"2024-01-01", "2024-02-30"}},
                       BadInput{"ToBeforeFrom", {"2024-01-02", "2024-01-01"}},
-                      BadInput{"ToBeforeFromAcrossYears", {"2000-01-01", "1999-12-31"}}),
+                      BadInput{"ToBeforeFromAcrossYears", {"2000-01-01", "1999-12-31"}},
+                      BadInput{"UnknownLongOption", {"--halp"}},
+                      BadInput{"UnknownShortOption", {"-h"}},
+                      BadInput{"OptionWithAValue", {"--help=all"}},
+                      BadInput{"UnknownOptionBeforeADate", {"--from", "2024-01-01"}},
+                      BadInput{"EndOfOptionsAlone", {"--"}}),
     [](const ::testing::TestParamInfo<BadInput>& info) { return std::string(info.param.name); });
 
 TEST(AlmanacCli, AcceptsFebruary29InALeapYear) {
@@ -136,3 +183,66 @@ TEST(AlmanacCli, AcceptsFebruary29InALeapYear) {
     EXPECT_TRUE(lines[0].startsWith("2000-02-29\t"));
     EXPECT_TRUE(lines[1].startsWith("2000-03-01\t"));
 }
+
+TEST(AlmanacCli, HelpExplainsTheToolOnStdout) {
+    const CliRun run = RunAlmanac({"--help"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    EXPECT_TRUE(run.out.startsWith(QStringLiteral("用法：dorvane-calendar 起始日期 [结束日期]\n")))
+        << run.out.toStdString();
+    EXPECT_TRUE(run.out.endsWith(u'\n'));
+    // What it does, its arguments, its exit codes and one example.
+    for (const char* part : {"农历", "YYYY-MM-DD", "--help", "--version", "退出码", "  0  ", "  1  ", "  2  ",
+                             "示例：\n  dorvane-calendar 2031-01-21 2031-01-24\n"})
+        EXPECT_TRUE(run.out.contains(QString::fromUtf8(part))) << part;
+
+    // The example runs as shown.
+    const CliRun example = RunAlmanac({"2031-01-21", "2031-01-24"});
+    EXPECT_EQ(example.exitCode, 0);
+    EXPECT_EQ(example.out.count(u'\n'), 4);
+}
+
+TEST(AlmanacCli, HelpAndVersionWinOverOtherArguments) {
+    EXPECT_EQ(RunAlmanac({"2024-01-01", "--help"}).out, Usage());
+    EXPECT_EQ(RunAlmanac({"not-a-date", "--help"}).exitCode, 0);
+    EXPECT_EQ(RunAlmanac({"--version", "--help"}).out, Usage());
+    const CliRun version = RunAlmanac({"2024-01-01", "--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, QStringLiteral("dorvane-calendar " DORVANE_VERSION "\n"));
+}
+
+TEST(AlmanacCli, VersionIsTheProjectVersion) {
+    const CliRun run = RunAlmanac({"--version"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.err.isEmpty());
+    EXPECT_EQ(run.out, QStringLiteral("dorvane-calendar " DORVANE_VERSION "\n"));
+}
+
+struct HostileArgument {
+    const char* name;
+    QByteArray bytes;
+    const char* shown;  // how the message shows it
+};
+
+class AlmanacCliEscapes : public ::testing::TestWithParam<HostileArgument> {};
+
+TEST_P(AlmanacCliEscapes, ControlCharactersOfAnArgument) {
+    const CliRun run = RunAlmanacWithBytes(GetParam().bytes);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.out.isEmpty());
+    EXPECT_FALSE(DrivesTheTerminal(run.errBytes)) << run.errBytes.toStdString();
+    EXPECT_TRUE(run.errBytes.contains(GetParam().shown)) << run.errBytes.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, AlmanacCliEscapes,
+    ::testing::Values(
+        // Sets the terminal's title, clears the screen and rings the bell.
+        HostileArgument{"EscapeSequences", "\x1b]0;pwned\x07\x1b[2J\x1b[31m2024-01-01",
+                        "“\\x1b]0;pwned\\x07\\x1b[2J\\x1b[31m2024-01-01”"},
+        HostileArgument{"InAnOption", "--\x1b[2J", "未知的选项：“--\\x1b[2J”"},
+        HostileArgument{"C1ControlInUtf8", "2024\xc2\x9b" "2J", "“2024\\xc2\\x9b2J”"},
+        HostileArgument{"SingleByteCsi", "\x9b" "31m", "“\\x9b31m”"},
+        HostileArgument{"LineBreaksAndTab", "a\rb\tc\nd\x7f", "“a\\rb\\tc\\nd\\x7f”"},
+        HostileArgument{"ChineseStaysReadable", "二〇二四年", "“二〇二四年”"}),
+    [](const ::testing::TestParamInfo<HostileArgument>& info) { return std::string(info.param.name); });

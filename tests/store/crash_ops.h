@@ -55,4 +55,21 @@ inline std::vector<store::Values> stateAfter(int m) {
     return records;
 }
 
+// The replacement runs: a record file holding before() is replaced by one
+// holding after() (or by an empty one).
+namespace replace {
+
+inline std::vector<store::Values> before() { return stateAfter(40); }
+
+inline std::vector<store::Values> after() {
+    std::vector<store::Values> records;
+    for (int seq = 1; seq <= 25; ++seq) records.push_back(record(seq, 1000 + seq));
+    return records;
+}
+
+// The fields of a copy without byte arrays.
+inline QStringList textFields() { return {layout()[0].name, layout()[1].name}; }
+
+}  // namespace replace
+
 }  // namespace crashops

@@ -444,6 +444,15 @@ bool sorts(const QStringList& plan) {
                        [](const QString& s) { return s.contains(QLatin1String("TEMP B-TREE")); });
 }
 
+// The index a lookup goes through: the key's own for the first-record search
+// and for results that are not text, the one on the key and the text result
+// for a column of text.
+QString indexFor(bool trimmed, int result) {
+    QString name = trimmed ? QStringLiteral("dv_lookup_f5_trim") : QStringLiteral("dv_lookup_f5");
+    if (result == Name) name += QStringLiteral("_f1");
+    return name;
+}
+
 TEST_F(LookupTest, AFileGainsItsIndexesOnFirstUseAndKeepsThem) {
     const QString path = file(QStringLiteral("i.edb"));
     makeFile(QStringLiteral("i.edb"), {"a", " a", "b"});
@@ -464,12 +473,19 @@ TEST_F(LookupTest, AFileGainsItsIndexesOnFirstUseAndKeepsThem) {
         EXPECT_EQ(f.findEqual(Code, QStringLiteral("a"), false), 0);
         EXPECT_TRUE(lookupIndexes(path).isEmpty());
         // The exact index comes with the first exact lookup, the trimmed one
-        // with the first trimmed lookup.
+        // with the first trimmed lookup; a column of text has its own.
         f.goTo(1);
         EXPECT_EQ(f.findEqual(Code, QStringLiteral("b"), false), 3);
         EXPECT_EQ(lookupIndexes(path), QStringList({"dv_lookup_f5"}));
         EXPECT_EQ(f.columnWhereEqual(Name, Code, QStringLiteral("a"), true), QStringList({"n1", "n2"}));
-        EXPECT_EQ(lookupIndexes(path), QStringList({"dv_lookup_f5", "dv_lookup_f5_trim"}));
+        EXPECT_EQ(lookupIndexes(path), QStringList({"dv_lookup_f5", "dv_lookup_f5_trim_f1"}));
+        EXPECT_EQ(f.columnWhereEqual(Photo, Code, QStringLiteral("a"), true),
+                  QStringList({"photo1", "photo2"}));
+        EXPECT_EQ(f.columnWhereEqual(Name, Code, QStringLiteral("a"), false), QStringList({"n1"}));
+        f.goTo(1);
+        EXPECT_EQ(f.findEqual(Code, QStringLiteral("a"), true), 1);
+        EXPECT_EQ(lookupIndexes(path), QStringList({"dv_lookup_f5", "dv_lookup_f5_f1", "dv_lookup_f5_trim",
+                                                    "dv_lookup_f5_trim_f1"}));
 
         // From now on each lookup goes through its index, and for a value
         // the index gives the records in record order without a sort.
@@ -477,9 +493,7 @@ TEST_F(LookupTest, AFileGainsItsIndexesOnFirstUseAndKeepsThem) {
             for (bool trimmed : {false, true})
                 for (int result : {0, int(Name), int(Photo)}) {
                     const QStringList plan = f.lookupPlan(Code, value, trimmed, result);
-                    const QString index =
-                        trimmed ? QStringLiteral("dv_lookup_f5_trim") : QStringLiteral("dv_lookup_f5");
-                    EXPECT_TRUE(usesIndex(plan, index))
+                    EXPECT_TRUE(usesIndex(plan, indexFor(trimmed, result)))
                         << "value \"" << value.toStdString() << "\" trimmed " << trimmed << " result " << result
                         << ": " << plan.join(QLatin1String(" | ")).toStdString();
                     if (!value.isEmpty()) {
@@ -490,13 +504,14 @@ TEST_F(LookupTest, AFileGainsItsIndexesOnFirstUseAndKeepsThem) {
 
     // Closed and opened again: the indexes are still there and used.
     Table t = db.open(path);
-    EXPECT_EQ(lookupIndexes(path), QStringList({"dv_lookup_f5", "dv_lookup_f5_trim"}));
+    EXPECT_EQ(lookupIndexes(path).size(), 4);
     EXPECT_EQ(t.findEqual(Code, QStringLiteral("a"), true), 1);
     EXPECT_EQ(t.columnWhereEqual(Name, Code, QStringLiteral("a"), false), QStringList({"n1"}));
+    EXPECT_EQ(lookupIndexes(path).size(), 4);
     db.close(path);
     store::RecordFile f(path);
     EXPECT_TRUE(usesIndex(f.lookupPlan(Code, QStringLiteral("a"), true), QStringLiteral("dv_lookup_f5_trim")));
-    EXPECT_TRUE(usesIndex(f.lookupPlan(Code, QStringLiteral("a"), false, Name), QStringLiteral("dv_lookup_f5")));
+    EXPECT_TRUE(usesIndex(f.lookupPlan(Code, QStringLiteral("a"), false, Name), QStringLiteral("dv_lookup_f5_f1")));
 }
 
 TEST_F(LookupTest, ACopyStartsWithoutIndexesAndGainsThemToo) {
@@ -507,7 +522,7 @@ TEST_F(LookupTest, ACopyStartsWithoutIndexesAndGainsThemToo) {
     EXPECT_TRUE(lookupIndexes(target).isEmpty());
     Table copy = db.open(target);
     EXPECT_EQ(copy.columnWhereEqual(Name, Code, QStringLiteral("a"), true), QStringList({"n1", "n3"}));
-    EXPECT_EQ(lookupIndexes(target), QStringList({"dv_lookup_f5_trim"}));
+    EXPECT_EQ(lookupIndexes(target), QStringList({"dv_lookup_f5_trim_f1"}));
 }
 
 TEST_F(LookupTest, AFileLockedByAnotherWriterIsSearchedWithoutWaitingAndGetsItsIndexLater) {
@@ -532,7 +547,7 @@ TEST_F(LookupTest, AFileLockedByAnotherWriterIsSearchedWithoutWaitingAndGetsItsI
     EXPECT_EQ(t.columnWhereEqual(Name, Code, QStringLiteral("a"), true), QStringList({"n1", "n2", "n4"}));
     t.first();
     EXPECT_EQ(t.findEqual(Code, QStringLiteral("a"), false), 1);
-    EXPECT_EQ(lookupIndexes(path), QStringList({"dv_lookup_f5", "dv_lookup_f5_trim"}));
+    EXPECT_EQ(lookupIndexes(path), QStringList({"dv_lookup_f5", "dv_lookup_f5_trim_f1"}));
 }
 
 TEST_F(LookupTest, AWriteProtectedFileIsSearchedWithoutAnIndex) {

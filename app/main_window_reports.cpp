@@ -1,0 +1,81 @@
+// The main window's browse page, its page dispatch, the add-record window and
+// the company information window.
+#include "app/main_window.h"
+
+#include "app/guarded.h"
+#include "customers/add_record_window.h"
+#include "reports/browse_page.h"
+#include "reports/company_info_window.h"
+#include "ui_main_window.h"
+
+#include <QTabWidget>
+
+namespace app {
+
+void MainWindow::connectReportActions() {
+    browsePage_ = new reports::BrowsePage(program_, ui_->browsePage);
+    browsePage_->placeIn(pageTabs());
+    browsePage_->hidePrintSettings();
+    connect(pageTabs(), &QTabWidget::currentChanged, this, &MainWindow::pageChanged);
+    connect(browsePage_, &reports::BrowsePage::backRequested, this, [this] { pageTabs()->setCurrentIndex(0); });
+    connect(browsePage_, &reports::BrowsePage::customerActivated, this,
+            [this](int record) { openAddRecordWindow(record, true); });
+
+    connect(ui_->addRecordAction, &QAction::triggered, this, [this] {
+        openAddRecordWindow(0, false);
+        pageTabs()->setCurrentIndex(0);
+    });
+    connect(ui_->companySettingsAction, &QAction::triggered, this, [this] { openCompanyInfo(false); });
+    connect(ui_->companyInfoAction, &QAction::triggered, this, [this] { openCompanyInfo(false); });
+    for (QAction* a : {ui_->addRecordAction, ui_->companySettingsAction, ui_->companyInfoAction}) a->setEnabled(true);
+}
+
+void MainWindow::pageChanged(int index) {
+    // What becoming the shown page prepares, one entry per page of the tab
+    // control. The icon page (1) and the person page (3) bring their own
+    // preparation (banner timers and lists) when they join the program, and
+    // entering page 0 will then stop those timers.
+    struct Page {
+        int index;
+        void (MainWindow::*enter)();
+    };
+    static constexpr Page kPages[] = {
+        {0, nullptr},
+        {1, nullptr},
+        {2, &MainWindow::enterBrowsePage},
+        {3, nullptr},
+    };
+    for (const Page& page : kPages)
+        if (page.index == index && page.enter) (this->*page.enter)();
+}
+
+void MainWindow::enterBrowsePage() {
+    runGuarded(program_, this, [this] { browsePage_->enter(); });
+}
+
+void MainWindow::openAddRecordWindow(int customerRecord, bool modal) {
+    // One modeless window at a time: the menu brings it forward again.
+    if (!modal && addRecordWindow_) {
+        addRecordWindow_->raise();
+        addRecordWindow_->activateWindow();
+        return;
+    }
+    auto* window = customers::AddRecordWindow::open(program_, *regions_, customerRecord, modal, this);
+    connect(window, &customers::AddRecordWindow::customersChanged, this,
+            [this] { runGuarded(program_, this, [this] { browsePage_->refresh(); }); });
+    if (!modal) addRecordWindow_ = window;
+}
+
+void MainWindow::openCompanyInfo(bool modal) {
+    if (companyInfo_) {
+        if (modal) companyInfo_->setWindowModality(Qt::ApplicationModal);
+        companyInfo_->raise();
+        companyInfo_->activateWindow();
+        return;
+    }
+    companyInfo_ = reports::CompanyInfoWindow::open(program_.settingsFile(), modal, this);
+    // Prints made after a correction carry the corrected company.
+    connect(companyInfo_, &reports::CompanyInfoWindow::saved, this, &MainWindow::readCompanyHeader);
+}
+
+}  // namespace app

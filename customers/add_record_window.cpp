@@ -1,0 +1,321 @@
+#include "customers/add_record_window.h"
+
+#include "app/guarded.h"
+#include "customers/customer_form_page.h"
+#include "customers/customer_steps.h"
+#include "customers/photo_box.h"
+#include "customers/photo_file.h"
+#include "customers/photo_style.h"
+#include "platform/core/text.h"
+#include "platform/ui/message_box.h"
+#include "regions/region_tree.h"
+#include "store/tables.h"
+#include "ui_add_record_window.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace customers {
+
+namespace f = store::customer;
+
+namespace {
+
+const QString kPromptTitle = QStringLiteral("提示");
+const QString kAskTitle = QStringLiteral("询问");
+
+// The customer table's cursor goes back where it was when the window's work
+// is done: the form page keeps acting on the customer it shows.
+class KeepCursor {
+public:
+    explicit KeepCursor(store::Table& table) : table_(table), position_(table.position()) {}
+    ~KeepCursor() {
+        try {
+            table_.goTo(position_);
+        } catch (const store::StoreError&) {
+            // The failing operation is told; the cursor is lost with the file.
+        }
+    }
+    // Record `removed` was deleted: the records after it moved up one.
+    void recordRemoved(int removed) {
+        if (position_ == removed) position_ = 0;
+        else if (position_ > removed) --position_;
+    }
+
+private:
+    store::Table& table_;
+    int position_;
+};
+
+}  // namespace
+
+AddRecordWindow::AddRecordWindow(app::Program& program, regions::RegionTree& tree, int customerRecord,
+                                 QWidget* parent)
+    : QWidget(parent, Qt::Window), program_(program), tree_(tree), ui_(std::make_unique<Ui::AddRecordWindow>()) {
+    ui_->setupUi(this);
+    move(50, 50);
+    ui_->图片框2->applyPhotoStyle(PhotoStyle::addRecordWindow());
+    // The operator types the region: no list, no completion.
+    ui_->组合框1->setCompleter(nullptr);
+
+    applyOperatorLevel(program_.operatorLevel);
+    if (customerRecord > 0) {
+        app::runGuarded(program_, this, [this, customerRecord] {
+            store::Table customers = program_.table(store::kCustomerFile);
+            if (customerRecord <= customers.count()) showRecord(customers, customerRecord);
+        });
+    }
+    ui_->按钮5->setEnabled(false);
+    ui_->按钮6->setEnabled(false);
+    ui_->按钮2->setEnabled(false);
+    setInputsEnabled(false);
+
+    const auto guard = [this](auto action) { return app::guarded(program_, this, action); };
+    connect(ui_->按钮1, &QPushButton::clicked, this, &AddRecordWindow::continueEntry);
+    connect(ui_->按钮2, &QPushButton::clicked, this, guard([this] { save(); }));
+    connect(ui_->按钮3, &QPushButton::clicked, this, guard([this] { showPrevious(); }));
+    connect(ui_->按钮4, &QPushButton::clicked, this, guard([this] { showNext(); }));
+    connect(ui_->按钮5, &QPushButton::clicked, this, guard([this] { modify(); }));
+    connect(ui_->按钮6, &QPushButton::clicked, this, guard([this] { deleteCustomer(); }));
+    connect(ui_->按钮9, &QPushButton::clicked, this, guard([this] { query(); }));
+    connect(ui_->按钮7, &QPushButton::clicked, this, &QWidget::close);
+    connect(ui_->按钮10, &QPushButton::clicked, this, &AddRecordWindow::addPhoto);
+    connect(ui_->按钮11, &QPushButton::clicked, this, &AddRecordWindow::clearPhoto);
+}
+
+AddRecordWindow::~AddRecordWindow() = default;
+
+AddRecordWindow* AddRecordWindow::open(app::Program& program, regions::RegionTree& tree, int customerRecord,
+                                       bool modal, QWidget* parent) {
+    auto* w = new AddRecordWindow(program, tree, customerRecord, parent);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    if (modal) w->setWindowModality(Qt::ApplicationModal);
+    w->show();
+    w->raise();
+    w->activateWindow();
+    return w;
+}
+
+QLineEdit* AddRecordWindow::nameBox() const { return ui_->编辑框1; }
+QComboBox* AddRecordWindow::regionBox() const { return ui_->组合框1; }
+PhotoBox* AddRecordWindow::photoBox() const { return ui_->图片框2; }
+
+// --- States -------------------------------------------------------------------------
+
+void AddRecordWindow::applyOperatorLevel(int level) {
+    const bool on = level != 0;
+    for (QPushButton* b : {ui_->按钮1, ui_->按钮2, ui_->按钮3, ui_->按钮4, ui_->按钮5, ui_->按钮6, ui_->按钮7, ui_->按钮9})
+        b->setEnabled(on);
+    // Printing the customer sheet comes with the reports.
+    ui_->按钮8->setEnabled(false);
+}
+
+void AddRecordWindow::setInputsEnabled(bool on) {
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             ui_->编辑框1, ui_->编辑框2, ui_->编辑框3, ui_->编辑框4, ui_->编辑框5, ui_->编辑框6, ui_->编辑框7,
+             ui_->编辑框8, ui_->编辑框9, ui_->编辑框13, ui_->编辑框14, ui_->编辑框15, ui_->编辑框16,
+             ui_->组合框1, ui_->图片框2, ui_->按钮10, ui_->按钮11})
+        w->setEnabled(on);
+}
+
+// --- The window and the table ------------------------------------------------------------
+
+store::Values AddRecordWindow::windowValues(const QString& account) const {
+    store::Values v(f::kFieldCount);
+    const std::pair<int, QLineEdit*> boxes[] = {
+        {f::Name, ui_->编辑框1},     {f::Address, ui_->编辑框2},       {f::Contact, ui_->编辑框3},
+        {f::ContactPhone, ui_->编辑框4}, {f::ContactMobile, ui_->编辑框5}, {f::Phone1, ui_->编辑框6},
+        {f::Phone2, ui_->编辑框7},   {f::Fax, ui_->编辑框8},           {f::Web, ui_->编辑框9},
+        {f::Email, ui_->编辑框13},   {f::PostCode, ui_->编辑框14},     {f::ShortCode, ui_->编辑框15}};
+    for (const auto& [field, box] : boxes) v[std::size_t(field - 1)] = box->text();
+    v[f::Account - 1] = account;
+    v[f::Region - 1] = ui_->组合框1->currentText();
+    v[f::Remarks - 1] = ui_->编辑框16->toPlainText();
+    v[f::Photo - 1] = ui_->图片框2->photo();
+    return v;
+}
+
+void AddRecordWindow::fillFrom(const store::Values& v) {
+    const auto text = [&](int field) { return v[std::size_t(field - 1)].toString(); };
+    const std::pair<int, QLineEdit*> boxes[] = {
+        {f::Name, ui_->编辑框1},     {f::Address, ui_->编辑框2},       {f::Contact, ui_->编辑框3},
+        {f::ContactPhone, ui_->编辑框4}, {f::ContactMobile, ui_->编辑框5}, {f::Phone1, ui_->编辑框6},
+        {f::Phone2, ui_->编辑框7},   {f::Fax, ui_->编辑框8},           {f::Web, ui_->编辑框9},
+        {f::Email, ui_->编辑框13},   {f::PostCode, ui_->编辑框14},     {f::ShortCode, ui_->编辑框15}};
+    for (const auto& [field, box] : boxes) box->setText(text(field));
+    ui_->组合框1->setEditText(text(f::Region));
+    ui_->编辑框16->setPlainText(text(f::Remarks));
+    ui_->图片框2->setPhoto(v[f::Photo - 1].toByteArray());
+}
+
+void AddRecordWindow::showRecord(store::Table& customers, int n) {
+    store::Values values;
+    {
+        KeepCursor keep(customers);
+        customers.goTo(n);
+        values = customers.readAll();
+    }
+    // The window changes only once the record was read.
+    fillFrom(values);
+    record_ = n;
+}
+
+void AddRecordWindow::ClearCustomerForm() {
+    for (QLineEdit* box : {ui_->编辑框1, ui_->编辑框2, ui_->编辑框3, ui_->编辑框4, ui_->编辑框5, ui_->编辑框6,
+                           ui_->编辑框7, ui_->编辑框8, ui_->编辑框9, ui_->编辑框13, ui_->编辑框14, ui_->编辑框15})
+        box->clear();
+    ui_->编辑框16->clear();
+    ui_->组合框1->setEditText(QString());
+    ui_->图片框2->clearPhoto();
+}
+
+bool AddRecordWindow::namedAndRegioned() const {
+    return !ui_->编辑框1->text().isEmpty() && !ui_->组合框1->currentText().isEmpty();
+}
+
+bool AddRecordWindow::haveRecord(const store::Table& customers) {
+    if (record_ >= 1 && record_ <= customers.count()) return true;
+    platform::messageBox(CustomerFormPage::noCurrentCustomerText(), platform::box::Exclamation, kPromptTitle, this);
+    return false;
+}
+
+// --- Buttons -------------------------------------------------------------------------------
+
+void AddRecordWindow::continueEntry() {
+    setInputsEnabled(true);
+    ClearCustomerForm();
+    ui_->编辑框1->setFocus();
+    ui_->按钮2->setEnabled(true);
+    ui_->按钮5->setEnabled(true);
+    ui_->按钮6->setEnabled(false);
+}
+
+void AddRecordWindow::save() {
+    store::Table customers = program_.table(store::kCustomerFile);
+    if (!namedAndRegioned()) {
+        platform::messageBox(QStringLiteral("信息不完,你至少应该保证客户名称和地区内有内容？"),
+                             platform::box::Information, kPromptTitle, this);
+        ui_->编辑框1->setFocus();
+        return;
+    }
+    {
+        KeepCursor keep(customers);
+        customers.append(windowValues());
+    }
+    record_ = customers.count();
+    tree_.attachCustomer(ui_->编辑框1->text(), ui_->组合框1->currentText());
+    ClearCustomerForm();
+    ui_->编辑框1->setFocus();
+    emit customersChanged();
+}
+
+void AddRecordWindow::showPrevious() {
+    store::Table customers = program_.table(store::kCustomerFile);
+    Step step;
+    int reached = 0;
+    {
+        KeepCursor keep(customers);
+        customers.goTo(record_);
+        step = stepBack(customers);
+        reached = customers.position();
+    }
+    if (step.onRecord) showRecord(customers, reached);
+    ui_->按钮4->setEnabled(true);
+    ui_->按钮5->setEnabled(true);
+    ui_->按钮6->setEnabled(true);
+    if (step.atBoundary) ui_->按钮3->setEnabled(false);
+}
+
+void AddRecordWindow::showNext() {
+    store::Table customers = program_.table(store::kCustomerFile);
+    Step step;
+    int reached = 0;
+    {
+        KeepCursor keep(customers);
+        customers.goTo(record_);
+        step = stepForward(customers);
+        reached = customers.position();
+    }
+    if (step.onRecord) showRecord(customers, reached);
+    ui_->按钮3->setEnabled(true);
+    ui_->按钮5->setEnabled(true);
+    ui_->按钮6->setEnabled(true);
+    if (step.atBoundary) ui_->按钮4->setEnabled(false);
+}
+
+void AddRecordWindow::modify() {
+    if (!namedAndRegioned()) {
+        platform::messageBox(QStringLiteral("没有要修改的信息？"), platform::box::Question, kPromptTitle, this);
+        return;
+    }
+    store::Table customers = program_.table(store::kCustomerFile);
+    if (!haveRecord(customers)) return;
+    if (platform::messageBox(QStringLiteral("你确认要修改吗？"), platform::box::InformationOkCancel, kAskTitle,
+                             this) != 0)
+        return;
+    {
+        KeepCursor keep(customers);
+        customers.goTo(record_);
+        // The company account is not shown here: the stored one stays.
+        customers.modify(windowValues(customers.readText(f::Account)));
+    }
+    ClearCustomerForm();
+    ui_->按钮5->setEnabled(false);
+    ui_->按钮6->setEnabled(false);
+    emit customersChanged();
+}
+
+void AddRecordWindow::deleteCustomer() {
+    if (!namedAndRegioned()) {
+        platform::messageBox(QStringLiteral("没有要删除的内容？"), platform::box::Question, kPromptTitle, this);
+        return;
+    }
+    store::Table customers = program_.table(store::kCustomerFile);
+    if (!haveRecord(customers)) return;
+    if (platform::messageBox(QStringLiteral("你确认要删除信息吗？"), platform::box::InformationOkCancel, kAskTitle,
+                             this) != 0)
+        return;
+    QString name, region;
+    {
+        KeepCursor keep(customers);
+        customers.goTo(record_);
+        // The tree shows the customer as stored, whatever the window says now.
+        name = customers.readText(f::Name);
+        region = customers.readText(f::Region);
+        customers.markDeleted();
+        customers.purge();
+        keep.recordRemoved(record_);
+    }
+    record_ = 0;
+    tree_.detachCustomer(name, region);
+    ClearCustomerForm();
+    ui_->按钮5->setEnabled(false);
+    ui_->按钮6->setEnabled(false);
+    emit customersChanged();
+}
+
+void AddRecordWindow::query() {
+    store::Table customers = program_.table(store::kCustomerFile);
+    const QString code = platform::trimBlanks(ui_->编辑框15->text());
+    int found = 0;
+    {
+        KeepCursor keep(customers);
+        customers.first();
+        found = customers.findEqual(f::ShortCode, code);
+    }
+    if (found > 0) showRecord(customers, found);
+    ui_->按钮5->setEnabled(true);
+    ui_->按钮6->setEnabled(true);
+}
+
+// --- Photo -------------------------------------------------------------------------------------
+
+void AddRecordWindow::addPhoto() {
+    if (const auto bytes = choosePhoto(this)) ui_->图片框2->setPhoto(*bytes);
+}
+
+void AddRecordWindow::clearPhoto() { ui_->图片框2->clearPhoto(); }
+
+}  // namespace customers

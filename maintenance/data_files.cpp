@@ -1,0 +1,122 @@
+#include "maintenance/data_files.h"
+
+#include "maintenance/backup_format.h"
+
+#include "platform/core/encoding.h"
+#include "store/record_store.h"
+#include "store/tables.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace maintenance {
+
+namespace {
+
+DataUnit recordUnit(const char* name) {
+    DataUnit u;
+    u.file = QLatin1String(name);
+    u.recordFile = true;
+    u.companion = QFileInfo(store::companionPath(u.file)).fileName();
+    const store::Layout* layout = store::layoutForFile(u.file);
+    u.companionNeeded = layout && std::any_of(layout->begin(), layout->end(), [](const store::FieldDef& f) {
+                            return f.type == store::FieldType::Bytes;
+                        });
+    return u;
+}
+
+DataUnit plainUnit(const char* name) {
+    DataUnit u;
+    u.file = QLatin1String(name);
+    return u;
+}
+
+}  // namespace
+
+const std::vector<DataUnit>& dataUnits() {
+    static const std::vector<DataUnit> units = {
+        recordUnit(store::kCustomerFile), recordUnit(store::kRegionFile), recordUnit(store::kUserFile),
+        plainUnit(store::kSettingsFile),  plainUnit("dadyk.grd"),         plainUnit("ddzldy.grd"),
+        plainUnit("bqdy.grd"),            recordUnit(store::kPersonFile), plainUnit("grxx.grd"),
+        plainUnit("grxxyl.grd"),          plainUnit("51.mid"),            plainUnit("53.mid"),
+        plainUnit("124.mid"),             plainUnit("359.mid"),           plainUnit("501.mid"),
+        plainUnit("513.mid"),             plainUnit("524.mid"),           plainUnit("709.mid"),
+        plainUnit("716.mid"),             plainUnit("75.mid"),
+    };
+    return units;
+}
+
+const QStringList& BackupFileList() {
+    static const QStringList files = [] {
+        QStringList l;
+        for (const DataUnit& u : dataUnits()) {
+            l << u.file;
+            if (u.companionNeeded) l << u.companion;
+        }
+        return l;
+    }();
+    return files;
+}
+
+bool isDataFileName(const QString& name) {
+    for (const DataUnit& u : dataUnits())
+        if (u.file == name || (u.recordFile && u.companion == name)) return true;
+    return false;
+}
+
+QByteArray entryNameOf(const QString& fileName) {
+    return platform::toGbk(QStringLiteral("bak\\") + fileName);
+}
+
+EntryName checkEntryName(const QByteArray& gbkName) {
+    EntryName result;
+    auto unsafe = [&result](const QString& why) {
+        result.kind = EntryName::Unsafe;
+        result.reason = why;
+        return result;
+    };
+    if (gbkName.isEmpty()) return unsafe(QStringLiteral("an empty name"));
+    const QString name = platform::fromGbk(gbkName);
+    if (platform::toGbk(name) != gbkName) return unsafe(QStringLiteral("a name that is not GBK text"));
+    for (const QChar c : name)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f) return unsafe(QStringLiteral("a control character"));
+    // Both separators count: "\" is the stored one, "/" is this system's.
+    const QStringList parts = name.split(QRegularExpression(QStringLiteral("[\\\\/]")));
+    if (parts.first().isEmpty()) return unsafe(QStringLiteral("an absolute name"));
+    for (const QString& part : parts) {
+        if (part.isEmpty()) return unsafe(QStringLiteral("an empty part"));
+        if (part == QLatin1String(".") || part == QLatin1String(".."))
+            return unsafe(QStringLiteral("a \".\" or \"..\" part"));
+        if (part.contains(QLatin1Char(':'))) return unsafe(QStringLiteral("a drive or stream name"));
+    }
+    result.relativePath = parts.join(QLatin1Char('/'));
+    if (parts.size() == 2 && parts[0].compare(QLatin1String("bak"), Qt::CaseInsensitive) == 0) {
+        const QString file = parts[1].toLower();
+        if (isDataFileName(file)) {
+            result.kind = EntryName::DataFile;
+            result.dataFile = file;
+            return result;
+        }
+    }
+    result.kind = EntryName::Other;
+    return result;
+}
+
+void checkRecordFile(const QString& path, const QString& fileName) {
+    store::Layout layout;
+    try {
+        store::RecordStore records;
+        layout = records.open(path).layout();
+    } catch (const store::StoreError& e) {
+        throw FormatError(QStringLiteral("%1 is not a usable record file (%2)").arg(fileName, QString::fromUtf8(e.what())));
+    }
+    const store::Layout* expected = store::layoutForFile(fileName);
+    if (!expected) return;
+    bool same = layout.size() == expected->size();
+    for (std::size_t i = 0; same && i < layout.size(); ++i) same = layout[i].type == (*expected)[i].type;
+    if (!same) throw FormatError(QStringLiteral("%1 holds the fields of another table").arg(fileName));
+}
+
+}  // namespace maintenance

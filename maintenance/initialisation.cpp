@@ -1,0 +1,67 @@
+#include "maintenance/initialisation.h"
+
+#include "app/program.h"
+#include "maintenance/file_tools.h"
+#include "maintenance/safety_copy.h"
+#include "platform/core/ini_file.h"
+#include "store/tables.h"
+
+namespace maintenance {
+
+namespace {
+
+struct Step {
+    const char* table;  // a table to empty, or null for the settings section
+    QString text;
+};
+
+const std::vector<Step>& steps() {
+    static const std::vector<Step> s = {
+        {store::kCustomerFile, QStringLiteral("清空客户信息(khb.edb)")},
+        {store::kRegionFile, QStringLiteral("清空区域信息(qyb.edb)")},
+        {store::kUserFile, QStringLiteral("清空用户信息(yhb.edb)")},
+        {store::kPersonFile, QStringLiteral("清空补充信息(bcxx.edb)")},
+        {nullptr, QStringLiteral("删除公司基本信息(khda.ini)")},
+    };
+    return s;
+}
+
+}  // namespace
+
+QStringList initialisationSteps() {
+    QStringList l;
+    for (const Step& s : steps()) l << s.text;
+    return l;
+}
+
+InitialisationResult initialiseData(app::Program& program, const Progress& progress) {
+    InitialisationResult result;
+    const SafetyCopy copy =
+        makeSafetyCopy(program.dataDir(), safetyFolderFor(program.dataDir()), beforeInitialisation(),
+                       [&progress](int p) {
+                           if (progress) progress(p * 90 / 100);
+                       });
+    if (!copy.ok) {
+        result.error = copy.error;
+        return result;
+    }
+    result.started = true;
+    result.safetyCopy = copy.path;
+    for (const Step& step : steps()) {
+        bool ok = false;
+        if (step.table) {
+            try {
+                program.table(step.table).clear();
+                ok = true;
+            } catch (const store::StoreError&) {
+            }
+        } else {
+            ok = platform::IniFile(program.settingsFile()).removeSection(QStringLiteral("jbxx"));
+        }
+        if (!ok) result.failedSteps << step.text;
+    }
+    if (progress) progress(100);
+    return result;
+}
+
+}  // namespace maintenance

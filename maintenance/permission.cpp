@@ -1,0 +1,14 @@
+#include "maintenance/permission.h"
+
+#include "app/program.h"
+#include "platform/ui/message_box.h"
+
+namespace maintenance {
+
+bool mayMaintainData(const app::Program& program, QWidget* parent) {
+    if (program.operatorLevel != 0) return true;
+    platform::messageBox(QStringLiteral("普通用户没有使用此功能的权限!"), platform::box::Ok, QString(), parent);
+    return false;
+}
+
+}  // namespace maintenance

@@ -1,0 +1,50 @@
+#pragma once
+// Restoring a data folder's data set from a backup file, all or nothing.
+//
+// 1. The whole backup file is read into the staging folder ("bak" beside the
+//    data folder; its parts "unpacked" and "replaced" made anew, anything
+//    else there left alone and unused) and checked: format, every checksum,
+//    every name, every record file opening as a record file of its table.
+//    Nothing in the data folder has changed when any of it fails.
+// 2. Meanwhile the data set as it is goes into a safety copy (dropped again
+//    when the restore changes nothing after all).
+// 3. Each file of the backup replaces its namesake in the data folder by a
+//    rename; the file it replaces is kept aside until the end. When a step
+//    fails, every file replaced so far is put back.
+// 4. The staging folder is removed.
+//
+// Files of the data set that the backup does not hold stay as they are. The
+// caller makes sure that nothing has the data files open: the program closes
+// its tables, the command line holds the data folder's lock.
+
+#include "maintenance/unpack.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace maintenance {
+
+struct RestoreOptions {
+    QString stagingDir;   // StagingFolder(dataDir) when empty
+    QString safetyDir;    // safetyFolderFor(dataDir) when empty
+    Progress progress;
+};
+
+struct RestoreResult {
+    bool ok = false;
+    QString error;            // why not (for the log and the command line)
+    QString safetyCopy;       // the safety copy; empty when there was nothing to save
+    QStringList restored;     // the data files now from the backup
+    QStringList notInBackup;  // the data set's files the backup does not hold, left as they were
+    // A failure after the replacement began whose undoing failed too: the
+    // data folder is changed, and the replaced files wait in keptIn.
+    bool dataChanged = false;
+    QString keptIn;
+    // The restore's part of the staging folder could not be removed after a
+    // restore that succeeded.
+    bool stagingLeft = false;
+};
+
+RestoreResult restoreBackup(const QString& backupFile, const QString& dataDir, const RestoreOptions& options = {});
+
+}  // namespace maintenance

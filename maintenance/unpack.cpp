@@ -1,0 +1,142 @@
+#include "maintenance/unpack.h"
+
+#include "maintenance/data_files.h"
+#include "maintenance/file_tools.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+#include <QTemporaryDir>
+
+#include <set>
+
+namespace maintenance {
+
+namespace {
+
+// Reads a backup file entry by entry; what happens to each entry's content
+// is the caller's.
+template <typename OnEntry>
+void readEntries(const QString& path, const Progress& progress, OnEntry onEntry) {
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        throw FormatError(QStringLiteral("%1: cannot be opened: %2").arg(path, in.errorString()));
+    const quint64 size = quint64(std::max<qint64>(in.size(), 1));
+    BackupReader reader(in);
+    const quint32 count = reader.readHeader();
+    std::set<QString> seen;
+    int lastPercent = -1;
+    auto report = [&] {
+        if (!progress) return;
+        const int percent = int(100 * reader.consumed() / size);
+        if (percent != lastPercent) progress(lastPercent = percent);
+    };
+    for (quint32 i = 0; i < count; ++i) {
+        const BackupReader::Entry entry = reader.nextEntry();
+        const EntryName name = checkEntryName(entry.name);
+        if (name.kind == EntryName::Unsafe)
+            throw FormatError(QStringLiteral("entry %1 has an unsafe name: %2").arg(i + 1).arg(name.reason));
+        if (!seen.insert(name.relativePath.toLower()).second)
+            throw FormatError(QStringLiteral("entry %1 repeats the name %2").arg(i + 1).arg(name.relativePath));
+        onEntry(reader, entry, name, report);
+    }
+    reader.finish();
+    if (progress) progress(100);
+}
+
+}  // namespace
+
+Unpacked unpackBackup(const QString& file, const QString& folder, const Progress& progress) {
+    Unpacked result;
+    const QString root = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    readEntries(file, progress, [&](BackupReader& reader, const BackupReader::Entry& entry, const EntryName& name,
+                                    const auto& report) {
+        if (name.kind != EntryName::DataFile) {
+            reader.readContent([&report](const char*, qsizetype) { report(); });
+            result.others << name.relativePath;
+            return;
+        }
+        const QString target = QDir::cleanPath(root + QLatin1Char('/') + name.relativePath);
+        if (!target.startsWith(root + QLatin1Char('/')))
+            throw FormatError(QStringLiteral("%1 would land outside the staging folder").arg(name.relativePath));
+        const QString targetFolder = QFileInfo(target).absolutePath();
+        if (!MakeFolderPath(targetFolder))
+            throw FormatError(QStringLiteral("%1: cannot be made").arg(targetFolder));
+        const QStorageInfo disk(targetFolder);
+        if (disk.isValid() && disk.bytesAvailable() >= 0 && entry.length > quint64(disk.bytesAvailable()))
+            throw FormatError(QStringLiteral("%1 needs %2 bytes, the disk has %3 free")
+                                  .arg(name.relativePath)
+                                  .arg(entry.length)
+                                  .arg(disk.bytesAvailable()));
+        // Something left at the name (a read-only file, a link) goes first;
+        // the file is always made new.
+        if (somethingAt(target)) {
+            QString error;
+            if (!removeTree(target, &error)) throw FormatError(error);
+        }
+        QFile out(target);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            throw FormatError(QStringLiteral("%1: cannot be written: %2").arg(target, out.errorString()));
+        qint64 written = 0;
+        reader.readContent([&](const char* data, qsizetype size) {
+            if (out.write(data, size) != size)
+                throw FormatError(QStringLiteral("%1: cannot be written: %2").arg(target, out.errorString()));
+            if ((written + size) / kWritebackBytes != written / kWritebackBytes) startWriteback(out);
+            written += size;
+            report();
+        });
+        if (!syncFile(out))
+            throw FormatError(QStringLiteral("%1: cannot be written: %2").arg(target, out.errorString()));
+        out.close();
+        result.files[name.dataFile] = target;
+    });
+    return result;
+}
+
+void checkUnpacked(const Unpacked& unpacked) {
+    if (unpacked.files.empty()) throw FormatError(QStringLiteral("the backup holds none of the data files"));
+    for (const DataUnit& u : dataUnits()) {
+        if (!u.recordFile) continue;
+        const auto main = unpacked.files.find(u.file);
+        const bool hasCompanion = unpacked.files.count(u.companion) > 0;
+        if (main == unpacked.files.end()) {
+            if (hasCompanion)
+                throw FormatError(QStringLiteral("%1 comes without its record file %2").arg(u.companion, u.file));
+            continue;
+        }
+        checkRecordFile(main->second, u.file);
+    }
+}
+
+QStringList readThrough(const QString& file, const Progress& progress) {
+    QStringList files;
+    readEntries(file, progress, [&](BackupReader& reader, const BackupReader::Entry&, const EntryName& name,
+                                    const auto& report) {
+        reader.readContent([&report](const char*, qsizetype) { report(); });
+        if (name.kind == EntryName::DataFile) files << name.dataFile;
+    });
+    return files;
+}
+
+VerifyResult verifyBackup(const QString& file, const QString& scratchDir, const Progress& progress) {
+    VerifyResult result;
+    const QString base = scratchDir.isEmpty() ? QDir::tempPath() : scratchDir;
+    QTemporaryDir scratch(base + QStringLiteral("/dorvane-verify-XXXXXX"));
+    if (!scratch.isValid()) {
+        result.error = QStringLiteral("%1: no temporary folder can be made there").arg(base);
+        return result;
+    }
+    try {
+        const Unpacked unpacked = unpackBackup(file, scratch.path(), progress);
+        checkUnpacked(unpacked);
+        for (const auto& [name, path] : unpacked.files) result.files << name;
+        result.ok = true;
+    } catch (const FormatError& e) {
+        result.error = e.message();
+    }
+    removeTree(scratch.path());
+    return result;
+}
+
+}  // namespace maintenance

@@ -1,0 +1,56 @@
+#pragma once
+// Reading a backup file back: checked from its first byte to its last, and
+// the data set's files written into a staging folder only as far as the
+// file proves sound.
+
+#include "maintenance/backup_format.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+
+namespace maintenance {
+
+// Reports how far a long step is, 0 to 100.
+using Progress = std::function<void(int percent)>;
+
+struct Unpacked {
+    // The data set's files the backup holds: name in the data folder ->
+    // where it was written.
+    std::map<QString, QString> files;
+    // Entries with safe names that are not files of the data set; they are
+    // checked but not written.
+    QStringList others;
+};
+
+// Reads the whole backup file: its format, every checksum, every name (an
+// unsafe or repeated name refuses the file), every length against the room
+// on the staging folder's disk. The data set's files are written under
+// folder by their stored names ("bak\khb.edb" -> folder/bak/khb.edb) and put
+// on disk. Throws FormatError; folder may then hold part of the files and is
+// the caller's to remove.
+Unpacked unpackBackup(const QString& file, const QString& folder, const Progress& progress = {});
+
+// Checks what unpackBackup() gave: at least one file of the data set, each
+// record file opening as a record file of its table with the companion it
+// needs, and no companion without its record file. Throws FormatError.
+void checkUnpacked(const Unpacked& unpacked);
+
+// Reads the whole backup file and checks format, checksums and names
+// without writing anything. Returns the data set's files it holds. Throws
+// FormatError.
+QStringList readThrough(const QString& file, const Progress& progress = {});
+
+struct VerifyResult {
+    bool ok = false;
+    QString error;
+    QStringList files;  // the data set's files the backup holds
+};
+// What a restore checks before it changes anything, with no data folder
+// involved: unpacks into a temporary folder under scratchDir (the system's
+// temporary folder when empty), opens the record files, and removes it all.
+VerifyResult verifyBackup(const QString& file, const QString& scratchDir = {}, const Progress& progress = {});
+
+}  // namespace maintenance

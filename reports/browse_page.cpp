@@ -1,0 +1,174 @@
+#include "reports/browse_page.h"
+
+#include "app/guarded.h"
+#include "platform/ui/message_box.h"
+#include "reports/data_files.h"
+#include "reports/grid_scale.h"
+#include "reports/print_columns.h"
+#include "reports/report_grid.h"
+#include "store/tables.h"
+#include "ui_browse_page.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QTabWidget>
+
+namespace reports {
+
+namespace {
+
+// The four buttons under the grid are written in a brush script; where
+// 华文行楷 is missing the Kai faces of the system come closest.
+QFont scriptFont(const QFont& base) {
+    QFont f = base;
+    f.setFamilies({QStringLiteral("华文行楷"), QStringLiteral("STXingkai"), QStringLiteral("AR PL UKai CN"),
+                   QStringLiteral("AR PL UKai TW"), base.family()});
+    return f;
+}
+
+}  // namespace
+
+BrowsePage::BrowsePage(app::Program& program, QWidget* parent)
+    : QWidget(parent), program_(program), ui_(std::make_unique<Ui::BrowsePage>()) {
+    ui_->setupUi(this);
+    ui_->表格2->attachProgram(program_);
+    hidePrintSettings();
+    for (QPushButton* b : {ui_->超级按钮3, ui_->超级按钮9, ui_->超级按钮4, ui_->超级按钮5})
+        b->setFont(scriptFont(b->font()));
+    // The query window and the spreadsheet export come later.
+    for (QPushButton* b : {ui_->超级按钮3, ui_->超级按钮9, ui_->超级按钮10}) b->setEnabled(false);
+
+    const auto guard = [this](auto action) { return app::guarded(program_, this, action); };
+    connect(ui_->超级按钮4, &QPushButton::clicked, this, guard([this] { openPrintSettings(); }));
+    connect(ui_->选择框16, &QCheckBox::clicked, this, [this](bool on) { tickAllColumns(on); });
+    connect(ui_->超级按钮6, &QPushButton::clicked, this, guard([this] { saveColumnChoice(); }));
+    connect(ui_->超级按钮7, &QPushButton::clicked, this, guard([this] { previewGrid(); }));
+    connect(ui_->超级按钮8, &QPushButton::clicked, this, guard([this] { closePrintSettings(); }));
+    connect(ui_->超级按钮5, &QPushButton::clicked, this, &BrowsePage::backRequested);
+    connect(ui_->表格2, &ReportGrid::RowActivated, this, guard([this] { activateRow(); }));
+    connect(ui_->表格2, &ReportGrid::rightButtonPressed, this, &BrowsePage::stepScale);
+}
+
+BrowsePage::~BrowsePage() = default;
+
+ReportGrid* BrowsePage::grid() const { return ui_->表格2; }
+QGroupBox* BrowsePage::printSettingsGroup() const { return ui_->分组框3; }
+bool BrowsePage::printSettingsShown() const { return !ui_->分组框3->isHidden(); }
+
+QCheckBox* BrowsePage::columnBox(int i) const {
+    return i >= 1 && i <= kColumnBoxes ? findChild<QCheckBox*>(QStringLiteral("选择框%1").arg(i)) : nullptr;
+}
+
+QString BrowsePage::customerPath() const { return program_.dataFile(QLatin1String(store::kCustomerFile)); }
+
+// --- Place ------------------------------------------------------------------------------
+
+void BrowsePage::placeIn(QTabWidget* tabs) {
+    tabs_ = tabs;
+    if (parentWidget()) parentWidget()->installEventFilter(this);
+    place();
+}
+
+void BrowsePage::place() {
+    if (!tabs_ || !parentWidget()) return;
+    move(-parentWidget()->mapTo(tabs_, QPoint(0, 0)));
+}
+
+bool BrowsePage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::Show))
+        place();
+    return QWidget::eventFilter(watched, event);
+}
+
+// --- The main window's calls ------------------------------------------------------------
+
+void BrowsePage::enter() {
+    queryRecords_.clear();
+    ui_->表格2->setSourceFile(customerPath());
+}
+
+void BrowsePage::hidePrintSettings() {
+    ui_->分组框3->hide();
+    setGridHeight(kGridHeight);
+}
+
+void BrowsePage::showQueryResult(std::vector<int> customerRecords) {
+    queryRecords_ = std::move(customerRecords);
+    ui_->表格2->setSourceFile(program_.dataFile(QLatin1String(store::kQueryResultFile)));
+}
+
+void BrowsePage::refresh() { ui_->表格2->refreshSource(); }
+
+void BrowsePage::setGridHeight(int height) {
+    QRect g = ui_->表格2->geometry();
+    g.setHeight(height);
+    ui_->表格2->setGeometry(g);
+}
+
+// --- Print settings ---------------------------------------------------------------------
+
+void BrowsePage::openPrintSettings() {
+    const store::Table customers = program_.table(store::kCustomerFile);
+    QStringList names;
+    for (int i = 1; i <= kColumnBoxes; ++i) names << customers.fieldName(i);
+    ui_->分组框3->show();
+    for (int i = 1; i <= kColumnBoxes; ++i) columnBox(i)->setText(names[i - 1]);
+    setGridHeight(kGridHeightWithSettings);
+    if (columnList_.empty())
+        for (int i = 1; i <= kColumnBoxes; ++i) columnList_.push_back(columnBox(i));
+}
+
+void BrowsePage::tickAllColumns(bool on) {
+    for (int i = 1; i <= kColumnBoxes; ++i) columnBox(i)->setChecked(on);
+}
+
+void BrowsePage::saveColumnChoice() {
+    program_.table(store::kCustomerFile);
+    // The grid lets go of the copy before it is written again.
+    queryRecords_.clear();
+    ui_->表格2->setSourceFile(customerPath());
+    QStringList fields;
+    for (QCheckBox* box : columnList_)
+        if (box->isChecked()) fields << box->text();
+    writePrintColumnCopy(program_, fields);
+    ui_->表格2->setSourceFile(printColumnPath(program_));
+}
+
+void BrowsePage::previewGrid() {
+    ui_->表格2->SetPrintSettings(PrintSettings::listSheet());
+    ui_->表格2->Preview();
+}
+
+void BrowsePage::closePrintSettings() {
+    ui_->分组框3->hide();
+    setGridHeight(kGridHeight);
+    // The grid shows the customer table again rather than a file that is gone.
+    if (isDataFile(program_, ui_->表格2->SourceFile(), store::kPrintColumnFile)) ui_->表格2->setSourceFile(customerPath());
+    if (!removePrintColumnCopy(program_))
+        platform::messageBox(QStringLiteral("打印设置的临时文件不能删除：\n") + printColumnPath(program_),
+                             platform::box::Exclamation, QStringLiteral("提示"), this);
+}
+
+// --- Grid -------------------------------------------------------------------------------------
+
+void BrowsePage::stepScale() { ui_->表格2->setScale(nextBrowseScale(ui_->表格2->Scale())); }
+
+void BrowsePage::activateRow() {
+    const QString source = ui_->表格2->SourceFile();
+    const bool customers = isDataFile(program_, source, store::kCustomerFile);
+    const bool queryResult = isDataFile(program_, source, store::kQueryResultFile);
+    if (!customers && !queryResult) return;
+    const int row = ui_->表格2->CurrentRow();
+    int record = row;
+    if (queryResult) {
+        // The result row stands for the customer it was found as.
+        if (row < 1 || row > int(queryRecords_.size())) return;
+        record = queryRecords_[std::size_t(row - 1)];
+    }
+    const int count = program_.table(store::kCustomerFile).count();
+    if (record < 1 || record > count) return;
+    emit customerActivated(record);
+}
+
+}  // namespace reports

@@ -1,0 +1,452 @@
+// Backup and restore of a data folder, without windows: what goes into a
+// backup, what comes back, and that a restore either replaces the data set
+// or leaves every file of the data folder exactly as it was.
+#include "maintenance/backup.h"
+#include "maintenance/data_files.h"
+#include "maintenance/file_tools.h"
+#include "maintenance/restore.h"
+#include "maintenance/safety_copy.h"
+#include "maintenance/unpack.h"
+#include "tests/maintenance/data_set.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
+
+namespace {
+
+using testsupport::DataSet;
+using testsupport::RawBackup;
+using testsupport::readAll;
+using testsupport::writeAll;
+
+class BackupRestoreTest : public ::testing::Test {
+protected:
+    QString backupFile() const { return d.path(QStringLiteral("backups/data.wbak")); }
+
+    maintenance::BackupResult backUp(const QString& target) {
+        return maintenance::createBackup(d.run.dataDir(), target);
+    }
+    maintenance::RestoreResult restore(const QString& file) {
+        d.program.closeAllTables();
+        return maintenance::restoreBackup(file, d.run.dataDir());
+    }
+    // Changes every kind of file of the data set.
+    void changeTheData() {
+        d.addCustomer(QStringLiteral("新客户"), QStringLiteral("科技园"));
+        d.program.table(store::kRegionFile).clear();
+        platform::IniFile(d.program.settingsFile()).write("jbxx", "gsmc", QStringLiteral("改了"));
+        writeAll(d.run.data(QStringLiteral("51.mid")), "changed");
+        QFile::remove(d.run.data(QStringLiteral("bqdy.grd")));
+        d.program.closeAllTables();
+    }
+    // The data set's entry names in the order the backup holds them.
+    static QList<QByteArray> entryNames(const QString& file) {
+        QFile in(file);
+        EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+        maintenance::BackupReader r(in);
+        QList<QByteArray> names;
+        for (quint32 i = r.readHeader(); i > 0; --i) {
+            names << r.nextEntry().name;
+            r.readContent([](const char*, qsizetype) {});
+        }
+        r.finish();
+        return names;
+    }
+    bool noSafetyCopies() const {
+        return maintenance::safetyCopies(maintenance::safetyFolderFor(d.run.dataDir())).isEmpty();
+    }
+
+    DataSet d;
+};
+
+TEST_F(BackupRestoreTest, EveryFileComesBackByteForByte) {
+    const auto before = d.dataSetHashes();
+    ASSERT_EQ(before.size(), 21u);
+    const maintenance::BackupResult b = backUp(backupFile());
+    ASSERT_TRUE(b.ok) << b.error.toStdString();
+    EXPECT_TRUE(b.missing.isEmpty());
+    EXPECT_EQ(b.files, maintenance::BackupFileList());
+
+    QList<QByteArray> expected;
+    for (const QString& f : maintenance::BackupFileList()) expected << "bak\\" + f.toLatin1();
+    EXPECT_EQ(entryNames(backupFile()), expected);
+    EXPECT_EQ(expected.first(), QByteArray("bak\\khb.edb"));
+    EXPECT_EQ(expected.last(), QByteArray("bak\\75.mid"));
+
+    changeTheData();
+    ASSERT_NE(d.dataSetHashes(), before);
+    // An old journal beside a record file must not meet the restored file.
+    writeAll(d.run.data(QStringLiteral("qyb.edb-journal")), QByteArray());
+    const maintenance::RestoreResult r = restore(backupFile());
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(d.dataSetHashes(), before);
+    EXPECT_FALSE(QFileInfo::exists(d.run.data(QStringLiteral("qyb.edb-journal"))));
+    EXPECT_TRUE(r.notInBackup.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(maintenance::StagingFolder(d.run.dataDir())));
+    // The tables read as they did.
+    EXPECT_EQ(d.customerCount(), 2);
+    EXPECT_EQ(d.regionCount(), 5);
+    EXPECT_EQ(d.field(store::kCustomerFile, 1, store::customer::Photo).toByteArray(), QByteArray("\x89PNG-photo", 10));
+    EXPECT_EQ(platform::IniFile(d.program.settingsFile()).read("jbxx", "gsmc"), QStringLiteral("东方贸易公司"));
+}
+
+TEST_F(BackupRestoreTest, RecordFilesAreCopiedWhileTheProgramHoldsThemOpen) {
+    d.program.table(store::kCustomerFile);
+    d.program.table(store::kRegionFile);
+    const auto before = d.dataSetHashes();
+    const maintenance::BackupResult b = backUp(backupFile());
+    ASSERT_TRUE(b.ok) << b.error.toStdString();
+    // The open tables go on working afterwards.
+    d.addCustomer(QStringLiteral("又一家"), QStringLiteral("科技园"));
+    EXPECT_EQ(d.customerCount(), 3);
+    d.program.closeAllTables();
+    const QString other = d.path(QStringLiteral("other"));
+    QDir().mkpath(other);
+    ASSERT_TRUE(maintenance::restoreBackup(backupFile(), other).ok);
+    EXPECT_EQ(testsupport::folderHashes(other).size(), 21u);
+    for (const auto& [name, hash] : before) EXPECT_EQ(testsupport::folderHashes(other)[name], hash) << name.toStdString();
+}
+
+TEST_F(BackupRestoreTest, AMissingPersonFileIsSkippedAndNamed) {
+    QFile::remove(d.run.data(QStringLiteral("bcxx.edb")));
+    const maintenance::BackupResult b = backUp(backupFile());
+    ASSERT_TRUE(b.ok) << b.error.toStdString();
+    EXPECT_EQ(b.missing, QStringList{QStringLiteral("bcxx.edb")});
+    EXPECT_EQ(b.files.size(), 20);
+    EXPECT_FALSE(entryNames(backupFile()).contains("bak\\bcxx.edb"));
+    EXPECT_TRUE(entryNames(backupFile()).contains("bak\\75.mid"));  // the files after it went in
+
+    // Restoring it replaces the 20 files and leaves the person file of the day.
+    d.program.table(store::kPersonFile);  // made anew, empty
+    d.program.closeAllTables();
+    const QByteArray personFile = readAll(d.run.data(QStringLiteral("bcxx.edb")));
+    changeTheData();
+    const maintenance::RestoreResult r = restore(backupFile());
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.notInBackup, QStringList{QStringLiteral("bcxx.edb")});
+    EXPECT_EQ(readAll(d.run.data(QStringLiteral("bcxx.edb"))), personFile);
+    EXPECT_EQ(d.regionCount(), 5);
+}
+
+TEST_F(BackupRestoreTest, AnEmptyDataFolderGivesNoBackup) {
+    const QString empty = d.path(QStringLiteral("empty/data/"));
+    QDir().mkpath(empty);
+    const maintenance::BackupResult b = maintenance::createBackup(empty, backupFile());
+    EXPECT_FALSE(b.ok);
+    EXPECT_EQ(b.missing, maintenance::BackupFileList());
+    EXPECT_FALSE(QFile::exists(backupFile()));
+}
+
+TEST_F(BackupRestoreTest, AStaleStagingFolderTakesNoPart) {
+    const QString staging = maintenance::StagingFolder(d.run.dataDir());
+    ASSERT_EQ(staging, d.path(QStringLiteral("bak")));
+    writeAll(staging + QStringLiteral("/bak/stale.mid"), "stale");
+    writeAll(staging + QStringLiteral("/unpacked/bak/khb.edb"), "stale customer file");
+    writeAll(staging + QStringLiteral("/unpacked/bak/qyb.edb"), "stale region file");
+    const maintenance::BackupResult b = backUp(backupFile());
+    ASSERT_TRUE(b.ok);
+    EXPECT_EQ(entryNames(backupFile()).size(), 21);
+
+    // A backup without the region file: the stale one must not come in its place.
+    RawBackup raw;
+    raw.addDataSet(d.run.dataDir());
+    raw.entries.erase(std::remove_if(raw.entries.begin(), raw.entries.end(),
+                                     [](const RawBackup::Entry& e) { return e.name == "bak\\qyb.edb"; }),
+                      raw.entries.end());
+    writeAll(d.path(QStringLiteral("noregions.wbak")), raw.bytes());
+    const QByteArray regions = readAll(d.run.data(QStringLiteral("qyb.edb")));
+    const maintenance::RestoreResult r = restore(d.path(QStringLiteral("noregions.wbak")));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(readAll(d.run.data(QStringLiteral("qyb.edb"))), regions);
+    EXPECT_EQ(r.notInBackup, QStringList{QStringLiteral("qyb.edb")});
+    // The restore's own parts went; what someone else left there stays.
+    EXPECT_FALSE(QFileInfo::exists(staging + QStringLiteral("/unpacked")));
+    EXPECT_FALSE(QFileInfo::exists(staging + QStringLiteral("/replaced")));
+    EXPECT_EQ(readAll(staging + QStringLiteral("/bak/stale.mid")), QByteArray("stale"));
+    EXPECT_FALSE(r.stagingLeft);
+}
+
+TEST_F(BackupRestoreTest, ABackupFileInTheStagingFolderIsNotRemovedButRefused) {
+    ASSERT_TRUE(backUp(backupFile()).ok);
+    const QString inside = maintenance::StagingFolder(d.run.dataDir()) + QStringLiteral("/unpacked/data.wbak");
+    writeAll(inside, readAll(backupFile()));
+    changeTheData();
+    const auto before = d.dataHashes();
+    const maintenance::RestoreResult r = restore(inside);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(readAll(inside), readAll(backupFile()));
+    EXPECT_EQ(d.dataHashes(), before);
+}
+
+TEST_F(BackupRestoreTest, AReadOnlyFileLeftInTheStagingFolderIsReplaced) {
+    const QString staging = maintenance::StagingFolder(d.run.dataDir());
+    const QString stale = staging + QStringLiteral("/unpacked/bak/khb.edb");
+    writeAll(stale, "old attempt");
+    ::chmod(QFile::encodeName(stale).constData(), 0444);
+    ::chmod(QFile::encodeName(QFileInfo(stale).absolutePath()).constData(), 0555);
+    ASSERT_TRUE(backUp(backupFile()).ok);
+    const auto before = d.dataSetHashes();
+    changeTheData();
+    const maintenance::RestoreResult r = restore(backupFile());
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(d.dataSetHashes(), before);
+}
+
+TEST_F(BackupRestoreTest, ATargetSeveralLevelsDeepGetsItsFolders) {
+    const QString target = d.path(QStringLiteral("a/b/c/d/备份.wbak"));
+    const maintenance::BackupResult b = backUp(target);
+    ASSERT_TRUE(b.ok) << b.error.toStdString();
+    EXPECT_TRUE(QFileInfo(target).isFile());
+    EXPECT_TRUE(maintenance::verifyBackup(target).ok);
+}
+
+TEST_F(BackupRestoreTest, ASecondBackupReplacesTheFirst) {
+    ASSERT_TRUE(backUp(backupFile()).ok);
+    const QByteArray first = readAll(backupFile());
+    changeTheData();
+    ASSERT_TRUE(backUp(backupFile()).ok);
+    EXPECT_NE(readAll(backupFile()), first);
+    EXPECT_EQ(QDir(QFileInfo(backupFile()).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("data.wbak")});
+}
+
+TEST_F(BackupRestoreTest, AFailedBackupKeepsTheOlderBackupOfTheSameName) {
+    ASSERT_TRUE(backUp(backupFile()).ok);
+    const QByteArray older = readAll(backupFile());
+    // A customer file that is not a record file: the backup is refused.
+    writeAll(d.run.data(QStringLiteral("khb.edb")), "not a record file");
+    const maintenance::BackupResult b = backUp(backupFile());
+    EXPECT_FALSE(b.ok);
+    EXPECT_TRUE(b.error.contains(QStringLiteral("khb.edb"))) << b.error.toStdString();
+    EXPECT_EQ(readAll(backupFile()), older);
+    EXPECT_EQ(QDir(QFileInfo(backupFile()).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("data.wbak")});
+}
+
+TEST_F(BackupRestoreTest, ABackupNeverTakesTheNameOfADataFile) {
+    const QByteArray customers = readAll(d.run.data(QStringLiteral("khb.edb")));
+    const maintenance::BackupResult b = backUp(d.run.data(QStringLiteral("khb.edb")));
+    EXPECT_FALSE(b.ok);
+    EXPECT_EQ(readAll(d.run.data(QStringLiteral("khb.edb"))), customers);
+}
+
+// --- Refused backup files: the data folder stays exactly as it was --------
+
+struct Refused {
+    const char* what;
+    QByteArray (*make)(const DataSet& d, const QByteArray& good);
+};
+
+QByteArray flipped(const QByteArray& good, int at) {
+    QByteArray b = good;
+    b[at] = char(b[at] ^ 0x01);
+    return b;
+}
+
+QByteArray withEntry(const DataSet& d, const QByteArray& name, const QByteArray& content) {
+    RawBackup raw;
+    raw.addDataSet(d.run.dataDir());
+    raw.add(name, content);
+    return raw.bytes();
+}
+
+QByteArray replacing(const DataSet& d, const QByteArray& name, const QByteArray& content) {
+    RawBackup raw;
+    raw.addDataSet(d.run.dataDir());
+    for (RawBackup::Entry& e : raw.entries)
+        if (e.name == name) e.content = content;
+    return raw.bytes();
+}
+
+const Refused kRefused[] = {
+    {"a flipped byte in the header", [](const DataSet&, const QByteArray& g) { return flipped(g, 13); }},
+    {"a flipped byte in a name", [](const DataSet&, const QByteArray& g) { return flipped(g, 20); }},
+    {"a flipped byte in the middle", [](const DataSet&, const QByteArray& g) { return flipped(g, int(g.size()) / 2); }},
+    {"a flipped byte near the end", [](const DataSet&, const QByteArray& g) { return flipped(g, int(g.size()) - 30); }},
+    {"a flipped byte in the file checksum", [](const DataSet&, const QByteArray& g) { return flipped(g, int(g.size()) - 1); }},
+    {"a truncated file", [](const DataSet&, const QByteArray& g) { return g.left(g.size() - 100); }},
+    {"a file cut in half", [](const DataSet&, const QByteArray& g) { return g.left(g.size() / 2); }},
+    {"an empty file", [](const DataSet&, const QByteArray&) { return QByteArray(); }},
+    {"a wrong magic", [](const DataSet&, const QByteArray& g) { return QByteArray("PK\x03\x04") + g.mid(4); }},
+    {"a text file", [](const DataSet&, const QByteArray&) { return QByteArray("21\r\nbak\\khb.edb\r\n"); }},
+    {"a parent-folder name", [](const DataSet& d, const QByteArray&) { return withEntry(d, "..\\..\\evil.txt", "x"); }},
+    {"a parent folder inside", [](const DataSet& d, const QByteArray&) { return withEntry(d, "bak\\..\\..\\evil.txt", "x"); }},
+    {"an absolute name", [](const DataSet& d, const QByteArray&) { return withEntry(d, "\\tmp\\evil.txt", "x"); }},
+    {"an absolute name with slashes", [](const DataSet& d, const QByteArray&) { return withEntry(d, "/tmp/evil.txt", "x"); }},
+    {"a drive", [](const DataSet& d, const QByteArray&) { return withEntry(d, "C:\\evil.txt", "x"); }},
+    {"a drive-relative name", [](const DataSet& d, const QByteArray&) { return withEntry(d, "bak\\C:evil.txt", "x"); }},
+    {"a repeated name", [](const DataSet& d, const QByteArray&) { return withEntry(d, "bak\\khb.edb", "x"); }},
+    {"a control character", [](const DataSet& d, const QByteArray&) { return withEntry(d, "bak\\a\nb", "x"); }},
+    {"a bomb", [](const DataSet& d, const QByteArray&) {
+         RawBackup raw;
+         raw.addDataSet(d.run.dataDir());
+         raw.entries[3].content = QByteArray(32 << 20, '\0');
+         raw.entries[3].declaredLength = 1000;
+         return raw.bytes();
+     }},
+    {"a customer file that is not a record file",
+     [](const DataSet& d, const QByteArray&) { return replacing(d, "bak\\khb.edb", "garbage"); }},
+    {"a region file that belongs to another table", [](const DataSet& d, const QByteArray&) {
+         return replacing(d, "bak\\qyb.edb", readAll(d.run.data(QStringLiteral("yhb.edb"))));
+     }},
+    {"a customer file without its companion", [](const DataSet& d, const QByteArray&) {
+         RawBackup raw;
+         raw.addDataSet(d.run.dataDir());
+         raw.entries.erase(raw.entries.begin() + 1);  // bak\khb.edt
+         return raw.bytes();
+     }},
+    {"a companion without its record file", [](const DataSet& d, const QByteArray&) {
+         RawBackup raw;
+         raw.addDataSet(d.run.dataDir());
+         raw.entries.erase(raw.entries.begin());  // bak\khb.edb
+         return raw.bytes();
+     }},
+    {"none of the data files", [](const DataSet&, const QByteArray&) {
+         RawBackup raw;
+         raw.add("bak\\readme.txt", "x");
+         return raw.bytes();
+     }},
+};
+
+class RefusedBackupTest : public BackupRestoreTest, public ::testing::WithParamInterface<Refused> {};
+
+TEST_P(RefusedBackupTest, LeavesEveryDataFileUnchanged) {
+    ASSERT_TRUE(backUp(backupFile()).ok);
+    const QByteArray good = readAll(backupFile());
+    changeTheData();
+    const QString bad = d.path(QStringLiteral("bad.wbak"));
+    writeAll(bad, GetParam().make(d, good));
+    const auto before = d.dataHashes();
+    const auto runBefore = testsupport::folderHashes(d.run.runDir());
+
+    const maintenance::RestoreResult r = restore(bad);
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.error.isEmpty());
+    EXPECT_FALSE(r.dataChanged);
+    EXPECT_EQ(d.dataHashes(), before);
+    // Nothing was written anywhere: no staging folder, no safety copy, no stray file.
+    EXPECT_EQ(testsupport::folderHashes(d.run.runDir()), runBefore);
+    EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/evil.txt")));
+    EXPECT_TRUE(noSafetyCopies());
+    EXPECT_FALSE(maintenance::verifyBackup(bad).ok);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedBackupTest, ::testing::ValuesIn(kRefused),
+                         [](const ::testing::TestParamInfo<Refused>& info) {
+                             return "Case" + std::to_string(info.index);
+                         });
+
+TEST_F(BackupRestoreTest, AFailureInTheMiddleOfTheReplacementPutsEverythingBack) {
+    ASSERT_TRUE(backUp(backupFile()).ok);
+    changeTheData();
+    // A folder where the backup's grxx.grd must go: the files before it in
+    // the backup are replaced by then.
+    QFile::remove(d.run.data(QStringLiteral("grxx.grd")));
+    writeAll(d.run.data(QStringLiteral("grxx.grd/inside.txt")), "a folder's file");
+    writeAll(d.run.data(QStringLiteral("qyb.edb-journal")), QByteArray());
+    const auto before = d.dataHashes();
+
+    const maintenance::RestoreResult r = restore(backupFile());
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("grxx.grd"))) << r.error.toStdString();
+    EXPECT_FALSE(r.dataChanged);
+    EXPECT_EQ(d.dataHashes(), before);
+    EXPECT_EQ(d.regionCount(), 0);  // as changed, not as in the backup
+    EXPECT_FALSE(QFileInfo::exists(maintenance::StagingFolder(d.run.dataDir())));
+    // Nothing changed, so no safety copy is kept.
+    EXPECT_TRUE(r.safetyCopy.isEmpty());
+    EXPECT_TRUE(noSafetyCopies());
+}
+
+TEST_F(BackupRestoreTest, TheSafetyCopyUndoesARestore) {
+    ASSERT_TRUE(backUp(backupFile()).ok);
+    changeTheData();
+    const auto changed = d.dataSetHashes();
+    const maintenance::RestoreResult r = restore(backupFile());
+    ASSERT_TRUE(r.ok);
+    ASSERT_FALSE(r.safetyCopy.isEmpty());
+    EXPECT_TRUE(r.safetyCopy.startsWith(d.path(QStringLiteral("safety/"))));
+    EXPECT_TRUE(r.safetyCopy.endsWith(QStringLiteral("-恢复前.wbak")));
+    EXPECT_NE(d.dataSetHashes(), changed);
+
+    const maintenance::RestoreResult back = restore(r.safetyCopy);
+    ASSERT_TRUE(back.ok) << back.error.toStdString();
+    // Every file as it was before the restore; bqdy.grd was gone then, so
+    // the copy does not hold it and the restored one stays.
+    EXPECT_EQ(back.notInBackup, QStringList{QStringLiteral("bqdy.grd")});
+    auto now = d.dataSetHashes();
+    EXPECT_EQ(now.erase(QStringLiteral("bqdy.grd")), 1u);
+    EXPECT_EQ(now, changed);
+}
+
+TEST_F(BackupRestoreTest, TheNewestFiveSafetyCopiesAreKept) {
+    const QString safety = maintenance::safetyFolderFor(d.run.dataDir());
+    writeAll(safety + QStringLiteral("/mine.wbak"), "the operator's own file");
+    QStringList made;
+    for (int i = 0; i < 7; ++i) {
+        const maintenance::SafetyCopy c =
+            maintenance::makeSafetyCopy(d.run.dataDir(), safety, maintenance::beforeInitialisation());
+        ASSERT_TRUE(c.ok) << c.error.toStdString();
+        made.prepend(c.path);
+    }
+    EXPECT_EQ(maintenance::safetyCopies(safety), made.mid(0, 5));
+    EXPECT_TRUE(QFile::exists(safety + QStringLiteral("/mine.wbak")));
+}
+
+TEST_F(BackupRestoreTest, ADamagedRecordFileStillGoesIntoTheSafetyCopy) {
+    writeAll(d.run.data(QStringLiteral("bcxx.edb")), "damaged");
+    const QString safety = maintenance::safetyFolderFor(d.run.dataDir());
+    const maintenance::SafetyCopy c =
+        maintenance::makeSafetyCopy(d.run.dataDir(), safety, maintenance::beforeRestore());
+    ASSERT_TRUE(c.ok) << c.error.toStdString();
+    EXPECT_TRUE(maintenance::readThrough(c.path).contains(QStringLiteral("bcxx.edb")));
+}
+
+TEST_F(BackupRestoreTest, AMissingDataFolderIsMade) {
+    ASSERT_TRUE(backUp(backupFile()).ok);
+    const auto before = d.dataSetHashes();
+    d.program.closeAllTables();
+    ASSERT_TRUE(QDir(d.run.dataDir()).removeRecursively());
+    const maintenance::RestoreResult r = restore(backupFile());
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_TRUE(r.safetyCopy.isEmpty());  // nothing to save
+    EXPECT_EQ(d.dataSetHashes(), before);
+}
+
+TEST(EntryNames, SafeAndUnsafe) {
+    using K = maintenance::EntryName;
+    const struct {
+        QByteArray name;
+        K::Kind kind;
+        const char* dataFile;
+    } cases[] = {
+        {"bak\\khb.edb", K::DataFile, "khb.edb"},
+        {"BAK\\KHB.EDT", K::DataFile, "khb.edt"},
+        {"bak/75.mid", K::DataFile, "75.mid"},
+        {"bak\\sub\\khb.edb", K::Other, ""},
+        {"khb.edb", K::Other, ""},
+        {"bak\\readme.txt", K::Other, ""},
+        {"", K::Unsafe, ""},
+        {"\\khb.edb", K::Unsafe, ""},
+        {"/etc/passwd", K::Unsafe, ""},
+        {"..\\khb.edb", K::Unsafe, ""},
+        {"bak\\.\\khb.edb", K::Unsafe, ""},
+        {"bak\\\\khb.edb", K::Unsafe, ""},
+        {"bak\\", K::Unsafe, ""},
+        {"D:\\bak\\khb.edb", K::Unsafe, ""},
+        {"bak\\khb.edb:stream", K::Unsafe, ""},
+        {QByteArray("bak\\a\0b", 7), K::Unsafe, ""},
+        {"bak\\\x81", K::Unsafe, ""},  // half a GBK character
+    };
+    for (const auto& c : cases) {
+        const K n = maintenance::checkEntryName(c.name);
+        EXPECT_EQ(n.kind, c.kind) << c.name.toStdString();
+        EXPECT_EQ(n.dataFile, QLatin1String(c.dataFile)) << c.name.toStdString();
+    }
+}
+
+}  // namespace
