@@ -64,3 +64,12 @@ TEST_F(PasswordHash, OperatorPasswordsCompareTrimmed) {
 }
 
 }  // namespace
+
+// The program's own cost is pinned: a hash made at the interactive cost
+// carries libsodium's interactive memory (64 MiB) and operations (2) limits.
+TEST(PasswordCost, ProductionHashesCarryTheInteractiveLimits) {
+    login::setHashCost(login::HashCost::Interactive);
+    const QString hash = login::hashPassword(QStringLiteral("pw"));
+    EXPECT_TRUE(hash.startsWith(QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$"))) << hash.toStdString();
+    EXPECT_TRUE(login::verifyPassword(QStringLiteral("pw"), hash));
+}

@@ -246,3 +246,16 @@ INSTANTIATE_TEST_SUITE_P(
         HostileArgument{"LineBreaksAndTab", "a\rb\tc\nd\x7f", "“a\\rb\\tc\\nd\\x7f”"},
         HostileArgument{"ChineseStaysReadable", "二〇二四年", "“二〇二四年”"}),
     [](const ::testing::TestParamInfo<HostileArgument>& info) { return std::string(info.param.name); });
+
+namespace {
+
+TEST(AlmanacCli, AFailedWriteOfTheLinesExitsNonZero) {
+    QProcess process;
+    process.setStandardOutputFile(QStringLiteral("/dev/full"));
+    process.start(QStringLiteral(DORVANE_CALENDAR_CLI), {QStringLiteral("2020-01-01"), QStringLiteral("2020-02-01")});
+    ASSERT_TRUE(process.waitForFinished(60'000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(process.exitCode(), 0);
+}
+
+}  // namespace

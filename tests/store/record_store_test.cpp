@@ -639,6 +639,34 @@ TEST_F(StoreTest, CloseThenSelectReopens) {
     EXPECT_EQ(db.currentPath(), a);
 }
 
+TEST_F(StoreTest, PurgeKeepsEveryKeptCustomersOwnPhoto) {
+    store::Table t = db.open(file(QStringLiteral("khb.edb")), store::customerLayout());
+    std::vector<Values> all;
+    for (int i = 1; i <= 6; ++i) {
+        Values v(store::customer::kFieldCount, QString());
+        v[store::customer::Name - 1] = QStringLiteral("客户%1").arg(i);
+        v[store::customer::Photo - 1] = i % 3 == 0 ? QByteArray() : QByteArray(100 + i, char('A' + i)) + QByteArray("\0end", 4);
+        all.push_back(v);
+    }
+    t.appendAll(all);
+    for (int gone : {4, 2}) {  // one with a photo, then another
+        t.goTo(gone);
+        t.markDeleted();
+        t.purge();
+        all.erase(all.begin() + (gone - 1));
+        db.close(t.path());
+        t = db.open(file(QStringLiteral("khb.edb")));
+        ASSERT_EQ(t.count(), int(all.size()));
+        for (int n = 1; n <= t.count(); ++n) {
+            t.goTo(n);
+            EXPECT_EQ(t.readText(store::customer::Name), all[std::size_t(n - 1)][store::customer::Name - 1].toString());
+            EXPECT_EQ(t.read(store::customer::Photo).toByteArray(),
+                      all[std::size_t(n - 1)][store::customer::Photo - 1].toByteArray())
+                << n;
+        }
+    }
+}
+
 // --- Table handles --------------------------------------------------------------
 
 TEST_F(StoreTest, HandleActsOnItsOwnFileWhateverIsCurrent) {
