@@ -26,29 +26,6 @@ namespace {
 const QString kPromptTitle = QStringLiteral("提示");
 const QString kAskTitle = QStringLiteral("询问");
 
-// The customer table's cursor goes back where it was when the window's work
-// is done: the form page keeps acting on the customer it shows.
-class KeepCursor {
-public:
-    explicit KeepCursor(store::Table& table) : table_(table), position_(table.position()) {}
-    ~KeepCursor() {
-        try {
-            table_.goTo(position_);
-        } catch (const store::StoreError&) {
-            // The failing operation is told; the cursor is lost with the file.
-        }
-    }
-    // Record `removed` was deleted: the records after it moved up one.
-    void recordRemoved(int removed) {
-        if (position_ == removed) position_ = 0;
-        else if (position_ > removed) --position_;
-    }
-
-private:
-    store::Table& table_;
-    int position_;
-};
-
 }  // namespace
 
 AddRecordWindow::AddRecordWindow(app::Program& program, regions::RegionTree& tree, int customerRecord,
@@ -153,7 +130,7 @@ void AddRecordWindow::fillFrom(const store::Values& v) {
 void AddRecordWindow::showRecord(store::Table& customers, int n) {
     store::Values values;
     {
-        KeepCursor keep(customers);
+        store::KeepCursor keep(customers);
         customers.goTo(n);
         values = customers.readAll();
     }
@@ -201,7 +178,7 @@ void AddRecordWindow::save() {
         return;
     }
     {
-        KeepCursor keep(customers);
+        store::KeepCursor keep(customers);
         customers.append(windowValues());
     }
     record_ = customers.count();
@@ -216,7 +193,7 @@ void AddRecordWindow::showPrevious() {
     Step step;
     int reached = 0;
     {
-        KeepCursor keep(customers);
+        store::KeepCursor keep(customers);
         customers.goTo(record_);
         step = stepBack(customers);
         reached = customers.position();
@@ -233,7 +210,7 @@ void AddRecordWindow::showNext() {
     Step step;
     int reached = 0;
     {
-        KeepCursor keep(customers);
+        store::KeepCursor keep(customers);
         customers.goTo(record_);
         step = stepForward(customers);
         reached = customers.position();
@@ -256,7 +233,7 @@ void AddRecordWindow::modify() {
                              this) != 0)
         return;
     {
-        KeepCursor keep(customers);
+        store::KeepCursor keep(customers);
         customers.goTo(record_);
         // The company account is not shown here: the stored one stays.
         customers.modify(windowValues(customers.readText(f::Account)));
@@ -279,7 +256,7 @@ void AddRecordWindow::deleteCustomer() {
         return;
     QString name, region;
     {
-        KeepCursor keep(customers);
+        store::KeepCursor keep(customers);
         customers.goTo(record_);
         // The tree shows the customer as stored, whatever the window says now.
         name = customers.readText(f::Name);
@@ -301,7 +278,7 @@ void AddRecordWindow::query() {
     const QString code = platform::trimBlanks(ui_->编辑框15->text());
     int found = 0;
     {
-        KeepCursor keep(customers);
+        store::KeepCursor keep(customers);
         customers.first();
         found = customers.findEqual(f::ShortCode, code);
     }

@@ -4,27 +4,6 @@
 
 namespace reports {
 
-namespace {
-
-// Puts the table's cursor back where it was, however the read ends.
-class KeepCursor {
-public:
-    explicit KeepCursor(store::Table& table) : table_(table), position_(table.position()) {}
-    ~KeepCursor() {
-        try {
-            table_.goTo(position_);
-        } catch (const store::StoreError&) {
-            // The file failed underneath; the read that failed tells it.
-        }
-    }
-
-private:
-    store::Table& table_;
-    int position_;
-};
-
-}  // namespace
-
 RecordPages::RecordPages(store::Table table) : table_(std::move(table)) { refresh(); }
 
 void RecordPages::refresh() {
@@ -71,7 +50,7 @@ RecordPages::Page& RecordPages::page(int record, bool withBytes) const {
         p.texts.resize(std::size_t(p.records * fields));
         store::Table table = table_;
         {
-            KeepCursor keep(table);
+            store::KeepCursor keep(table);
             for (int i = 0; i < p.records; ++i) {
                 table.goTo(first + i);
                 for (int f = 1; f <= fields; ++f) {
@@ -95,7 +74,7 @@ RecordPages::Page& RecordPages::page(int record, bool withBytes) const {
         std::vector<QByteArray> bytes(std::size_t(p.records * fields));
         store::Table table = table_;
         {
-            KeepCursor keep(table);
+            store::KeepCursor keep(table);
             for (int i = 0; i < p.records; ++i) {
                 table.goTo(p.first + i);
                 for (int f = 1; f <= fields; ++f)

@@ -145,6 +145,31 @@ private:
     QString path_;
 };
 
+// Puts a table's cursor back where it was when the guard ends, however the
+// work in between ends (a failing file is told by the operation that failed).
+class KeepCursor {
+public:
+    explicit KeepCursor(Table& table) : table_(table), position_(table.position()) {}
+    ~KeepCursor() {
+        try {
+            table_.goTo(position_);
+        } catch (const StoreError&) {
+            // The cursor is lost with the file.
+        }
+    }
+    KeepCursor(const KeepCursor&) = delete;
+    KeepCursor& operator=(const KeepCursor&) = delete;
+    // Record `removed` was deleted: the records after it moved up one.
+    void recordRemoved(int removed) {
+        if (position_ == removed) position_ = 0;
+        else if (position_ > removed) --position_;
+    }
+
+private:
+    Table& table_;
+    int position_;
+};
+
 class RecordStore {
 public:
     RecordStore();

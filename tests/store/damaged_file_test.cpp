@@ -2,6 +2,7 @@
 // fails to open with a StoreError naming the file, and every file in the
 // folder stays byte for byte as it was, modification time included.
 
+#include "tests/store/file_checks.h"
 #include "store/record_store.h"
 #include "store/tables.h"
 
@@ -19,25 +20,10 @@
 
 namespace {
 
+using storetest::snapshot;
+
 using store::RecordStore;
 using store::StoreError;
-
-struct FileState {
-    QByteArray bytes;
-    std::filesystem::file_time_type modified;
-    bool operator==(const FileState& o) const { return bytes == o.bytes && modified == o.modified; }
-};
-
-std::map<QString, FileState> snapshot(const QString& folder) {
-    std::map<QString, FileState> out;
-    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
-        const QString path = folder + QLatin1Char('/') + name;
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) continue;
-        out[name] = {f.readAll(), std::filesystem::last_write_time(QFile::encodeName(path).toStdString())};
-    }
-    return out;
-}
 
 QByteArray garbage(int size, unsigned seed) {
     std::mt19937 gen(seed);

@@ -3,6 +3,7 @@
 // check and hold exactly the first m operations, where m is the last operation
 // the writer reported done or the one after it.
 
+#include "tests/store/file_checks.h"
 #include "crash_ops.h"
 #include "print_values.h"
 
@@ -21,25 +22,7 @@
 
 namespace {
 
-QString integrityCheck(const QString& path) {
-    sqlite3* db = nullptr;
-    const QByteArray name = QFile::encodeName(path);
-    if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return QStringLiteral("cannot open");
-    }
-    sqlite3_stmt* stmt = nullptr;
-    QString result;
-    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(stmt) == SQLITE_ROW)
-            result += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
-    } else {
-        result = QString::fromUtf8(sqlite3_errmsg(db));
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return result;
-}
+using storetest::integrityCheck;
 
 struct KillCase {
     int reportedBeforeKill;  // operations the writer has reported before the kill is timed
@@ -77,8 +60,8 @@ TEST_P(DurabilityTest, KilledWriterLeavesAPrefixOfItsOperations) {
         ASSERT_NO_THROW(db.open(path));
         for (db.first(); !db.atEnd(); db.skip()) found.push_back(db.readAll());
     }
-    EXPECT_EQ(integrityCheck(path), QStringLiteral("ok"));
-    EXPECT_EQ(integrityCheck(store::companionPath(path)), QStringLiteral("ok"));
+    EXPECT_EQ(integrityCheck(path, SQLITE_OPEN_READWRITE), QStringLiteral("ok"));
+    EXPECT_EQ(integrityCheck(store::companionPath(path), SQLITE_OPEN_READWRITE), QStringLiteral("ok"));
 
     // Everything reported is there; at most the operation in flight is too.
     const std::vector<store::Values> before = crashops::stateAfter(reported);
@@ -133,8 +116,8 @@ TEST(InterruptedChangeTest, IsRolledBackInBothFilesOnOpen) {
         for (db.first(); !db.atEnd(); db.skip()) found.push_back(db.readAll());
     }
     EXPECT_TRUE(found == records) << "records found: " << found.size();
-    EXPECT_EQ(integrityCheck(copy), QStringLiteral("ok"));
-    EXPECT_EQ(integrityCheck(store::companionPath(copy)), QStringLiteral("ok"));
+    EXPECT_EQ(integrityCheck(copy, SQLITE_OPEN_READWRITE), QStringLiteral("ok"));
+    EXPECT_EQ(integrityCheck(store::companionPath(copy), SQLITE_OPEN_READWRITE), QStringLiteral("ok"));
     EXPECT_FALSE(QFile::exists(copy + QStringLiteral("-journal")));
     EXPECT_FALSE(QFile::exists(store::companionPath(copy) + QStringLiteral("-journal")));
 }

@@ -5,6 +5,7 @@
 // StoreError naming the file, and every file of the folder stays byte for
 // byte as it was. Genuine files with every kind of lookup index open.
 
+#include "tests/store/file_checks.h"
 #include "store/record_store.h"
 #include "store/tables.h"
 
@@ -25,25 +26,10 @@
 
 namespace {
 
+using storetest::snapshot;
+
 using store::RecordStore;
 using store::StoreError;
-
-struct FileState {
-    QByteArray bytes;
-    std::filesystem::file_time_type modified;
-    bool operator==(const FileState& o) const { return bytes == o.bytes && modified == o.modified; }
-};
-
-std::map<QString, FileState> snapshot(const QString& folder) {
-    std::map<QString, FileState> out;
-    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
-        const QString path = folder + QLatin1Char('/') + name;
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) continue;
-        out[name] = {f.readAll(), std::filesystem::last_write_time(QFile::encodeName(path).toStdString())};
-    }
-    return out;
-}
 
 // Runs SQL on a file over a plain connection, as another program would.
 void runSql(const QString& path, const char* sql) {

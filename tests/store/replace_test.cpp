@@ -5,6 +5,7 @@
 // temporary file is left beside them. Every file the store makes is for its
 // owner alone.
 
+#include "tests/store/file_checks.h"
 #include "crash_ops.h"
 #include "print_values.h"
 #include "store/record_file.h"
@@ -29,24 +30,7 @@
 
 namespace {
 
-QString integrityCheck(const QString& path) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return QStringLiteral("cannot open");
-    }
-    sqlite3_stmt* stmt = nullptr;
-    QString result;
-    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(stmt) == SQLITE_ROW)
-            result += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
-    } else {
-        result = QString::fromUtf8(sqlite3_errmsg(db));
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return result;
-}
+using storetest::integrityCheck;
 
 // Files of the folder that a replacement writes on its way.
 QStringList temporaries(const QString& folder) {
