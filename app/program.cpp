@@ -40,7 +40,15 @@ store::Table Program::table(const char* fileName) {
     if (store_.isOpen(path)) return store_.table(path);
     try {
         const store::Layout* layout = store::layoutForFile(name);
-        return layout ? store_.open(path, *layout) : store_.open(path);
+        if (!layout) return store_.open(path);
+        store::Table t = store_.open(path, *layout);
+        // A record file of another table (or of another program's making)
+        // under this name would take each value into the wrong field.
+        if (t.layout() != *layout) {
+            store_.close(path);
+            throw store::StoreError("the field list is not the one of this table");
+        }
+        return t;
     } catch (const store::StoreError&) {
         unavailable_.insert(name);
         throw TableUnavailable(name, path);

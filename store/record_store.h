@@ -41,6 +41,8 @@ enum class FieldType { Text, Bytes, Logical, DateTime };
 struct FieldDef {
     QString name;
     FieldType type = FieldType::Text;
+
+    friend bool operator==(const FieldDef&, const FieldDef&) = default;
 };
 
 // The fields of a record file, in order.

@@ -86,6 +86,71 @@ TEST_F(ProgramTest, AFileThatCannotBeOpenedStaysUnavailableAndIsToldOnceDuringSt
     EXPECT_EQ(f.readAll(), before);  // the damaged file was never written
 }
 
+// A genuine record file whose field list is not the table's own (another
+// table's file copied under the name, a field renamed or of another type) is
+// refused before a value can land in the wrong field, and left as it was.
+struct ForeignLayoutCase {
+    const char* name;
+    const char* file;
+    store::Layout (*layout)();
+};
+
+const ForeignLayoutCase kForeignLayouts[] = {
+    {"RegionFileAsCustomers", store::kCustomerFile, [] { return store::regionLayout(); }},
+    {"PersonFileAsOperators", store::kUserFile, [] { return store::personLayout(); }},
+    {"CustomerFieldRenamed", store::kCustomerFile,
+     [] {
+         store::Layout l = store::customerLayout();
+         l[2].name = QStringLiteral("联系人2");
+         return l;
+     }},
+    {"CustomerFieldOfAnotherType", store::kCustomerFile,
+     [] {
+         store::Layout l = store::customerLayout();
+         l[15].type = store::FieldType::Text;
+         return l;
+     }},
+    {"CustomerFieldMissing", store::kCustomerFile,
+     [] {
+         store::Layout l = store::customerLayout();
+         l.pop_back();
+         return l;
+     }},
+};
+
+class ForeignLayoutTest : public ProgramTest, public ::testing::WithParamInterface<ForeignLayoutCase> {};
+
+TEST_P(ForeignLayoutTest, IsRefusedAndLeftAsItWas) {
+    const ForeignLayoutCase c = GetParam();
+    const QString path = run.data(QLatin1String(c.file));
+    {
+        store::RecordStore other;
+        store::Table t = other.open(path, c.layout());
+        store::Values v;
+        for (int i = 0; i < t.fieldCount(); ++i)
+            v.push_back(t.fieldType(i + 1) == store::FieldType::Text ? QVariant(QStringLiteral("值")) : QVariant());
+        t.append(v);
+    }
+    const auto bytes = [&] {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    };
+    const QByteArray before = bytes();
+    try {
+        program.table(c.file);
+        FAIL() << "a file of another layout opened";
+    } catch (const app::TableUnavailable& e) {
+        EXPECT_EQ(e.fileName(), QLatin1String(c.file));
+    }
+    EXPECT_FALSE(program.tableIsOpen(c.file));
+    EXPECT_THROW(program.table(c.file), app::TableUnavailable);
+    EXPECT_EQ(bytes(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ForeignLayoutTest, ::testing::ValuesIn(kForeignLayouts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ProgramTest, EndingIsAnnouncedAndCounted) {
     int announced = 0;
     QObject::connect(&program, &app::Program::endRequested, [&] { ++announced; });

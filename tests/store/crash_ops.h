@@ -6,6 +6,8 @@
 
 #include "store/record_store.h"
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace crashops {
@@ -71,5 +73,24 @@ inline std::vector<store::Values> after() {
 inline QStringList textFields() { return {layout()[0].name, layout()[1].name}; }
 
 }  // namespace replace
+
+// The interrupted removals: a file of 40 records with records 3, 7 and 20
+// marked deleted, then purged or cleared.
+namespace removal {
+
+inline constexpr int kMarked[] = {3, 7, 20};
+
+inline std::vector<store::Values> before() { return stateAfter(60); }
+
+inline std::vector<store::Values> purged() {
+    std::vector<store::Values> kept;
+    const std::vector<store::Values> all = before();
+    for (int n = 1; n <= int(all.size()); ++n)
+        if (std::find(std::begin(kMarked), std::end(kMarked), n) == std::end(kMarked))
+            kept.push_back(all[std::size_t(n - 1)]);
+    return kept;
+}
+
+}  // namespace removal
 
 }  // namespace crashops

@@ -5,6 +5,17 @@
 //     each operation to stdout once it has returned. The test kills it with
 //     SIGKILL somewhere in the run.
 //
+//   store_crash_writer remove <purge|clear> <record file> <stop>
+//     makes the file of crashops::removal, then purges or clears it. With a
+//     stop n > 0 the writer kills itself with SIGKILL just before the n-th
+//     write or sync of a file during that removal; it writes "done <calls>"
+//     when the removal finished, <calls> being the writes and syncs it made.
+//
+//   store_crash_writer syncs <record file>
+//     makes the record file (text and byte arrays), then appends one record
+//     and writes the name of every file synced during the append, one line
+//     each, in order.
+//
 //   store_crash_writer replace <copy|copy-text|create|loop> <folder> <stop>
 //     makes <folder>/t.edb with the crash records (see crashops::replace),
 //     then replaces it: by a copy out of <folder>/s.edb (all fields, or the
@@ -20,10 +31,12 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -38,6 +51,63 @@ int g_stopAt = 0;
 extern "C" int rename(const char* from, const char* to) noexcept {
     if (g_stopAt > 0 && ++g_renames == g_stopAt) ::kill(::getpid(), SIGKILL);
     return ::renameat(AT_FDCWD, from, AT_FDCWD, to);
+}
+
+// The same for every write and sync SQLite makes (its own calls come here
+// as well, since the program's definitions take the place of the C
+// library's for the shared SQLite library too). Counting only once armed.
+namespace {
+
+bool g_fileCallsArmed = false;
+long g_fileCalls = 0;
+long g_fileCallStop = 0;
+
+bool g_listSyncs = false;
+
+void fileCall() {
+    if (!g_fileCallsArmed) return;
+    if (++g_fileCalls == g_fileCallStop) ::kill(::getpid(), SIGKILL);
+}
+
+void synced(int fd) {
+    if (!g_fileCallsArmed || !g_listSyncs) return;
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char target[4096];
+    const ssize_t n = ::readlink(link, target, sizeof target - 1);
+    if (n <= 0) return;
+    target[n] = '\0';
+    const char* name = std::strrchr(target, '/');
+    std::printf("%s\n", name ? name + 1 : target);
+}
+
+}  // namespace
+
+extern "C" ssize_t write(int fd, const void* data, size_t size) {
+    fileCall();
+    return ::syscall(SYS_write, fd, data, size);
+}
+
+extern "C" ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
+    fileCall();
+    return ::syscall(SYS_pwrite64, fd, data, size, offset);
+}
+
+extern "C" ssize_t pwrite64(int fd, const void* data, size_t size, off64_t offset) {
+    fileCall();
+    return ::syscall(SYS_pwrite64, fd, data, size, offset);
+}
+
+extern "C" int fsync(int fd) {
+    fileCall();
+    synced(fd);
+    return int(::syscall(SYS_fsync, fd));
+}
+
+extern "C" int fdatasync(int fd) {
+    fileCall();
+    synced(fd);
+    return int(::syscall(SYS_fdatasync, fd));
 }
 
 namespace {
@@ -76,6 +146,40 @@ int replace(const QString& how, const QString& folder, int stopAt) {
     }
 }
 
+int remove(const QString& how, const QString& path, long stopAt) {
+    store::RecordStore db;
+    store::Table t = db.open(path, crashops::layout());
+    t.appendAll(crashops::removal::before());
+    for (int n : crashops::removal::kMarked) {
+        t.goTo(n);
+        t.markDeleted();
+    }
+    g_fileCallStop = stopAt;
+    g_fileCallsArmed = true;
+    if (how == QLatin1String("purge"))
+        t.purge();
+    else if (how == QLatin1String("clear"))
+        t.clear();
+    else
+        return 2;
+    g_fileCallsArmed = false;
+    std::printf("done %ld\n", g_fileCalls);
+    std::fflush(stdout);
+    return 0;
+}
+
+int syncs(const QString& path) {
+    store::RecordStore db;
+    store::Table t = db.open(path, crashops::layout());
+    t.appendAll(crashops::stateAfter(10));
+    g_listSyncs = true;
+    g_fileCallsArmed = true;
+    t.append(crashops::record(99, 99));
+    g_fileCallsArmed = false;
+    std::fflush(stdout);
+    return 0;
+}
+
 int operations(const QString& path, int operations) {
     store::RecordStore db;
     db.open(path, crashops::layout());
@@ -100,6 +204,9 @@ int operations(const QString& path, int operations) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     try {
+        if (argc == 3 && QByteArray(argv[1]) == "syncs") return syncs(QString::fromLocal8Bit(argv[2]));
+        if (argc == 5 && QByteArray(argv[1]) == "remove")
+            return remove(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QByteArray(argv[4]).toLong());
         if (argc == 5 && QByteArray(argv[1]) == "replace")
             return replace(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QByteArray(argv[4]).toInt());
         if (argc == 3) return operations(QString::fromLocal8Bit(argv[1]), QByteArray(argv[2]).toInt());

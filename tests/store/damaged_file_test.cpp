@@ -142,6 +142,44 @@ const DamageCase kCases[] = {
          QFile::copy(d + "/khb.edb", d + "/khb.edt");
      },
      "khb.edt"},
+    // Files of this program's own making, but of another format version or
+    // with a field list that does not fit their records.
+    {"OtherFormatVersion",
+     [](const QString& d) {
+         makeCustomers(d + "/khb.edb", 20);
+         runSql(d + "/khb.edb", "PRAGMA user_version=99");
+     },
+     "khb.edb"},
+    {"FieldListOfAnotherType",
+     [](const QString& d) {
+         makeCustomers(d + "/khb.edb", 20);
+         runSql(d + "/khb.edb", "UPDATE dv_fields SET type = 'bytes' WHERE no = 2");
+     },
+     "khb.edb"},
+    {"FieldListWithAGap",
+     [](const QString& d) {
+         makeCustomers(d + "/khb.edb", 20);
+         runSql(d + "/khb.edb", "UPDATE dv_fields SET no = 30 WHERE no = 15");
+     },
+     "khb.edb"},
+    {"FieldListShorterThanTheRecords",
+     [](const QString& d) {
+         makeCustomers(d + "/khb.edb", 20);
+         runSql(d + "/khb.edb", "DELETE FROM dv_fields WHERE no = 15; UPDATE dv_fields SET no = 15 WHERE no = 16");
+     },
+     "khb.edb"},
+    {"FieldListEmpty",
+     [](const QString& d) {
+         makeCustomers(d + "/khb.edb", 20);
+         runSql(d + "/khb.edb", "DELETE FROM dv_fields");
+     },
+     "khb.edb"},
+    {"FieldOfAnUnknownType",
+     [](const QString& d) {
+         makeCustomers(d + "/khb.edb", 20);
+         runSql(d + "/khb.edb", "UPDATE dv_fields SET type = 'money' WHERE no = 1");
+     },
+     "khb.edb"},
     {"FolderUnderTheName", [](const QString& d) { QDir(d).mkdir(QStringLiteral("khb.edb")); }, "khb.edb"},
 };
 
@@ -183,6 +221,74 @@ TEST_P(DamagedFileTest, FailsWithStoreErrorAndLeavesFilesUntouched) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedFileTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A file overwritten behind the store's back after it was opened: every
+// call that has to reach the file fails with a StoreError and writes nothing,
+// neither into the damaged file nor beside it.
+struct LateDamageCase {
+    const char* name;
+    const char* damaged;  // the file overwritten
+    void (*run)(store::Table& t, const QString& dir);
+};
+
+const LateDamageCase kLateDamage[] = {
+    {"ReadRecordFile", "khb.edb", [](store::Table& t, const QString&) { t.goTo(290); (void)t.readAll(); }},
+    {"ReadPhoto", "khb.edt", [](store::Table& t, const QString&) { t.goTo(288); (void)t.read(16); }},
+    {"Append", "khb.edb",
+     [](store::Table& t, const QString&) { t.append({QStringLiteral("新客户"), QStringLiteral("地址")}); }},
+    {"AppendPhoto", "khb.edt",
+     [](store::Table& t, const QString&) {
+         store::Values v(16, QString());
+         v[15] = garbage(2000, 7);
+         t.append(v);
+     }},
+    {"Modify", "khb.edb",
+     [](store::Table& t, const QString&) {
+         t.goTo(150);
+         t.modify({QStringLiteral("改名")});
+     }},
+    {"MarkDeleted", "khb.edb",
+     [](store::Table& t, const QString&) {
+         t.goTo(151);
+         t.markDeleted();
+     }},
+    {"Purge", "khb.edt", [](store::Table& t, const QString&) { t.purge(); }},
+    {"Clear", "khb.edb", [](store::Table& t, const QString&) { t.clear(); }},
+    {"FindEqual", "khb.edb",
+     [](store::Table& t, const QString&) { (void)t.findEqual(1, QStringLiteral("客户资料250-1-填充文字填充文字")); }},
+    {"CopyOut", "khb.edb", [](store::Table& t, const QString& dir) { t.copyOut(dir + QStringLiteral("/dyk.edb")); }},
+};
+
+class LateDamageTest : public ::testing::TestWithParam<LateDamageCase> {};
+
+TEST_P(LateDamageTest, FailsWithStoreErrorAndWritesNothing) {
+    const LateDamageCase c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("khb.edb"));
+    makeCustomers(path, 300);
+    RecordStore db;
+    store::Table t = db.open(path);
+    t.goTo(4);
+    t.markDeleted();  // for the purge
+    t.first();
+    (void)t.readAll();
+
+    // Overwritten in place, the same size, the same file.
+    const QString damaged = dir.filePath(QLatin1String(c.damaged));
+    {
+        QFile f(damaged);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.write(garbage(int(f.size()), 11)) == f.size());
+    }
+    const auto before = snapshot(dir.path());
+    EXPECT_THROW(c.run(t, dir.path()), StoreError);
+    EXPECT_TRUE(snapshot(dir.path()) == before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), int(before.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LateDamageTest, ::testing::ValuesIn(kLateDamage),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DamagedFileTest, GenuineFileOpensAfterTheChecks) {

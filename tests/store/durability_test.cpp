@@ -10,12 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -120,6 +122,109 @@ TEST(InterruptedChangeTest, IsRolledBackInBothFilesOnOpen) {
     EXPECT_EQ(integrityCheck(store::companionPath(copy), SQLITE_OPEN_READWRITE), QStringLiteral("ok"));
     EXPECT_FALSE(QFile::exists(copy + QStringLiteral("-journal")));
     EXPECT_FALSE(QFile::exists(store::companionPath(copy) + QStringLiteral("-journal")));
+}
+
+// A purge or clear killed before any one of its writes and syncs (each
+// stop in turn, until one run finishes) leaves files that open and hold the
+// records before the removal or after it, and take the next change.
+class InterruptedRemovalTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(InterruptedRemovalTest, LeavesTheRecordsBeforeOrAfterIt) {
+    const QString how = QLatin1String(GetParam());
+    const std::vector<store::Values> before = crashops::removal::before();
+    const std::vector<store::Values> after =
+        how == QLatin1String("purge") ? crashops::removal::purged() : std::vector<store::Values>();
+    int stoppedBefore = 0, stoppedAfter = 0;
+    long calls = -1;
+    for (long stop = 1; calls < 0 && stop < 1000; ++stop) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("r.edb"));
+        QProcess writer;
+        writer.start(QStringLiteral(STORE_CRASH_WRITER),
+                     {QStringLiteral("remove"), how, path, QString::number(stop)});
+        ASSERT_TRUE(writer.waitForFinished(60000));
+        const QByteArray out = writer.readAllStandardOutput().trimmed();
+        if (writer.exitStatus() == QProcess::NormalExit) {
+            ASSERT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
+            ASSERT_TRUE(out.startsWith("done ")) << out.toStdString();
+            calls = out.mid(5).toLong();
+        }
+
+        std::vector<store::Values> found;
+        std::vector<int> marked;
+        {
+            store::RecordStore db;
+            ASSERT_NO_THROW(db.open(path)) << "stopped at call " << stop;
+            for (db.first(); !db.atEnd(); db.skip()) {
+                found.push_back(db.readAll());
+                if (db.isDeleted()) marked.push_back(db.position());
+            }
+        }
+        if (found == before) {
+            ++stoppedBefore;
+            EXPECT_EQ(marked, std::vector<int>(std::begin(crashops::removal::kMarked),
+                                               std::end(crashops::removal::kMarked)));
+        } else {
+            EXPECT_TRUE(found == after) << "stopped at call " << stop << ": " << found.size() << " records";
+            EXPECT_TRUE(marked.empty());
+            ++stoppedAfter;
+        }
+        EXPECT_EQ(integrityCheck(path), QStringLiteral("ok"));
+        EXPECT_EQ(integrityCheck(store::companionPath(path)), QStringLiteral("ok"));
+        // A journal the writer had not finished (its header still blank) may
+        // stay behind; SQLite ignores it, and the next change goes through.
+        {
+            store::RecordStore db;
+            store::Table t = db.open(path);
+            t.append(crashops::record(500, 500));
+        }
+        store::RecordStore db;
+        store::Table t = db.open(path);
+        t.goTo(t.count());
+        EXPECT_TRUE(t.readAll() == crashops::record(500, 500)) << "stopped at call " << stop;
+        EXPECT_EQ(t.count(), int(found.size()) + 1);
+    }
+    // The run finished, and the stops fell inside the removal: some before
+    // its commit, the last after it.
+    EXPECT_GT(calls, 0);
+    EXPECT_GT(stoppedBefore, 0);
+    EXPECT_GT(stoppedAfter, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Removals, InterruptedRemovalTest, ::testing::Values("purge", "clear"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// What no kill can show: a change reaches the disk before it is reported
+// done. An append syncs each file's rollback journal twice (its records, then
+// its header) before the file itself, syncs the journal that ties the two
+// files' changes together, and the folder that holds the journals; and it
+// leaves no journal behind.
+TEST(DurabilitySettingsTest, AnAppendSyncsJournalsThenFilesAndLeavesNoJournal) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("r.edb"));
+    QProcess writer;
+    writer.start(QStringLiteral(STORE_CRASH_WRITER), {QStringLiteral("syncs"), path});
+    ASSERT_TRUE(writer.waitForFinished(60000));
+    ASSERT_EQ(writer.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
+    const QStringList synced = QString::fromLocal8Bit(writer.readAllStandardOutput()).split(
+        QLatin1Char('\n'), Qt::SkipEmptyParts);
+
+    const QString folder = QFileInfo(dir.path()).fileName();
+    for (const QString file : {QStringLiteral("r.edb"), QStringLiteral("r.edt")}) {
+        const QString journal = file + QStringLiteral("-journal");
+        EXPECT_GE(synced.count(journal), 2) << synced.join(QLatin1Char(' ')).toStdString();
+        EXPECT_GE(synced.count(file), 1) << synced.join(QLatin1Char(' ')).toStdString();
+        EXPECT_LT(synced.indexOf(journal), synced.indexOf(file));
+    }
+    EXPECT_TRUE(std::any_of(synced.begin(), synced.end(),
+                            [](const QString& name) { return name.startsWith(QLatin1String("r.edb-mj")); }))
+        << synced.join(QLatin1Char(' ')).toStdString();
+    EXPECT_GE(synced.count(folder), 1);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({QStringLiteral("r.edb"), QStringLiteral("r.edt")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kills, DurabilityTest,
