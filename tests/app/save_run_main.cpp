@@ -1,13 +1,17 @@
 // A run of customer saves through the real main window, for the test that
 // kills the program in the middle of it:
 //
-//   app_save_run <run folder> <run number> <saves>
+//   app_save_run <run folder> <run number> <saves> [<file-size limit>]
 //
 // opens the main window on <run folder>/data as an advanced operator, and
 // saves customers "第<run>轮客户<k>" under 北京 through the customer form,
 // k = 1 .. <saves>, writing k to standard output once save k has returned.
 // Every third customer gets a photo. A message box (none is expected) is
 // written to standard error and ends the run with exit code 3.
+//
+// With a file-size limit the saves run under it, as on a disk that is full
+// (SIGXFSZ ignored, so a write past it fails): message boxes are then written
+// to standard error ("box: " and the text) and answered, and the run goes on.
 #include "app/main_window.h"
 #include "app/program.h"
 #include "customers/customer_form_page.h"
@@ -21,8 +25,11 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+
+#include <sys/resource.h>
 
 QByteArray photoOf(int run, int k) {
     QByteArray bytes;
@@ -32,12 +39,14 @@ QByteArray photoOf(int run, int k) {
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    if (argc != 4) return 2;
+    if (argc != 4 && argc != 5) return 2;
+    const bool limited = argc == 5;
     platform::applyProgramLook(application);
     platform::ScriptedMessageBoxes boxes;
-    boxes.onBox([](const platform::MessageBoxRecord& box) {
+    boxes.onBox([limited](const platform::MessageBoxRecord& box) {
         std::fprintf(stderr, "box: %s\n", box.text.toUtf8().constData());
-        std::exit(3);
+        std::fflush(stderr);
+        if (!limited) std::exit(3);
     });
     const QString runFolder = QString::fromLocal8Bit(argv[1]);
     const int run = std::atoi(argv[2]);
@@ -51,6 +60,13 @@ int main(int argc, char** argv) {
     customers::CustomerFormPage& form = window.customerForm();
     const auto button = [&](const char* name) { return form.findChild<QPushButton*>(QString::fromUtf8(name)); };
     QTest::mouseClick(button("按钮1"), Qt::LeftButton);  // 继续: the form takes a new customer
+    if (limited) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = rlim_t(std::atoll(argv[4]));
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
     for (int k = 1; k <= saves; ++k) {
         form.nameBox()->setText(QStringLiteral("第%1轮客户%2").arg(run).arg(k));
         form.regionBox()->setEditText(QStringLiteral("北京"));
