@@ -50,7 +50,11 @@ store::Table Program::table(const char* fileName) {
         }
         return t;
     } catch (const store::StoreError&) {
-        unavailable_.insert(name);
+        // The query result and the print-column copy are made anew by each
+        // query and each saved setting: a damaged one is no reason to refuse
+        // its successor.
+        if (name != QLatin1String(store::kQueryResultFile) && name != QLatin1String(store::kPrintColumnFile))
+            unavailable_.insert(name);
         throw TableUnavailable(name, path);
     }
 }

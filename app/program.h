@@ -6,7 +6,8 @@
 // Tables: every record operation goes through a store::Table handle that names
 // its file, got from table(). A table that cannot be opened throws
 // TableUnavailable, and stays unavailable for the rest of the run: the
-// features that need it refuse with its message instead of acting.
+// features that need it refuse with its message instead of acting. (Not so
+// the query result and the print-column copy, which are made anew each time.)
 
 #include "platform/core/registry.h"
 #include "store/record_store.h"

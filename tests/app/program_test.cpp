@@ -151,6 +151,19 @@ TEST_P(ForeignLayoutTest, IsRefusedAndLeftAsItWas) {
 INSTANTIATE_TEST_SUITE_P(Cases, ForeignLayoutTest, ::testing::ValuesIn(kForeignLayouts),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(ProgramTest, ADamagedQueryResultOrPrintCopyDoesNotRefuseTheNextOne) {
+    for (const char* file : {store::kQueryResultFile, store::kPrintColumnFile}) {
+        SCOPED_TRACE(file);
+        damage(file);
+        EXPECT_THROW(program.table(file), app::TableUnavailable);
+        EXPECT_FALSE(program.tableUnavailable(file));
+        // The next query (or saved setting) makes the file anew.
+        QFile::remove(run.data(QLatin1String(file)));
+        program.table(store::kCustomerFile).copyOut(run.data(QLatin1String(file)));
+        EXPECT_NO_THROW(program.table(file));
+    }
+}
+
 TEST_F(ProgramTest, EndingIsAnnouncedAndCounted) {
     int announced = 0;
     QObject::connect(&program, &app::Program::endRequested, [&] { ++announced; });
