@@ -41,6 +41,9 @@ MainWindow::MainWindow(Program& program, QWidget* parent)
     buildCustomerPage();
     connectActions();
     connectReportActions();
+    connectImportActions();
+    connectPageActions();
+    connectPrintActions();
 
     clock_.setObjectName(QStringLiteral("时钟1"));
     clock_.setInterval(50);

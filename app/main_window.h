@@ -26,8 +26,11 @@ namespace Ui { class MainWindow; }
 namespace customers {
 class AddRecordWindow;
 class CustomerFormPage;
+class IconViewPage;
+class PersonPage;
 }  // namespace customers
-namespace reports { class BrowsePage; class CompanyInfoWindow; }
+namespace reports { class BrowsePage; class CompanyInfoWindow; class ReportPrinter; }
+namespace customers::import { class ImportWindow; }
 namespace regions { class RegionTree; }
 namespace utilities { class MusicPlayer; }
 namespace login {
@@ -83,6 +86,9 @@ public:
     QTabWidget* pageTabs() const;
     QToolBar* toolBar() const;
     QMenu* systemMenu() const;
+    // The report prints and their hidden sheets (main_window_prints.cpp).
+    reports::ReportPrinter& reportPrinter() const { return *printer_; }
+    QMenu* printMenu() const;  // the pop-up "&P.打印"
 
     static QString incompleteCompanyPrompt();
     static QString statusNoticeText();
@@ -110,10 +116,21 @@ private:
     // The browse page, the page dispatch, the add-record window and the
     // company information window (main_window_reports.cpp).
     void connectReportActions();
+    void connectImportActions();  // "导入客户" (main_window_import.cpp)
     void pageChanged(int index);
     void enterBrowsePage();
     void openAddRecordWindow(int customerRecord, bool modal);
     void openCompanyInfo(bool modal);
+    // The icon page and the person page (main_window_pages.cpp).
+    void connectPageActions();
+    void leavePagesOtherThan(int index);
+    void enterIconPage();
+    void enterPersonPage();
+    // The report prints (main_window_prints.cpp).
+    void connectPrintActions();
+    void connectAddRecordPrint(customers::AddRecordWindow* window);
+    void printCustomer(const store::Values& values, bool withAccount);
+    void printShownPage();  // the tool bar's "打印"
 
     Program& program_;
     // The three tables the window keeps open while it lives.
@@ -136,6 +153,10 @@ private:
     reports::BrowsePage* browsePage_ = nullptr;  // child widget of page 2
     QPointer<customers::AddRecordWindow> addRecordWindow_;  // the modeless one
     QPointer<reports::CompanyInfoWindow> companyInfo_;
+    QPointer<customers::import::ImportWindow> importWindow_;
+    customers::IconViewPage* iconPage_ = nullptr;  // child widget of page 1
+    customers::PersonPage* personPage_ = nullptr;   // child widget of page 3
+    reports::ReportPrinter* printer_ = nullptr;  // child QObject
 };
 
 }  // namespace app

@@ -32,19 +32,18 @@ void MainWindow::connectReportActions() {
 
 void MainWindow::pageChanged(int index) {
     // What becoming the shown page prepares, one entry per page of the tab
-    // control. The icon page (1) and the person page (3) bring their own
-    // preparation (banner timers and lists) when they join the program, and
-    // entering page 0 will then stop those timers.
+    // control. The bouncing labels of the pages not shown stop first.
     struct Page {
         int index;
         void (MainWindow::*enter)();
     };
     static constexpr Page kPages[] = {
         {0, nullptr},
-        {1, nullptr},
+        {1, &MainWindow::enterIconPage},
         {2, &MainWindow::enterBrowsePage},
-        {3, nullptr},
+        {3, &MainWindow::enterPersonPage},
     };
+    leavePagesOtherThan(index);
     for (const Page& page : kPages)
         if (page.index == index && page.enter) (this->*page.enter)();
 }
@@ -63,6 +62,7 @@ void MainWindow::openAddRecordWindow(int customerRecord, bool modal) {
     auto* window = customers::AddRecordWindow::open(program_, *regions_, customerRecord, modal, this);
     connect(window, &customers::AddRecordWindow::customersChanged, this,
             [this] { runGuarded(program_, this, [this] { browsePage_->refresh(); }); });
+    connectAddRecordPrint(window);
     if (!modal) addRecordWindow_ = window;
 }
 

@@ -30,6 +30,9 @@ add_library(dv_app STATIC
   main_window_utilities.cpp
   main_window_reports.cpp
   main_window_maintenance.cpp
+  main_window_pages.cpp
+  main_window_prints.cpp
+  main_window_import.cpp
   splash_window.cpp splash_window.h splash_window.ui
   start_up.cpp start_up.h
   login/login_window.cpp login/login_window.h login/login_window.ui
@@ -37,7 +40,8 @@ add_library(dv_app STATIC
   login/user_admin_window.cpp login/user_admin_window.h login/user_admin_window.ui
 )
 qt_add_resources(dv_app dv_app_pictures PREFIX /pictures BASE ${DV_PICTURE_DIR} FILES ${DV_PICTURES})
-target_link_libraries(dv_app PUBLIC dv_login_model dv_window_support Qt6::Widgets PRIVATE dv_calendar dv_customers dv_regions dv_maintenance dv_reports dv_utilities)
+target_link_libraries(dv_app PUBLIC dv_login_model dv_window_support Qt6::Widgets PRIVATE dv_calendar dv_customers dv_regions dv_maintenance dv_reports dv_utilities
+  dv_customer_import_window)
 
 add_executable(dorvane main.cpp)
 target_link_libraries(dorvane PRIVATE dv_app)
@@ -48,3 +52,4 @@ install(TARGETS dorvane DESTINATION . COMPONENT program)
 add_dependencies(dorvane dorvane-calendar)
 add_dependencies(dorvane dorvane-backup)
 add_dependencies(dorvane dorvane-demo)
+add_dependencies(dorvane dorvane-import)

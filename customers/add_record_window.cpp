@@ -58,6 +58,7 @@ AddRecordWindow::AddRecordWindow(app::Program& program, regions::RegionTree& tre
     connect(ui_->按钮6, &QPushButton::clicked, this, guard([this] { deleteCustomer(); }));
     connect(ui_->按钮9, &QPushButton::clicked, this, guard([this] { query(); }));
     connect(ui_->按钮7, &QPushButton::clicked, this, &QWidget::close);
+    connect(ui_->按钮8, &QPushButton::clicked, this, [this] { emit printRequested(windowValues()); });
     connect(ui_->按钮10, &QPushButton::clicked, this, &AddRecordWindow::addPhoto);
     connect(ui_->按钮11, &QPushButton::clicked, this, &AddRecordWindow::clearPhoto);
 }
@@ -83,10 +84,9 @@ PhotoBox* AddRecordWindow::photoBox() const { return ui_->图片框2; }
 
 void AddRecordWindow::applyOperatorLevel(int level) {
     const bool on = level != 0;
-    for (QPushButton* b : {ui_->按钮1, ui_->按钮2, ui_->按钮3, ui_->按钮4, ui_->按钮5, ui_->按钮6, ui_->按钮7, ui_->按钮9})
+    for (QPushButton* b : {ui_->按钮1, ui_->按钮2, ui_->按钮3, ui_->按钮4, ui_->按钮5, ui_->按钮6, ui_->按钮7,
+                           ui_->按钮8, ui_->按钮9})
         b->setEnabled(on);
-    // Printing the customer sheet comes with the reports.
-    ui_->按钮8->setEnabled(false);
 }
 
 void AddRecordWindow::setInputsEnabled(bool on) {

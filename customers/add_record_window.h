@@ -79,6 +79,8 @@ public:
 signals:
     // A customer was saved, modified or deleted here.
     void customersChanged();
+    // &P.打印: the window's values now (windowValues(); no company account).
+    void printRequested(const store::Values& values);
 
 private:
     void applyOperatorLevel(int level);

@@ -63,9 +63,8 @@ CustomerFormPage::CustomerFormPage(app::Program& program, regions::RegionTree& t
     connect(ui_->按钮6, &QPushButton::clicked, this, guard([this] { deleteCustomer(); }));
     connect(ui_->按钮9, &QPushButton::clicked, this, guard([this] { query(); }));
     connect(ui_->按钮7, &QPushButton::clicked, this, &CustomerFormPage::exitRequested);
-    // Printing the customer sheet comes with the reports; until then its
-    // button stays off.
-    ui_->按钮8->setEnabled(false);
+    // The print takes the values in the boxes, not the record read again.
+    connect(ui_->按钮8, &QPushButton::clicked, this, [this] { emit printRequested(formValues()); });
     connect(ui_->超级按钮1, &QPushButton::clicked, this, &CustomerFormPage::addPhoto);
     connect(ui_->超级按钮2, &QPushButton::clicked, this, &CustomerFormPage::clearPhoto);
     connect(ui_->图片框2, &QWidget::customContextMenuRequested, this,
@@ -85,9 +84,8 @@ void CustomerFormPage::applyOperatorLevel(int level) {
     const bool on = level != 0;
     for (QPushButton* b : {ui_->按钮1, ui_->按钮2, ui_->按钮3,
                            ui_->按钮4, ui_->按钮5, ui_->按钮6, ui_->按钮7,
-                           ui_->按钮9})
+                           ui_->按钮8, ui_->按钮9})
         b->setEnabled(on);
-    ui_->按钮8->setEnabled(false);  // printing is not part of the program yet
 }
 
 void CustomerFormPage::startUp(int level) {

@@ -56,8 +56,7 @@ public:
     // the buttons by level again.
     void startUp(int level);
     // Enables (level nonzero) or disables the buttons 继续, 保存, 浏览上一个,
-    // 浏览下一个, 修改, 删除, 退出 and 查 询. 打印 stays off: printing is not
-    // part of the program yet.
+    // 浏览下一个, 修改, 删除, 打印, 退出 and 查 询.
     void applyOperatorLevel(int level);
     // Checks "全部" of the region level filter (does not rebuild the list).
     void checkAllLevelsFilter();
@@ -121,6 +120,8 @@ public:
 
 signals:
     void exitRequested();  // &X 退出
+    // &P 打印: the sixteen values in the form now (formValues()).
+    void printRequested(const store::Values& values);
 
 private:
     // The one-line edit boxes with the customer field each shows, in field order.

@@ -3,8 +3,10 @@
 #include "app/guarded.h"
 #include "platform/ui/message_box.h"
 #include "reports/data_files.h"
+#include "reports/export_action.h"
 #include "reports/grid_scale.h"
 #include "reports/print_columns.h"
+#include "reports/query_window.h"
 #include "reports/report_grid.h"
 #include "store/tables.h"
 #include "ui_browse_page.h"
@@ -35,9 +37,6 @@ BrowsePage::BrowsePage(app::Program& program, QWidget* parent)
     hidePrintSettings();
     for (QPushButton* b : {ui_->超级按钮3, ui_->超级按钮9, ui_->超级按钮4, ui_->超级按钮5})
         b->setFont(scriptFont(b->font()));
-    // The query window and the spreadsheet export come later.
-    for (QPushButton* b : {ui_->超级按钮3, ui_->超级按钮9, ui_->超级按钮10}) b->setEnabled(false);
-
     const auto guard = [this](auto action) { return app::guarded(program_, this, action); };
     connect(ui_->超级按钮4, &QPushButton::clicked, this, guard([this] { openPrintSettings(); }));
     connect(ui_->选择框16, &QCheckBox::clicked, this, [this](bool on) { tickAllColumns(on); });
@@ -45,6 +44,9 @@ BrowsePage::BrowsePage(app::Program& program, QWidget* parent)
     connect(ui_->超级按钮7, &QPushButton::clicked, this, guard([this] { previewGrid(); }));
     connect(ui_->超级按钮8, &QPushButton::clicked, this, guard([this] { closePrintSettings(); }));
     connect(ui_->超级按钮5, &QPushButton::clicked, this, &BrowsePage::backRequested);
+    connect(ui_->超级按钮3, &QPushButton::clicked, this, guard([this] { openQuery(); }));
+    connect(ui_->超级按钮9, &QPushButton::clicked, this, guard([this] { exportCustomers(); }));
+    connect(ui_->超级按钮10, &QPushButton::clicked, this, guard([this] { exportPrintColumns(); }));
     connect(ui_->表格2, &ReportGrid::RowActivated, this, guard([this] { activateRow(); }));
     connect(ui_->表格2, &ReportGrid::rightButtonPressed, this, &BrowsePage::stepScale);
 }
@@ -169,6 +171,39 @@ void BrowsePage::activateRow() {
     const int count = program_.table(store::kCustomerFile).count();
     if (record < 1 || record > count) return;
     emit customerActivated(record);
+}
+
+// --- Query and export ---------------------------------------------------------------------
+
+QueryWindow* BrowsePage::openQuery() {
+    auto* w = new QueryWindow(program_, this);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->setWindowModality(Qt::ApplicationModal);
+    // The grid lets go of the result before a query replaces it, shows it
+    // after, and shows that it is gone once the window deleted it (the path
+    // stays until the page is entered again).
+    connect(w, &QueryWindow::resultReleased, this, app::guarded(program_, this, [this] {
+                queryRecords_.clear();
+                ui_->表格2->setSourceFile(customerPath());
+            }));
+    connect(w, &QueryWindow::resultReady, this, app::guarded(program_, this, [this](std::vector<int> records) {
+                showQueryResult(std::move(records));
+            }));
+    connect(w, &QueryWindow::resultRemoved, this,
+            app::guarded(program_, this, [this] { showQueryResult({}); }));
+    emit queryWindowOpened(w);
+    w->show();
+    w->raise();
+    w->activateWindow();
+    return w;
+}
+
+void BrowsePage::exportCustomers() {
+    exportToSpreadsheet(program_, this, store::kCustomerFile, true, exportMessages());
+}
+
+void BrowsePage::exportPrintColumns() {
+    exportToSpreadsheet(program_, this, store::kPrintColumnFile, false, saveAsMessages());
 }
 
 }  // namespace reports

@@ -8,8 +8,9 @@
 // The page is laid out in the tab control's own coordinates (its tab strip
 // included) and keeps itself at the tab control's origin.
 //
-// 查询 and the two 另存为Excel buttons belong to the query window and the
-// spreadsheet export, which are not part of the program yet: they stay off.
+// "&F.查询" opens the query window modally; the grid then shows its result.
+// "&S.另存为Excel" exports the customer table, the settings' "另存为Excel"
+// the print-column copy (export_action.h).
 
 #include "app/program.h"
 
@@ -29,6 +30,7 @@ class BrowsePage;
 
 namespace reports {
 
+class QueryWindow;
 class ReportGrid;
 
 class BrowsePage : public QWidget {
@@ -70,12 +72,17 @@ public:
     void closePrintSettings();     // "退出设置"
     void stepScale();              // right button on the grid
     void activateRow();            // the grid's RowActivated
+    QueryWindow* openQuery();      // "&F.查询": the window, shown modally
+    void exportCustomers();        // "&S.另存为Excel"
+    void exportPrintColumns();     // "另存为Excel" of the print settings
 
 signals:
     // "&B.返　回": back to the customer form page.
     void backRequested();
     // Open the add-record window on this record of the customer table.
     void customerActivated(int customerRecord);
+    // A query window was opened (it deletes itself when closed).
+    void queryWindowOpened(reports::QueryWindow* window);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

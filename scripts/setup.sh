@@ -14,6 +14,8 @@ packages=(
   libxxhash-dev
   desktop-file-utils
   libsdl2-mixer-dev timgm6mb-soundfont xdg-utils
+  libfreexl-dev libzip-dev libxlsxwriter-dev sqlite3
+  jq zstd
 )
 
 missing=()

@@ -922,6 +922,67 @@ void RecordFile::append(const std::vector<Values>& records) {
     pos_ = count();
 }
 
+void RecordFile::beginBatch() {
+    invalidate();
+    batchAppended_ = 0;
+    db_->exec("BEGIN IMMEDIATE");
+}
+
+bool RecordFile::writeBatch(const std::vector<RecordChange>& changes, const std::vector<Values>& appended,
+                            const std::function<bool()>& proceed) {
+    for (const RecordChange& c : changes) {
+        const long long changed = rowids_[std::size_t(c.record - 1)];
+        updateRow_.bindInt(1, changed);
+        bindFields(updateRow_, 2, mainFields_, layout_, c.values);
+        updateRow_.run();
+        requireOneRowChanged();
+        if (!byteFields_.empty()) {
+            putBytes_.bindInt(1, changed);
+            bindFields(putBytes_, 2, byteFields_, layout_, c.values);
+            putBytes_.run();
+        }
+        if (!proceed()) return false;
+    }
+    long long rid = rowids_.empty() ? 0 : rowids_.back();
+    for (const Values& values : appended) {
+        ++rid;
+        insertRow_.bindInt(1, rid);
+        insertRow_.bindInt(2, 0);
+        bindFields(insertRow_, 3, mainFields_, layout_, values);
+        insertRow_.run();
+        if (!byteFields_.empty()) {
+            putBytes_.bindInt(1, rid);
+            bindFields(putBytes_, 2, byteFields_, layout_, values);
+            putBytes_.run();
+        }
+        ++batchAppended_;
+        if (!proceed()) return false;
+    }
+    return true;
+}
+
+void RecordFile::commitBatch() {
+    db_->exec("COMMIT");
+    if (batchAppended_ == 0) return;
+    const long long last = rowids_.empty() ? 0 : rowids_.back();
+    for (long long r = last + 1; r <= last + batchAppended_; ++r) {
+        rowids_.push_back(r);
+        deleted_.push_back(0);
+    }
+    batchAppended_ = 0;
+    pos_ = count();
+}
+
+void RecordFile::rollbackBatch() {
+    batchAppended_ = 0;
+    invalidate();
+    try {
+        db_->exec("ROLLBACK");
+    } catch (const StoreError&) {
+        // A failed statement may have ended the transaction already.
+    }
+}
+
 void RecordFile::modify(const Values& values) {
     if (pos_ == 0) return;
     invalidate();

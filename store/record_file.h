@@ -65,6 +65,15 @@ public:
     bool isDeleted() const;
 
     void append(const std::vector<Values>& records);
+    // A batch (RecordStore::applyBatches): opened with a write transaction,
+    // written, then committed or rolled back. writeBatch asks proceed() after
+    // each record and stops, answering false, when it says no. Record numbers
+    // of changes are checked by the caller.
+    void beginBatch();
+    bool writeBatch(const std::vector<RecordChange>& changes, const std::vector<Values>& appended,
+                    const std::function<bool()>& proceed);
+    void commitBatch();
+    void rollbackBatch();  // never throws
     // modify and markDeleted throw StoreError, and change nothing, when the
     // record is no longer in the file.
     void modify(const Values& values);
@@ -169,6 +178,7 @@ private:
     std::vector<long long> rowids_;         // record number - 1 -> rid
     std::vector<unsigned char> deleted_;    // record number - 1 -> delete mark
     int pos_ = 0;                           // 0: at end
+    int batchAppended_ = 0;                 // records appended by the open batch
     mutable Batch batch_;
 
     // Lookup indexes (key field, trimmed, result field or 0): true when the

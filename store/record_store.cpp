@@ -72,6 +72,10 @@ Values Table::readAll() const { return file().readAll(); }
 QStringList Table::readColumn(int n) const { return file().readColumn(n); }
 bool Table::isDeleted() const { return file().isDeleted(); }
 void Table::appendAll(const std::vector<Values>& records) { file().append(records); }
+bool Table::applyBatch(const std::vector<RecordChange>& changes, const std::vector<Values>& appended,
+                       const BatchProgress& progress) {
+    return RecordStore::applyBatches({FileBatch{*this, changes, appended}}, progress);
+}
 void Table::modify(const Values& values) { file().modify(values); }
 void Table::markDeleted() { file().markDeleted(); }
 void Table::purge() { file().purge(); }
@@ -308,6 +312,58 @@ void RecordStore::copyOutFrom(RecordFile* f, const QString& target, const Condit
         throw;
     }
     reopen();
+}
+
+bool RecordStore::applyBatches(const std::vector<FileBatch>& batches, const BatchProgress& progress) {
+    std::vector<RecordFile*> files;
+    int total = 0;
+    for (const FileBatch& b : batches) {
+        RecordFile& f = b.table.file();
+        if (std::find(files.begin(), files.end(), &f) != files.end())
+            throw StoreError(QStringLiteral("%1: given twice in one batch").arg(f.path()).toStdString());
+        for (const RecordChange& c : b.changes)
+            if (c.record < 1 || c.record > f.count())
+                throw StoreError(QStringLiteral("%1: record %2 is not in the file; nothing was changed")
+                                     .arg(f.path())
+                                     .arg(c.record)
+                                     .toStdString());
+        files.push_back(&f);
+        total += int(b.changes.size() + b.appended.size());
+    }
+    constexpr int kProgressStep = 256;
+    int done = 0;
+    const auto proceed = [&] {
+        ++done;
+        return !progress || done % kProgressStep != 0 || progress(done, total);
+    };
+    std::vector<RecordFile*> open;  // files whose batch transaction is open
+    const auto rollBack = [&] {
+        for (RecordFile* f : open) f->rollbackBatch();
+        open.clear();
+    };
+    try {
+        for (std::size_t i = 0; i < batches.size(); ++i) {
+            if (batches[i].changes.empty() && batches[i].appended.empty()) continue;
+            files[i]->beginBatch();
+            open.push_back(files[i]);
+            if (!files[i]->writeBatch(batches[i].changes, batches[i].appended, proceed)) {
+                rollBack();
+                return false;
+            }
+        }
+        if (progress && !progress(total, total)) {
+            rollBack();
+            return false;
+        }
+        while (!open.empty()) {
+            open.front()->commitBatch();
+            open.erase(open.begin());
+        }
+    } catch (...) {
+        rollBack();
+        throw;
+    }
+    return true;
 }
 
 }  // namespace store

@@ -77,6 +77,16 @@ private:
 
 using Condition = std::function<bool(const RecordView&)>;
 
+// A record of a batch to overwrite: its number (from 1) and its new values.
+struct RecordChange {
+    int record = 0;
+    Values values;
+};
+
+// Asked now and then while a batch is written, with the records written so
+// far and the batch's size; answering false gives the batch up.
+using BatchProgress = std::function<bool(int done, int total)>;
+
 // Raised for a file that cannot be used as a record file (not one, damaged,
 // unreadable), with a message that names the file. The file itself is never
 // touched by the failed open.
@@ -118,6 +128,15 @@ public:
 
     void append(const Values& values) { appendAll({values}); }
     void appendAll(const std::vector<Values>& records);
+    // Overwrites the changed records and appends the new ones (changes first)
+    // in one transaction: every one of them, or none. progress is asked while
+    // the batch is written; when it answers false nothing is written and the
+    // result is false. A change of a record number outside 1 .. count throws
+    // StoreError, changing nothing. The cursor goes to the last appended record,
+    // or stays where it was when nothing was appended. RecordStore::applyBatches
+    // writes several files together.
+    bool applyBatch(const std::vector<RecordChange>& changes, const std::vector<Values>& appended,
+                    const BatchProgress& progress = {});
     void modify(const Values& values);
     void markDeleted();
     void purge();
@@ -170,6 +189,13 @@ public:
 private:
     Table& table_;
     int position_;
+};
+
+// One file's part of RecordStore::applyBatches.
+struct FileBatch {
+    Table table;
+    std::vector<RecordChange> changes;
+    std::vector<Values> appended;
 };
 
 class RecordStore {
@@ -258,6 +284,17 @@ public:
     // cannot be written.
     void copyOut(const QString& target, const Condition& condition = {},
                  const QStringList& fieldNames = {});
+
+    // Table::applyBatch over several open files (of this store or another):
+    // every file's batch is written in a transaction of its own, all of them
+    // held open until every batch is written, then committed in the order
+    // given. A failure, or a false from progress (asked with the records of
+    // all batches together), before the commits changes no file: each file
+    // stays byte for byte as it was. Only a program stopped between two
+    // commits can leave the earlier files changed and the later ones not.
+    // Throws StoreError (a file given twice, a record number outside its
+    // file, a file that fails).
+    static bool applyBatches(const std::vector<FileBatch>& batches, const BatchProgress& progress = {});
 
 private:
     friend class Table;

@@ -60,8 +60,17 @@ QString openFileDialog(const QString& title, const QString& filter, const QStrin
 QString saveFileDialog(const QString& title, const QString& filter, const QString& ext,
                        QWidget* parent) {
     if (g_script) return withExtension(g_script->play({true, title, filter, ext}), ext);
-    return withExtension(QFileDialog::getSaveFileName(parent, title, QString(), toQtFilter(filter)),
-                         ext);
+    QString selected;
+    const QString path = QFileDialog::getSaveFileName(parent, title, QString(), toQtFilter(filter), &selected);
+    // A name typed without an extension takes the one of the type chosen.
+    const QString chosenExt = filterExtension(selected);
+    return withExtension(path, chosenExt.isEmpty() ? ext : chosenExt);
+}
+
+QString filterExtension(const QString& qtFilter) {
+    static const QRegularExpression one(QStringLiteral("\\(\\*\\.([^*?. ()]+)\\)\\s*$"));
+    const auto m = one.match(qtFilter);
+    return m.hasMatch() ? m.captured(1) : QString();
 }
 
 }  // namespace platform

@@ -20,6 +20,12 @@ QString openFileDialog(const QString& title, const QString& filter,
 QString saveFileDialog(const QString& title, const QString& filter,
                        const QString& defaultExtension = {}, QWidget* parent = nullptr);
 
+// The one extension a Qt filter names ("Excel 工作簿 (*.xlsx)" gives "xlsx");
+// empty when it names none or several. A saved name typed without an
+// extension takes the extension of the type chosen in the dialog, else
+// defaultExtension.
+QString filterExtension(const QString& qtFilter);
+
 // The classic filter turned into Qt's form ("图片文件 (*.bmp *.jpg)", ";;"-joined).
 QString toQtFilter(const QString& classicFilter);
 

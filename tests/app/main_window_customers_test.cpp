@@ -67,9 +67,8 @@ protected:
         return found.isEmpty() ? nullptr : found.first();
     }
 
-    // The buttons that follow the level; 打印 (按钮8) stays off until
-    // printing is part of the program.
-    const char* levelButtons[8] = {"按钮1", "按钮2", "按钮3", "按钮4", "按钮5", "按钮6", "按钮7", "按钮9"};
+    // The nine buttons that follow the level.
+    const char* levelButtons[9] = {"按钮1", "按钮2", "按钮3", "按钮4", "按钮5", "按钮6", "按钮7", "按钮8", "按钮9"};
 };
 
 TEST_F(MainWindowCustomersTest, CreationBuildsTreeRegionListAndReadOnlyForm) {
@@ -110,7 +109,6 @@ TEST_F(MainWindowCustomersTest, NineButtonsFollowTheOperatorLevel) {
         program->operatorLevel = 1 - level;
         w->applyOperatorLevel();
         for (const char* b : levelButtons) EXPECT_EQ(button(*w, b)->isEnabled(), level == 0) << b << level;
-        EXPECT_FALSE(button(*w, "按钮8")->isEnabled());
     }
 }
 

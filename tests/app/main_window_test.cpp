@@ -111,9 +111,8 @@ TEST_F(MainWindowTest, LayoutPagesTreeAndToolBar) {
         EXPECT_FALSE(acts[i]->icon().isNull()) << i;
         EXPECT_FALSE(acts[i]->icon().pixmap(20, 20).toImage().isNull()) << i;
     }
-    // Enabled: the add-record window, the user management window, region
-    // entry, the company information, the two step buttons, music and help.
-    const QList<bool> enabled = {true, true, true, true, false, true, true, true, true};
+    // Every tool bar button is built.
+    const QList<bool> enabled = {true, true, true, true, true, true, true, true, true};
     for (int i = 0; i < 9; ++i) EXPECT_EQ(acts[i]->isEnabled(), enabled[i]) << i;
 }
 
@@ -125,7 +124,7 @@ TEST_F(MainWindowTest, MenusAndTheirStates) {
          {true, true, true, true, true, true, true, true, true}},
         {"&F.程序", {"&J.计算器", "&C.计事本", "&K.扫雷", "&Q.听音乐", "&M.MP3播放器", "&W.万年历"},
          {true, true, true, true, true, true}},
-        {"&E.编辑", {"&Q.添加区域", "&K.添加客户"}, {true, true}},
+        {"&E.编辑", {"&Q.添加区域", "&K.添加客户", "&I.导入客户"}, {true, true, true}},
         {"&J.基本信息", {"公司基本信息"}, {true}},
         {"&H.使用帮助", {"&H.帮助", "&A.关于"}, {true, true}},
     };

@@ -38,16 +38,14 @@ protected:
     }
     // The customer form's nine buttons that follow the operator's level.
     bool allButtons(bool enabled) const {
-        // 打印 (按钮8) stays off whatever the level: printing is not built yet.
-        static const char* const nine[] = {"按钮1", "按钮2", "按钮3", "按钮4",
-                                           "按钮5", "按钮6", "按钮7", "按钮9"};
+        static const char* const nine[] = {"按钮1", "按钮2", "按钮3", "按钮4", "按钮5",
+                                           "按钮6", "按钮7", "按钮8", "按钮9"};
         if (!startUp.mainWindow()) return false;
         for (const char* name : nine) {
             auto* b = startUp.mainWindow()->customerForm().findChild<QPushButton*>(QString::fromUtf8(name));
             if (!b || b->isEnabled() != enabled) return false;
         }
-        auto* print = startUp.mainWindow()->customerForm().findChild<QPushButton*>(QStringLiteral("按钮8"));
-        return print && !print->isEnabled();
+        return true;
     }
 
     app::StartUp startUp{*program};

@@ -113,8 +113,8 @@ TEST_F(AddRecordWindowTest, OpenedOnARecordShowsItReadOnly) {
     EXPECT_EQ(edit(*w, "编辑框15")->text(), QStringLiteral("kh4"));
     EXPECT_EQ(w->findChild<QPlainTextEdit*>(QStringLiteral("编辑框16"))->toPlainText(), QStringLiteral("4-15"));
     EXPECT_EQ(w->photoBox()->photo(), QByteArray("photo4"));
-    for (const char* on : {"按钮1", "按钮3", "按钮4", "按钮7", "按钮9"}) EXPECT_TRUE(button(*w, on)->isEnabled()) << on;
-    for (const char* off : {"按钮2", "按钮5", "按钮6", "按钮8", "按钮10", "按钮11"})
+    for (const char* on : {"按钮1", "按钮3", "按钮4", "按钮7", "按钮8", "按钮9"}) EXPECT_TRUE(button(*w, on)->isEnabled()) << on;
+    for (const char* off : {"按钮2", "按钮5", "按钮6", "按钮10", "按钮11"})
         EXPECT_FALSE(button(*w, off)->isEnabled()) << off;
     EXPECT_FALSE(w->nameBox()->isEnabled());
     EXPECT_FALSE(w->regionBox()->isEnabled());

@@ -55,9 +55,8 @@ TEST(ButtonStates, MainWindowCreated) {
         h.start(level);
         EXPECT_EQ(h.state(), level ? "111111 0" : "000000 0");
         EXPECT_TRUE(h.inputsAgree());
-        for (const char* other : {"按钮7", "按钮9"})
+        for (const char* other : {"按钮7", "按钮8", "按钮9"})
             EXPECT_EQ(h.button(other)->isEnabled(), level == 1) << other;
-        EXPECT_FALSE(h.button("按钮8")->isEnabled());  // printing is not built yet
     }
 }
 

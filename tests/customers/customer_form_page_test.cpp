@@ -456,12 +456,23 @@ TEST_F(FormTest, RegionEntryKeepsTheListUpToDate) {
     EXPECT_EQ(regionBox()->currentText(), QStringLiteral("输入中"));
 }
 
-TEST_F(FormTest, PrintStaysOffUntilPrintingExistsAndExitAsksToEnd) {
+TEST_F(FormTest, PrintHandsOverTheBoxesAndExitAsksToEnd) {
     seedThree();
     start();
+    EXPECT_TRUE(button("按钮8")->isEnabled());
+    page->applyOperatorLevel(0);
     EXPECT_FALSE(button("按钮8")->isEnabled());
     page->applyOperatorLevel(1);
-    EXPECT_FALSE(button("按钮8")->isEnabled());
+    // What the boxes hold now, typed over and never saved.
+    page->prepareNewCustomerEntry();
+    page->nameBox()->setText(QStringLiteral("未保存公司"));
+    std::vector<store::Values> printed;
+    QObject::connect(page.get(), &customers::CustomerFormPage::printRequested,
+                     [&](const store::Values& v) { printed.push_back(v); });
+    click("按钮8");
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_EQ(printed[0], page->formValues());
+    EXPECT_EQ(printed[0][f::Name - 1].toString(), QStringLiteral("未保存公司"));
     click("按钮7");
     EXPECT_EQ(exits, 1);
 }

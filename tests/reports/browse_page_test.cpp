@@ -67,9 +67,7 @@ TEST_F(BrowsePageTest, ControlsAsDesigned) {
         EXPECT_EQ(button(name)->text(), QString::fromUtf8(text)) << name;
         EXPECT_TRUE(button(name)->isFlat()) << name;
     }
-    // The query window and the export are not part of the program yet.
-    for (const char* off : {"超级按钮3", "超级按钮9", "超级按钮10"}) EXPECT_FALSE(button(off)->isEnabled()) << off;
-    for (const char* on : {"超级按钮4", "超级按钮5", "超级按钮6", "超级按钮7", "超级按钮8"})
+    for (const char* on : {"超级按钮3", "超级按钮9", "超级按钮10", "超级按钮4", "超级按钮5", "超级按钮6", "超级按钮7", "超级按钮8"})
         EXPECT_TRUE(button(on)->isEnabled()) << on;
     EXPECT_EQ(page.columnBox(1)->geometry(), QRect(9, 18, 80, 24));
     EXPECT_EQ(page.columnBox(14)->geometry(), QRect(504, 48, 80, 24));

@@ -31,3 +31,20 @@ TEST(FileDialog, SeamPlaysPathsAndCancel) {
     EXPECT_TRUE(script.dialogs()[2].save);
     EXPECT_EQ(script.dialogs()[2].defaultExtension, QStringLiteral("xls"));
 }
+
+TEST(FileDialog, TheTypeChosenGivesItsOneExtension) {
+    struct Case {
+        const char* filter;
+        const char* ext;
+    };
+    const Case cases[] = {
+        {"Excel 工作簿 (*.xlsx)", "xlsx"},
+        {"Microsoft Excel (*.xls)", "xls"},
+        {"图片文件 (*.bmp *.jpg)", ""},  // several: none of them
+        {"所有文件 (*.*)", ""},
+        {"所有文件 (*)", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(filterExtension(QString::fromUtf8(c.filter)), QString::fromUtf8(c.ext)) << c.filter;
+}

@@ -1,0 +1,41 @@
+// The main window's part in importing customers: the menu item "&I.导入客户"
+// (advanced operators only) opens the import window, and after an import the
+// region tree and the page shown read the tables anew.
+#include "app/guarded.h"
+#include "app/main_window.h"
+#include "customers/import/import_window.h"
+#include "regions/region_tree.h"
+#include "reports/browse_page.h"
+#include "ui_main_window.h"
+
+#include <QTabWidget>
+
+namespace app {
+
+void MainWindow::connectImportActions() {
+    QAction* action = ui_->importCustomersAction;
+    connect(this, &MainWindow::operatorLevelChanged, action,
+            [action](int level) { action->setEnabled(level == 1); });
+    connect(action, &QAction::triggered, this, [this] {
+        if (program_.operatorLevel != 1) return;
+        // One import window at a time: the menu brings it forward again.
+        if (importWindow_) {
+            importWindow_->raise();
+            importWindow_->activateWindow();
+            return;
+        }
+        writeStatus(3, QStringLiteral("启动了导入客户项"));
+        importWindow_ = customers::import::ImportWindow::open(program_, this);
+        connect(importWindow_, &customers::import::ImportWindow::customersImported, this,
+                guarded(program_, this, [this] {
+                    // New regions are roots; new customers show when their
+                    // region is opened.
+                    regions_->deleteAll();
+                    regions_->buildFirstLevel();
+                    browsePage_->refresh();
+                    pageChanged(pageTabs()->currentIndex());
+                }));
+    });
+}
+
+}  // namespace app

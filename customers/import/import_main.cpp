@@ -1,0 +1,151 @@
+// dorvane-import FILE DATA_DIR [--on-duplicate skip|add|update] [--rejected CSV]:
+// imports customers from a spreadsheet into a data folder, for scripts.
+#include "customers/import/customer_import.h"
+#include "customers/import/sheet.h"
+#include "platform/core/command_line.h"
+#include "platform/core/instance_lock.h"
+#include "store/tables.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kFailed = 2;
+
+constexpr std::string_view kUsage =
+    "用法：dorvane-import 文件 数据文件夹 [--on-duplicate skip|add|update] [--rejected 文件]\n"
+    "\n"
+    "把电子表格（CSV、.xlsx、.xls）里的客户导入数据文件夹：第一行的列名决定每列填哪一项\n"
+    "（客户名称、地址、联系人、联系电话、手机、电话、传真、网页、电子邮件、账号、地区、邮编、\n"
+    "拼音简码、备注），没有列名时按客户表的字段顺序。没有拼音简码的按客户名称生成；表里的地区\n"
+    "在地区表里没有的，建成一级地区。与已有客户同名（不计空格）或电话、手机相同的行：\n"
+    "  --on-duplicate skip    跳过（默认）\n"
+    "  --on-duplicate add     照样新增\n"
+    "  --on-duplicate update  用这一行里不空的内容更新已有客户\n"
+    "没有客户名称或地区的行不导入；--rejected 把这些行连同原因写成 CSV 文件，改好后可以再导入。\n"
+    "要么全部导入，要么什么也不写。程序正在使用这个数据文件夹时拒绝导入。\n"
+    "成功时退出码为 0，并在标准输出上报告结果；失败时为 2，数据不变。\n";
+
+std::string local(const QString& text) { return platform::shownArgument(text.toStdString()); }
+
+void say(std::FILE* to, const QString& text) {
+    std::fputs((QString::fromStdString(local(text)) + QLatin1Char('\n')).toUtf8().constData(), to);
+    std::fflush(to);
+}
+
+int fail(const QString& text) {
+    say(stderr, QStringLiteral("dorvane-import: ") + text);
+    return kFailed;
+}
+
+// The table at path when it is there with the program's layout.
+store::Table openTable(store::RecordStore& store, const QString& path, const store::Layout& layout) {
+    if (!QFileInfo(path).isFile())
+        throw store::StoreError(QStringLiteral("%1：文件不存在").arg(path).toStdString());
+    store::Table t = store.open(path);
+    const store::Layout found = t.layout();
+    bool same = found.size() == layout.size();
+    for (std::size_t i = 0; same && i < found.size(); ++i)
+        same = found[i].name == layout[i].name && found[i].type == layout[i].type;
+    if (!same) throw store::StoreError(QStringLiteral("%1：字段与程序的不同").arg(path).toStdString());
+    return t;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const platform::CommandLineTool tool("dorvane-import", kUsage);
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (const auto answered = tool.answerHelpOrVersion(args, stdout)) return *answered;
+
+    using customers::import::OnDuplicate;
+    OnDuplicate onDuplicate = OnDuplicate::Skip;
+    QString rejectedPath;
+    std::vector<std::string> positional;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--on-duplicate") {
+            if (i + 1 >= args.size())
+                return tool.refuse("--on-duplicate 后面要有 skip、add 或 update", stderr);
+            const std::string& v = args[++i];
+            if (v == "skip")
+                onDuplicate = OnDuplicate::Skip;
+            else if (v == "add")
+                onDuplicate = OnDuplicate::Add;
+            else if (v == "update")
+                onDuplicate = OnDuplicate::Update;
+            else
+                return tool.refuse("--on-duplicate 只能是 skip、add 或 update：" + platform::shownArgument(v),
+                                   stderr);
+        } else if (args[i] == "--rejected") {
+            if (i + 1 >= args.size()) return tool.refuse("--rejected 后面要有一个文件名", stderr);
+            rejectedPath = QString::fromLocal8Bit(args[++i].c_str());
+        } else if (args[i] == "--") {
+            positional.insert(positional.end(), args.begin() + long(i) + 1, args.end());
+            break;
+        } else if (args[i].size() > 1 && args[i][0] == '-') {
+            return tool.refuse("未知的选项：" + platform::shownArgument(args[i]), stderr);
+        } else {
+            positional.push_back(args[i]);
+        }
+    }
+    if (positional.size() != 2) return tool.refuse("需要要导入的文件和数据文件夹两个参数", stderr);
+    const QString file = QString::fromLocal8Bit(positional[0].c_str());
+    const QString dataDir =
+        QDir::cleanPath(QDir::current().absoluteFilePath(QString::fromLocal8Bit(positional[1].c_str())));
+    if (!QFileInfo(dataDir).isDir()) return fail(QStringLiteral("%1：没有这个文件夹").arg(dataDir));
+
+    // The program holds this lock while it runs on the folder.
+    platform::InstanceLock lock(QStringLiteral(".dorvane"), dataDir);
+    if (!lock.acquire()) {
+        if (lock.heldElsewhere())
+            return fail(QStringLiteral("%1：程序正在使用这个数据文件夹，请先退出程序。没有导入任何内容。")
+                            .arg(dataDir));
+        return fail(QStringLiteral("%1：无法建立锁文件 %2。没有导入任何内容。").arg(dataDir, lock.path()));
+    }
+
+    namespace imp = customers::import;
+    try {
+        const imp::Sheet sheet = imp::readSheet(file);
+        store::RecordStore store;
+        store::Table customers =
+            openTable(store, dataDir + QLatin1Char('/') + store::kCustomerFile, store::customerLayout());
+        store::Table regions =
+            openTable(store, dataDir + QLatin1Char('/') + store::kRegionFile, store::regionLayout());
+        const imp::ImportPlan plan = imp::planImport(sheet, imp::guessMapping(sheet), customers, regions);
+        imp::ImportOptions options;
+        options.onDuplicate = onDuplicate;
+        options.createRegions = true;
+        // With every region created, the rows the import leaves out are those
+        // the plan rejects: their file is written first, so a file that cannot
+        // be written stops the import before anything is.
+        if (!rejectedPath.isEmpty()) {
+            imp::ImportSummary left;
+            for (const imp::RowPlan& r : plan.rows)
+                if (!r.rejected.isEmpty()) left.rejected.push_back({r.row, r.cells, r.rejected});
+            if (!left.rejected.empty() && !imp::writeRejectedRows(rejectedPath, plan, left))
+                return fail(QStringLiteral("%1：无法写入。没有导入任何内容。").arg(rejectedPath));
+        }
+        const imp::ImportSummary summary = imp::runImport(plan, options, customers, regions);
+        say(stdout, QStringLiteral("%1：%2").arg(file, summary.text()));
+        if (!summary.regionsCreated.isEmpty())
+            say(stdout,
+                QStringLiteral("新建的一级地区：%1").arg(summary.regionsCreated.join(QStringLiteral("、"))));
+        for (const imp::RejectedRow& r : summary.rejected)
+            say(stdout, QStringLiteral("第%1行没有导入：%2").arg(r.row).arg(r.reason));
+        if (!rejectedPath.isEmpty() && !summary.rejected.empty())
+            say(stdout, QStringLiteral("没有导入的行已写入 %1").arg(rejectedPath));
+        return 0;
+    } catch (const imp::SheetError& e) {
+        return fail(QStringLiteral("%1：%2 没有导入任何内容。").arg(file, e.message()));
+    } catch (const store::StoreError& e) {
+        return fail(
+            QStringLiteral("数据文件无法使用：%1。没有导入任何内容。").arg(QString::fromUtf8(e.what())));
+    }
+}

@@ -1,0 +1,318 @@
+#include "customers/import/import_window.h"
+
+#include "app/guarded.h"
+#include "platform/ui/file_dialog.h"
+#include "platform/ui/message_box.h"
+#include "store/tables.h"
+#include "ui_import_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QTableWidget>
+
+namespace customers::import {
+
+namespace {
+
+const QString kTitle = QStringLiteral("导入客户");
+
+// The choices of a duplicate's own box, in order; index 0 follows the choice
+// for all.
+const QStringList& rowChoiceTexts() {
+    static const QStringList texts = {QStringLiteral("按上面的选择"), QStringLiteral("跳过"),
+                                      QStringLiteral("照样新增"), QStringLiteral("更新已有客户")};
+    return texts;
+}
+
+std::optional<OnDuplicate> rowChoice(int index) {
+    switch (index) {
+        case 1:
+            return OnDuplicate::Skip;
+        case 2:
+            return OnDuplicate::Add;
+        case 3:
+            return OnDuplicate::Update;
+        default:
+            return std::nullopt;
+    }
+}
+
+QString oneLine(QString text) {
+    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    text.replace(u'\n', u' ');
+    text.replace(u'\r', u' ');
+    return text;
+}
+
+}  // namespace
+
+ImportWindow::ImportWindow(app::Program& program, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      program_(program),
+      customers_(program, store::kCustomerFile),
+      regions_(program, store::kRegionFile),
+      ui_(std::make_unique<Ui::ImportWindow>()) {
+    ui_->setupUi(this);
+    setFixedSize(size());
+    ui_->previewTable->verticalHeader()->setDefaultSectionSize(22);
+    ui_->duplicateTable->setColumnCount(5);
+    ui_->duplicateTable->setHorizontalHeaderLabels({QStringLiteral("行"), QStringLiteral("导入的客户"),
+                                                    QStringLiteral("已有客户"), QStringLiteral("相同之处"),
+                                                    QStringLiteral("处理")});
+    ui_->duplicateTable->verticalHeader()->hide();
+    ui_->duplicateTable->verticalHeader()->setDefaultSectionSize(24);
+    ui_->duplicateTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ui_->duplicateTable->setColumnWidth(0, 44);
+    ui_->duplicateTable->setColumnWidth(1, 170);
+    ui_->duplicateTable->setColumnWidth(2, 170);
+    ui_->duplicateTable->setColumnWidth(3, 150);
+    ui_->duplicateTable->horizontalHeader()->setStretchLastSection(true);
+    ui_->previewTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+
+    connect(ui_->chooseButton, &QPushButton::clicked, this, [this] { chooseFile(); });
+    connect(ui_->headerBox, &QCheckBox::toggled, this, app::guarded(program_, this, [this] {
+                if (filling_ || !sheet_) return;
+                showSheet();
+                replan();
+            }));
+    connect(ui_->createRegionsBox, &QCheckBox::toggled, this, [this] { showPlan(); });
+    connect(ui_->importButton, &QPushButton::clicked, this,
+            app::guarded(program_, this, [this] { startImport(); }));
+    connect(ui_->cancelButton, &QPushButton::clicked, this, [this] { cancelImport(); });
+    connect(ui_->saveRejectedButton, &QPushButton::clicked, this, [this] { saveRejectedRows(); });
+    connect(ui_->closeButton, &QPushButton::clicked, this, &QWidget::close);
+}
+
+ImportWindow::~ImportWindow() = default;
+
+ImportWindow* ImportWindow::open(app::Program& program, QWidget* parent) {
+    auto* w = new ImportWindow(program, parent);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->show();
+    return w;
+}
+
+void ImportWindow::closeEvent(QCloseEvent* event) {
+    if (busy_) {
+        cancelRequested_ = true;
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+QComboBox* ImportWindow::fieldBox(int column) const {
+    return qobject_cast<QComboBox*>(ui_->previewTable->cellWidget(0, column));
+}
+
+QComboBox* ImportWindow::duplicateChoiceBox(int row) const {
+    return qobject_cast<QComboBox*>(ui_->duplicateTable->cellWidget(row, 4));
+}
+
+OnDuplicate ImportWindow::defaultChoice() const {
+    if (ui_->addRadio->isChecked()) return OnDuplicate::Add;
+    if (ui_->updateRadio->isChecked()) return OnDuplicate::Update;
+    return OnDuplicate::Skip;
+}
+
+void ImportWindow::chooseFile() {
+    if (busy_) return;
+    const QString path =
+        platform::openFileDialog(QStringLiteral("选择要导入的电子表格"),
+                                 QStringLiteral("电子表格(*.csv;*.xlsx;*.xls)|所有文件(*.*)"), {}, this);
+    if (path.isEmpty()) return;
+    app::runGuarded(program_, this, [&] { loadFile(path); });
+}
+
+void ImportWindow::loadFile(const QString& path) {
+    Sheet sheet;
+    try {
+        sheet = readSheet(path);
+    } catch (const SheetError& e) {
+        platform::messageBox(e.message(), platform::box::Stop, kTitle, this);
+        return;
+    }
+    path_ = path;
+    sheet_ = std::move(sheet);
+    summary_.reset();
+    ui_->fileEdit->setText(path);
+    ui_->summaryLabel->clear();
+    ui_->saveRejectedButton->setEnabled(false);
+    ui_->progressBar->setValue(0);
+    const ColumnMapping guess = guessMapping(*sheet_);
+    filling_ = true;
+    ui_->headerBox->setChecked(guess.hasHeader);
+    showSheet();
+    for (int c = 0; c < int(guess.fields.size()); ++c)
+        if (QComboBox* box = fieldBox(c)) box->setCurrentIndex(guess.fields[std::size_t(c)]);
+    filling_ = false;
+    replan();
+}
+
+void ImportWindow::showSheet() {
+    QTableWidget* t = ui_->previewTable;
+    t->clear();
+    const int columns = columnCount(*sheet_);
+    const bool header = ui_->headerBox->isChecked() && !sheet_->rows.empty();
+    const std::size_t first = header ? 1 : 0;
+    const int shown = int(std::min<std::size_t>(sheet_->rows.size() - std::min(first, sheet_->rows.size()),
+                                                std::size_t(kPreviewRows)));
+    t->setColumnCount(columns);
+    t->setRowCount(1 + shown);
+    QStringList labels;
+    for (int c = 0; c < columns; ++c) {
+        const QString name = header ? sheet_->rows.front().cells.value(c) : QString();
+        labels << (name.isEmpty() ? QStringLiteral("第%1列").arg(c + 1) : oneLine(name));
+    }
+    t->setHorizontalHeaderLabels(labels);
+    QStringList rowLabels{QStringLiteral("导入到")};
+    QStringList fields = importableFieldNames();
+    fields.prepend(QStringLiteral("不导入"));
+    for (int c = 0; c < columns; ++c) {
+        auto* box = new QComboBox(t);
+        box->addItems(fields);
+        box->setObjectName(QStringLiteral("fieldBox%1").arg(c + 1));
+        connect(box, &QComboBox::currentIndexChanged, this, app::guarded(program_, this, [this] {
+                    if (!filling_) replan();
+                }));
+        t->setCellWidget(0, c, box);
+        t->setColumnWidth(c, 110);
+    }
+    for (int r = 0; r < shown; ++r) {
+        const SheetRow& row = sheet_->rows[first + std::size_t(r)];
+        rowLabels << QString::number(row.number);
+        for (int c = 0; c < row.cells.size(); ++c)
+            t->setItem(1 + r, c, new QTableWidgetItem(oneLine(row.cells[c])));
+    }
+    t->setVerticalHeaderLabels(rowLabels);
+}
+
+void ImportWindow::replan() {
+    if (!sheet_) return;
+    ColumnMapping m;
+    m.hasHeader = ui_->headerBox->isChecked();
+    for (int c = 0; c < ui_->previewTable->columnCount(); ++c)
+        m.fields.push_back(fieldBox(c) ? fieldBox(c)->currentIndex() : 0);
+    plan_.reset();
+    try {
+        plan_ = planImport(*sheet_, m, customers_.table(), regions_.table());
+    } catch (const SheetError& e) {
+        ui_->sheetInfo->setText(e.message());
+    }
+    showPlan();
+}
+
+void ImportWindow::showPlan() {
+    QTableWidget* t = ui_->duplicateTable;
+    t->setRowCount(0);
+    ui_->newRegionsLabel->clear();
+    ui_->importButton->setEnabled(plan_.has_value() && !busy_);
+    if (!plan_) return;
+    const int rows = int(plan_->rows.size());
+    ui_->sheetInfo->setText(QStringLiteral("共 %1 行：%2 行与已有客户或前面的行重复，%3 行不能导入")
+                                .arg(rows)
+                                .arg(plan_->duplicates())
+                                .arg(plan_->rejected()));
+    if (!plan_->newRegions.isEmpty())
+        ui_->newRegionsLabel->setText(
+            QStringLiteral("地区表里没有：%1").arg(plan_->newRegions.join(QStringLiteral("、"))));
+    ui_->newRegionsLabel->setToolTip(ui_->newRegionsLabel->text());
+    ui_->createRegionsBox->setEnabled(!plan_->newRegions.isEmpty());
+    for (std::size_t i = 0; i < plan_->rows.size(); ++i) {
+        const RowPlan& r = plan_->rows[i];
+        if (!r.rejected.isEmpty() || !r.isDuplicate()) continue;
+        const int row = t->rowCount();
+        t->insertRow(row);
+        t->setItem(row, 0, new QTableWidgetItem(QString::number(r.row)));
+        t->setItem(row, 1, new QTableWidgetItem(oneLine(r.name())));
+        const QString existing = r.existingRecord > 0 ? oneLine(r.existing.at(0).toString())
+                                                      : QStringLiteral("（第%1行）").arg(r.earlierRow);
+        t->setItem(row, 2, new QTableWidgetItem(existing));
+        t->setItem(row, 3, new QTableWidgetItem(r.duplicateReason));
+        for (int c = 0; c < 4; ++c) t->item(row, c)->setToolTip(t->item(row, c)->text());
+        auto* box = new QComboBox(t);
+        box->addItems(rowChoiceTexts());
+        box->setProperty("planRow", int(i));
+        box->setCurrentIndex(0);
+        connect(box, &QComboBox::currentIndexChanged, this, [this, i](int index) {
+            if (plan_ && i < plan_->rows.size()) plan_->rows[i].choice = rowChoice(index);
+        });
+        t->setCellWidget(row, 4, box);
+        if (r.choice)
+            box->setCurrentIndex(r.choice == OnDuplicate::Skip ? 1 : r.choice == OnDuplicate::Add ? 2 : 3);
+    }
+}
+
+void ImportWindow::setBusy(bool busy) {
+    busy_ = busy;
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             ui_->chooseButton, ui_->headerBox, ui_->previewTable, ui_->duplicateGroup, ui_->duplicateTable,
+             ui_->createRegionsBox, ui_->closeButton, ui_->saveRejectedButton})
+        w->setEnabled(!busy);
+    ui_->importButton->setEnabled(!busy && plan_.has_value());
+    ui_->cancelButton->setEnabled(busy);
+    if (!busy) {
+        ui_->createRegionsBox->setEnabled(plan_ && !plan_->newRegions.isEmpty());
+        ui_->saveRejectedButton->setEnabled(summary_ && !summary_->cancelled && !summary_->rejected.empty());
+    }
+}
+
+bool ImportWindow::progress(int done, int total) {
+    ui_->progressBar->setMaximum(std::max(total, 1));
+    ui_->progressBar->setValue(done);
+    QApplication::processEvents();
+    return !cancelRequested_;
+}
+
+void ImportWindow::startImport() {
+    if (!plan_ || busy_) return;
+    ImportOptions options;
+    options.onDuplicate = defaultChoice();
+    options.createRegions = ui_->createRegionsBox->isChecked();
+    options.progress = [this](int done, int total) { return progress(done, total); };
+    cancelRequested_ = false;
+    summary_.reset();
+    ui_->summaryLabel->clear();
+    setBusy(true);
+    struct Idle {
+        ImportWindow* w;
+        ~Idle() { w->setBusy(false); }
+    } idle{this};
+    ImportSummary s = runImport(*plan_, options, customers_.table(), regions_.table());
+    if (s.cancelled) {
+        ui_->progressBar->setValue(0);
+        ui_->summaryLabel->setText(QStringLiteral("导入已取消，没有写入任何内容。"));
+        summary_ = std::move(s);
+        return;
+    }
+    ui_->progressBar->setValue(ui_->progressBar->maximum());
+    QString text = s.text();
+    if (!s.rejected.empty()) text += QStringLiteral("没有导入的行可以保存下来，改好后再导入。");
+    ui_->summaryLabel->setText(text);
+    const bool wrote = s.added + s.updated > 0 || !s.regionsCreated.isEmpty();
+    summary_ = std::move(s);
+    // The tables have changed: what the plan said no longer holds.
+    ImportPlan done = std::move(*plan_);
+    plan_.reset();
+    ui_->duplicateTable->setRowCount(0);
+    ui_->sheetInfo->setText(QStringLiteral("已经导入；要再导入，请重新选择文件。"));
+    lastPlan_ = std::move(done);
+    if (wrote) emit customersImported();
+}
+
+void ImportWindow::saveRejectedRows() {
+    if (!summary_ || !lastPlan_ || summary_->rejected.empty()) return;
+    const QString path = platform::saveFileDialog(
+        QStringLiteral("保存没有导入的行"), QStringLiteral("CSV 文件(*.csv)"), QStringLiteral("csv"), this);
+    if (path.isEmpty()) return;
+    if (!writeRejectedRows(path, *lastPlan_, *summary_)) {
+        platform::messageBox(QStringLiteral("无法写入文件：%1").arg(path), platform::box::Stop, kTitle, this);
+        return;
+    }
+    ui_->summaryLabel->setText(ui_->summaryLabel->text() + QStringLiteral("\n已保存到 %1").arg(path));
+}
+
+}  // namespace customers::import

@@ -1,0 +1,101 @@
+#include "customers/person_record.h"
+
+#include "app/program.h"
+#include "store/tables.h"
+
+namespace customers {
+
+namespace f = store::person;
+
+store::Values PersonValues::toValues() const {
+    return {
+        name,      homeAddress,
+        mobile,    phs,
+        homePhone, employer,
+        position,  birthday.isValid() ? QVariant(QDateTime(birthday, QTime(0, 0))) : QVariant(QDateTime()),
+        hobbies,   remarks};
+}
+
+PersonValues PersonValues::fromValues(const store::Values& values) {
+    const auto text = [&](int field) {
+        return field <= int(values.size()) ? values[size_t(field - 1)].toString() : QString();
+    };
+    PersonValues p;
+    p.name = text(f::Name);
+    p.homeAddress = text(f::HomeAddress);
+    p.mobile = text(f::Mobile);
+    p.phs = text(f::Phs);
+    p.homePhone = text(f::HomePhone);
+    p.employer = text(f::Employer);
+    p.position = text(f::Position);
+    if (f::Birthday <= int(values.size())) p.birthday = values[f::Birthday - 1].toDateTime().date();
+    p.hobbies = text(f::Hobbies);
+    p.remarks = text(f::Remarks);
+    return p;
+}
+
+QString birthdayText(const QDateTime& birthday) {
+    return birthday.isValid() ? birthday.date().toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
+std::vector<PersonRow> readPersonRows(store::Table& persons) {
+    std::vector<PersonRow> rows;
+    rows.reserve(size_t(persons.count()));
+    for (persons.first(); !persons.atEnd(); persons.skip()) {
+        PersonRow row;
+        row.record = persons.position();
+        const store::Values values = persons.readAll();
+        for (int field = f::Name; field <= f::Remarks; ++field) {
+            const QVariant& v = values[size_t(field - 1)];
+            row.texts << (field == f::Birthday ? birthdayText(v.toDateTime()) : v.toString());
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::vector<PersonRow> fillPersonList(app::Program& program) {
+    // A use of our own closes the table when the rows are read, unless it was
+    // open already: somebody else's table stays as it was.
+    std::optional<app::TableUse> use;
+    if (!program.tableIsOpen(store::kPersonFile)) use.emplace(program, store::kPersonFile);
+    store::Table persons = program.table(store::kPersonFile);
+    return readPersonRows(persons);
+}
+
+QStringList personNames(const store::Table& persons) { return persons.readColumn(f::Name); }
+
+int appendPerson(store::Table& persons, const PersonValues& person) {
+    persons.append(person.toValues());
+    return persons.position();
+}
+
+namespace {
+
+bool goToPerson(store::Table& persons, int record, const QString& name) {
+    if (record <= 0) return false;
+    persons.goTo(record);
+    return !persons.atEnd() && persons.readText(f::Name) == name;
+}
+
+}  // namespace
+
+std::optional<PersonValues> readPerson(store::Table& persons, int record, const QString& name) {
+    if (!goToPerson(persons, record, name)) return std::nullopt;
+    return PersonValues::fromValues(persons.readAll());
+}
+
+bool modifyPerson(store::Table& persons, int record, const QString& name, const PersonValues& person) {
+    if (!goToPerson(persons, record, name)) return false;
+    persons.modify(person.toValues());
+    return true;
+}
+
+bool deletePerson(store::Table& persons, int record, const QString& name) {
+    if (!goToPerson(persons, record, name)) return false;
+    persons.markDeleted();
+    persons.purge();
+    return true;
+}
+
+}  // namespace customers

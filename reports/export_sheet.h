@@ -1,0 +1,76 @@
+#pragma once
+// The spreadsheet export: a record file saved as the HTML text that
+// spreadsheet programs open as a worksheet, under the extension ".xls".
+//
+// The file is GBK text with CR LF line ends: the 205 header lines of the
+// worksheet, a row of field names, one row per record with one cell per
+// field in field order, and the footer. Cell texts are made safe for HTML:
+// "&", "<", ">" and the double quote become entities, a line break (CR LF,
+// LF or CR) becomes <br>, and a character GBK lacks becomes a numeric
+// reference (&#N;), so the file stays GBK throughout. A byte-array cell (the
+// photo) is empty without bytes and "[图片 N 字节]" with N bytes; logical
+// values are 是 / 否 and dates yyyy-MM-dd hh:mm:ss, as the browse grid shows
+// them.
+//
+// The source is read through a connection of the writer's own, a record at
+// a time (the store reads its records in batches), and each row is written
+// as it is read: nothing collects the table in memory. The rows go to a
+// temporary file beside the output, which takes the output's name only once
+// everything is written; a failed or stopped export leaves no file behind
+// and an older file of that name as it was.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace reports {
+
+// How far a long export has come. advance() is called after the header and
+// after every record row; the receiver decides how often to act on it (the
+// windows run pending events at most every 50 ms). Returning false stops the
+// export.
+class ExportProgress {
+public:
+    virtual ~ExportProgress() = default;
+    virtual bool advance(int recordsDone, int recordCount) = 0;
+};
+
+enum class ExportStatus {
+    Written,            // the whole file is in place
+    SourceUnavailable,  // the record file is missing, damaged or unreadable
+    UnknownField,       // a field name the record file does not have
+    WriteFailed,        // the output could not be written (folder, disk full ...)
+    Stopped,            // the progress receiver stopped it
+};
+
+struct ExportResult {
+    ExportStatus status = ExportStatus::Written;
+    QString detail;   // what failed, in plain words, for the command line
+    int records = 0;  // rows written
+    bool ok() const { return status == ExportStatus::Written; }
+};
+
+// Writes the record file at sourcePath as a spreadsheet file at outputPath.
+// fieldNames chooses and orders the columns by stored field name; empty
+// means every field in field order.
+ExportResult writeSpreadsheet(const QString& sourcePath, const QString& outputPath,
+                              const QStringList& fieldNames = {}, ExportProgress* progress = nullptr);
+
+// The writer the three export buttons share: every field; true on success.
+inline bool ExportSheet(const QString& sourcePath, const QString& outputPath,
+                        ExportProgress* progress = nullptr) {
+    return writeSpreadsheet(sourcePath, outputPath, {}, progress).ok();
+}
+
+// The 205 header lines, each without its line end, in GBK.
+const std::vector<QByteArray>& sheetHeaderLines();
+
+// A cell text as it is written into the file (HTML-safe GBK).
+QByteArray sheetCellText(QStringView text);
+
+// The text of a photo cell for a photo of `bytes` bytes.
+QString photoCellText(qsizetype bytes);
+
+}  // namespace reports

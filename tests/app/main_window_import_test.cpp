@@ -1,0 +1,113 @@
+// The main window's "&I.导入客户": advanced operators only, one import window,
+// and after an import the region tree and the browse page show what came in.
+#include "app/main_window.h"
+#include "customers/import/import_window.h"
+#include "platform/ui/file_dialog.h"
+#include "reports/browse_page.h"
+#include "reports/report_grid.h"
+#include "tests/app/app_fixture.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+QString u(const char* s) { return QString::fromUtf8(s); }
+
+class MainWindowImportTest : public apptest::AppTest {
+protected:
+    MainWindowImportTest() {
+        program->currentOperator = QStringLiteral("alice");
+        program->table(store::kRegionFile).append({u("华北"), u("hb"), u("一级子项"), QString()});
+        store::Values v(store::customer::kFieldCount, QString());
+        v[store::customer::Name - 1] = u("北京甲公司");
+        v[store::customer::Region - 1] = u("华北");
+        program->table(store::kCustomerFile).append(v);
+        program->closeAllTables();
+    }
+    std::unique_ptr<app::MainWindow> open(int level) {
+        program->operatorLevel = level;
+        auto w = std::make_unique<app::MainWindow>(*program);
+        w->show();
+        return w;
+    }
+    static QAction* importAction(QWidget* w) {
+        return w->findChild<QAction*>(QStringLiteral("importCustomersAction"));
+    }
+    static std::vector<customers::import::ImportWindow*> importWindows(app::MainWindow& w) {
+        std::vector<customers::import::ImportWindow*> out;
+        for (auto* i : w.findChildren<customers::import::ImportWindow*>())
+            if (i->isVisible()) out.push_back(i);
+        return out;
+    }
+    QStringList roots(app::MainWindow& w) {
+        QStringList names;
+        for (int i = 0; i < w.regionTree()->topLevelItemCount(); ++i)
+            names << w.regionTree()->topLevelItem(i)->text(0);
+        return names;
+    }
+    QString sheet(const QString& text) {
+        const QString path = run.runDir() + QStringLiteral("/客户.csv");
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(text.toUtf8());
+        return path;
+    }
+
+    platform::ScriptedFileDialogs dialogs;
+};
+
+TEST_F(MainWindowImportTest, InTheEditMenuForAdvancedOperatorsOnly) {
+    auto w = open(0);
+    QAction* action = importAction(w.get());
+    ASSERT_TRUE(action);
+    EXPECT_EQ(action->text(), u("&I.导入客户"));
+    QMenu* edit = w->findChild<QMenu*>(QStringLiteral("editMenu"));
+    ASSERT_TRUE(edit);
+    EXPECT_TRUE(edit->actions().contains(action));
+    EXPECT_FALSE(action->isEnabled());
+    action->trigger();
+    EXPECT_TRUE(importWindows(*w).empty());
+
+    auto advanced = open(1);
+    EXPECT_TRUE(importAction(advanced.get())->isEnabled());
+}
+
+TEST_F(MainWindowImportTest, OneWindowAndTheTreeAndBrowsePageShowTheImport) {
+    auto w = open(1);
+    QAction* action = importAction(w.get());
+    action->trigger();
+    action->trigger();
+    ASSERT_EQ(importWindows(*w).size(), 1u);
+    EXPECT_EQ(w->statusText(3), u("启动了导入客户项"));
+    customers::import::ImportWindow* window = importWindows(*w).front();
+
+    w->pageTabs()->setCurrentIndex(2);
+    QApplication::processEvents();
+    auto* browse = w->findChild<reports::BrowsePage*>();
+    ASSERT_TRUE(browse);
+    EXPECT_EQ(browse->grid()->model()->rowCount(), 1);
+    EXPECT_EQ(roots(*w), QStringList{u("华北")});
+
+    dialogs.choose(sheet(u("客户名称,地区\r\n成都乙公司,西南\r\n天津丙公司,华北\r\n")));
+    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("chooseButton")), Qt::LeftButton);
+    QTest::mouseClick(window->findChild<QAbstractButton*>(QStringLiteral("createRegionsBox")),
+                      Qt::LeftButton);
+    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("importButton")), Qt::LeftButton);
+    QApplication::processEvents();
+
+    EXPECT_EQ(roots(*w), (QStringList{u("华北"), u("西南")}));
+    EXPECT_EQ(browse->grid()->model()->rowCount(), 3);
+
+    // The operator changes to an ordinary one: the item goes off.
+    program->operatorLevel = 0;
+    w->applyOperatorLevel();
+    EXPECT_FALSE(action->isEnabled());
+}
+
+}  // namespace

@@ -1,0 +1,204 @@
+// dorvane-import, run as the built program.
+#include "platform/core/instance_lock.h"
+#include "tests/regions/region_data.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <map>
+
+#include <gtest/gtest.h>
+
+namespace c = store::customer;
+
+namespace {
+
+QString u(const char* s) { return QString::fromUtf8(s); }
+
+struct CliRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+CliRun importCli(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral(DORVANE_IMPORT_CLI), args);
+    CliRun r;
+    if (!p.waitForFinished(120'000) || p.exitStatus() != QProcess::NormalExit) return r;
+    r.exitCode = p.exitCode();
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+class ImportCliTest : public ::testing::Test {
+protected:
+    ImportCliTest() {
+        d.addRegion(u("华北"), 1);
+        d.addCustomer(u("北京甲公司"), u("华北"));
+        d.program.closeAllTables();
+    }
+    QString sheet(const QString& text) {
+        const QString path = d.run.runDir() + QStringLiteral("/客户.csv");
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(text.toUtf8());
+        return path;
+    }
+    std::map<QString, QByteArray> dataFiles() const {
+        std::map<QString, QByteArray> out;
+        for (const QString& name : QDir(d.run.dataDir()).entryList(QDir::Files)) {
+            QFile f(d.run.data(name));
+            if (f.open(QIODevice::ReadOnly)) out[name] = f.readAll();
+        }
+        return out;
+    }
+    QString text(int record, int field) {
+        const QString v = d.field(store::kCustomerFile, record, field).toString();
+        d.program.closeAllTables();
+        return v;
+    }
+    int customers() {
+        const int n = d.customerCount();
+        d.program.closeAllTables();
+        return n;
+    }
+
+    testsupport::RegionData d;
+};
+
+TEST_F(ImportCliTest, ImportsCreatesRegionsAndTellsTheSummary) {
+    const QString file =
+        sheet(u("客户名称,地区,地址\r\n北京 甲公司,华北,新地址\r\n成都乙公司,西南,成都路\r\n,华北,无名\r\n"));
+    const CliRun r = importCli({file, d.run.dataDir()});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(u("新增 1 个客户，更新 0 个，跳过 1 个，拒绝 1 行；新建一级地区 1 个。")))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(u("新建的一级地区：西南"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(u("第4行没有导入：客户名称为空"))) << r.out.toStdString();
+    EXPECT_EQ(customers(), 2);
+    EXPECT_EQ(text(2, c::Name), u("成都乙公司"));
+    EXPECT_EQ(text(1, c::Address), u("北京甲公司路1号"));
+    EXPECT_EQ(d.regionCount(), 2);
+}
+
+TEST_F(ImportCliTest, UpdateAndAddOnDuplicates) {
+    const QString file = sheet(u("客户名称,地区,地址\r\n北京甲公司,华北,新地址\r\n"));
+    CliRun r = importCli({file, d.run.dataDir(), "--on-duplicate", "update"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(customers(), 1);
+    EXPECT_EQ(text(1, c::Address), u("新地址"));
+    r = importCli({"--on-duplicate", "add", file, d.run.dataDir()});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(customers(), 2);
+}
+
+TEST_F(ImportCliTest, RejectedRowsFile) {
+    const QString rejected = d.run.runDir() + QStringLiteral("/没导入.csv");
+    const CliRun r =
+        importCli({sheet(u("客户名称,地区\r\n甲,\r\n乙,华北\r\n")), d.run.dataDir(), "--rejected", rejected});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QFile f(rejected);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(),
+              QByteArray("\xEF\xBB\xBF") + u("客户名称,地区,拒绝原因\r\n甲,,所属地区为空\r\n").toUtf8());
+}
+
+struct FailureCase {
+    const char* name;
+    QStringList (*args)(const QString& file, const QString& dataDir, const QString& runDir);
+    const char* told;
+};
+
+class ImportCliFailure : public ImportCliTest, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(ImportCliFailure, ExitTwoAndNothingWritten) {
+    const QString file = sheet(u("客户名称,地区\r\n丙公司,西南\r\n北京甲公司,华北\r\n"));
+    const auto before = dataFiles();
+    const CliRun r = importCli(GetParam().args(file, d.run.dataDir(), d.run.runDir()));
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains(u(GetParam().told))) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    EXPECT_EQ(dataFiles(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Import, ImportCliFailure,
+    testing::Values(FailureCase{"missing_file",
+                                [](const QString&, const QString& data, const QString& run) {
+                                    return QStringList{run + QStringLiteral("/nothing.csv"), data};
+                                },
+                                "无法打开文件"},
+                    FailureCase{"no_name_column",
+                                [](const QString&, const QString& data, const QString& run) {
+                                    QFile f(run + QStringLiteral("/x.csv"));
+                                    f.open(QIODevice::WriteOnly);
+                                    f.write(QString::fromUtf8("地址,地区\r\n北京路,华北\r\n").toUtf8());
+                                    f.close();
+                                    return QStringList{run + QStringLiteral("/x.csv"), data};
+                                },
+                                "没有哪一列对应“客户名称”"},
+                    FailureCase{"bad_option",
+                                [](const QString& file, const QString& data, const QString&) {
+                                    return QStringList{file, data, "--on-duplicate", "merge"};
+                                },
+                                "--on-duplicate 只能是"},
+                    FailureCase{
+                        "one_argument",
+                        [](const QString& file, const QString&, const QString&) { return QStringList{file}; },
+                        "需要要导入的文件和数据文件夹两个参数"},
+                    FailureCase{"no_data_folder",
+                                [](const QString& file, const QString& data, const QString&) {
+                                    return QStringList{file, data + QStringLiteral("nope")};
+                                },
+                                "没有这个文件夹"},
+                    FailureCase{"rejected_file_unwritable",
+                                [](const QString&, const QString& data, const QString& run) {
+                                    QFile f(run + QStringLiteral("/y.csv"));
+                                    f.open(QIODevice::WriteOnly);
+                                    f.write(
+                                        QString::fromUtf8("客户名称,地区\r\n,华北\r\n丁,华北\r\n").toUtf8());
+                                    f.close();
+                                    return QStringList{run + QStringLiteral("/y.csv"), data, "--rejected",
+                                                       run + QStringLiteral("/no/such/r.csv")};
+                                },
+                                "无法写入"}));
+
+TEST_F(ImportCliTest, MissingCustomerTableIsRefused) {
+    const QString file = sheet(u("客户名称,地区\r\n丙公司,华北\r\n"));
+    QFile::remove(d.run.data(store::kCustomerFile));
+    QFile::remove(store::companionPath(d.run.data(store::kCustomerFile)));
+    const auto before = dataFiles();
+    const CliRun r = importCli({file, d.run.dataDir()});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains(u("文件不存在"))) << r.err.toStdString();
+    EXPECT_EQ(dataFiles(), before);
+}
+
+TEST_F(ImportCliTest, RefusesWhileTheProgramRunsOnTheData) {
+    const QString file = sheet(u("客户名称,地区\r\n丙公司,西南\r\n"));
+    platform::InstanceLock running(QStringLiteral(".dorvane"), d.run.dataDir());
+    ASSERT_TRUE(running.acquire());
+    const auto before = dataFiles();
+    CliRun r = importCli({file, d.run.dataDir()});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains(u("程序正在使用这个数据文件夹"))) << r.err.toStdString();
+    EXPECT_EQ(dataFiles(), before);
+    running.release();
+    r = importCli({file, d.run.dataDir()});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+}
+
+TEST_F(ImportCliTest, HelpAndVersion) {
+    CliRun r = importCli({"--help"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.out.startsWith(u("用法：dorvane-import"))) << r.out.toStdString();
+    r = importCli({"--version"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.out.startsWith(u("dorvane-import "))) << r.out.toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,565 @@
+// Importing customers: the sheet readers, the column mapping, duplicates,
+// regions, and the all-or-nothing write.
+#include "customers/import/customer_import.h"
+#include "customers/import/sheet.h"
+#include "platform/core/encoding.h"
+#include "tests/customers/biff8_writer.h"
+#include "tests/regions/region_data.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <map>
+
+#include <gtest/gtest.h>
+#include <xlsxwriter.h>
+
+using namespace customers::import;
+namespace c = store::customer;
+
+namespace {
+
+QString u(const char* s) { return QString::fromUtf8(s); }
+
+QStringList cellsOf(const Sheet& sheet, std::size_t i) { return sheet.rows.at(i).cells; }
+
+// Every file of the data folder, by name, byte for byte.
+std::map<QString, QByteArray> dataBytes(const QString& folder) {
+    std::map<QString, QByteArray> out;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+        QFile f(folder + QLatin1Char('/') + name);
+        if (f.open(QIODevice::ReadOnly)) out[name] = f.readAll();
+    }
+    return out;
+}
+
+// Names of the files that differ between two looks at a folder.
+QStringList changedFiles(const std::map<QString, QByteArray>& before,
+                         const std::map<QString, QByteArray>& after) {
+    QStringList names;
+    for (const auto& [name, bytes] : before) {
+        const auto it = after.find(name);
+        if (it == after.end() || it->second != bytes) names << name;
+    }
+    for (const auto& [name, bytes] : after)
+        if (!before.count(name)) names << name;
+    return names;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+const char* const kHeader = "客户名称,客户地址,联系人,联系电话,手机,地区,备注";
+
+// --- Readers ------------------------------------------------------------------
+
+struct EncodingCase {
+    const char* name;
+    QByteArray (*encode)(const QString&);
+};
+
+class CsvEncoding : public testing::TestWithParam<EncodingCase> {};
+
+TEST_P(CsvEncoding, ChineseTextReadsTheSame) {
+    const QString text = u("客户名称,地区\r\n北京甲公司,华北\r\n上海“乙”公司,华东\r\n");
+    const Sheet sheet = readCsv(GetParam().encode(text));
+    ASSERT_EQ(sheet.rows.size(), 3u);
+    EXPECT_EQ(cellsOf(sheet, 0), (QStringList{u("客户名称"), u("地区")}));
+    EXPECT_EQ(cellsOf(sheet, 1), (QStringList{u("北京甲公司"), u("华北")}));
+    EXPECT_EQ(cellsOf(sheet, 2), (QStringList{u("上海“乙”公司"), u("华东")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Import, CsvEncoding,
+    testing::Values(EncodingCase{"utf8", [](const QString& t) { return t.toUtf8(); }},
+                    EncodingCase{"utf8_bom",
+                                 [](const QString& t) { return QByteArray("\xEF\xBB\xBF") + t.toUtf8(); }},
+                    EncodingCase{"gbk", [](const QString& t) { return platform::toGbk(t); }}));
+
+TEST(CsvReader, GbkIsToldFromUtf8) {
+    const QByteArray gbk = platform::toGbk(u("北京"));
+    EXPECT_NE(gbk, u("北京").toUtf8());
+    EXPECT_EQ(decodeText(gbk), u("北京"));
+    EXPECT_EQ(decodeText(u("北京").toUtf8()), u("北京"));
+}
+
+TEST(CsvReader, QuotedCellsKeepCommasQuotesAndLineBreaks) {
+    const QByteArray csv =
+        "a,\"b,c\",\"say \"\"hi\"\"\",\"line1\r\nline2\nline3\"\r\n"
+        "\"\",x\"y,\"\"\"\"\n";
+    const Sheet sheet = readCsv(csv);
+    ASSERT_EQ(sheet.rows.size(), 2u);
+    EXPECT_EQ(cellsOf(sheet, 0), (QStringList{"a", "b,c", "say \"hi\"", "line1\r\nline2\nline3"}));
+    EXPECT_EQ(cellsOf(sheet, 1), (QStringList{"", "x\"y", "\""}));
+    EXPECT_EQ(sheet.rows[0].number, 1);
+    EXPECT_EQ(sheet.rows[1].number, 2);
+}
+
+TEST(CsvReader, EmptyRowsAreLeftOutAndRowsKeepTheirNumbers) {
+    const Sheet sheet = readCsv("a,b\r\n\r\n,,\r\nc,d\r\n\r\n");
+    ASSERT_EQ(sheet.rows.size(), 2u);
+    EXPECT_EQ(sheet.rows[0].number, 1);
+    EXPECT_EQ(sheet.rows[1].number, 4);
+    EXPECT_EQ(cellsOf(sheet, 1), (QStringList{"c", "d"}));
+}
+
+TEST(CsvReader, LastRowWithoutLineBreakAndUnendedQuote) {
+    EXPECT_EQ(readCsv("a,b").rows.size(), 1u);
+    EXPECT_THROW(readCsv("a,\"b\r\nc"), SheetError);
+    EXPECT_THROW(readCsv(QByteArray("a\0b", 3)), SheetError);
+}
+
+TEST(CsvWriter, WhatItWritesReadsBackTheSame) {
+    const std::vector<QStringList> rows = {{u("名称"), "a,b", "q\"q", "x\r\ny", " lead"}, {"", "plain"}};
+    const QByteArray bytes = csvBytes(rows);
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    const Sheet back = readCsv(bytes);
+    ASSERT_EQ(back.rows.size(), 2u);
+    EXPECT_EQ(back.rows[0].cells, rows[0]);
+    EXPECT_EQ(back.rows[1].cells, rows[1]);
+}
+
+TEST(HtmlSheet, ReadsTheProgramsOwnXlsWithBreaksAndReferences) {
+    const QString html =
+        u("<html xmlns:o=\"urn:schemas-microsoft-com:office:office\"\r\n<head>\r\n"
+          "<meta http-equiv=Content-Type content=\"text/html; charset=GB2312\">\r\n</head>\r\n<body>\r\n"
+          "<table x:str border=0>\r\n"
+          "<tr height=19 style='mso-height-source:userset;height:14.25pt'>\r\n"
+          "<td height=19 class=xl24 width=72 style='height:14.25pt;width:54pt'>客户名称</td>\r\n"
+          "<td class=xl24 width=72 style='border-left:none;width:54pt'>备注</td>\r\n</tr>\r\n"
+          "<tr height=19 style='mso-height-source:userset;height:14.25pt'>\r\n"
+          "<td height=19 class=xl24 width=72 style='height:14.25pt;width:54pt'>A&amp;B &lt;公司&gt;</td>\r\n"
+          "<td class=xl24 width=72 "
+          "style='border-left:none;width:54pt'>第一行<br>第二行&#20013;&#x6587;</td>\r\n"
+          "</tr>\r\n<tr>\r\n<td>a<b</td>\r\n<td>R&D</td>\r\n</tr>\r\n</table>\r\n</body>\r\n</html>\r\n");
+    const QByteArray bytes = platform::toGbk(html);
+    EXPECT_EQ(formatOf(bytes), SheetFormat::HtmlXls);
+    const Sheet sheet = readHtmlSheet(bytes);
+    ASSERT_EQ(sheet.rows.size(), 3u);
+    EXPECT_EQ(cellsOf(sheet, 0), (QStringList{u("客户名称"), u("备注")}));
+    EXPECT_EQ(cellsOf(sheet, 1), (QStringList{u("A&B <公司>"), u("第一行\n第二行中文")}));
+    EXPECT_EQ(cellsOf(sheet, 2), (QStringList{"a<b", "R&D"}));
+}
+
+QString writeXlsx(const QString& path, bool constantMemory) {
+    lxw_workbook_options options = {};
+    options.constant_memory = constantMemory ? 1 : 0;
+    lxw_workbook* wb = workbook_new_opt(QFile::encodeName(path).constData(), &options);
+    if (!wb) return QStringLiteral("no workbook");
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "客户");
+    worksheet_write_string(ws, 0, 0, "客户名称", nullptr);
+    worksheet_write_string(ws, 0, 1, "手机", nullptr);
+    worksheet_write_string(ws, 0, 3, "地区", nullptr);
+    worksheet_write_string(ws, 1, 0, "北京甲公司", nullptr);
+    worksheet_write_number(ws, 1, 1, 13800138000.0, nullptr);
+    worksheet_write_string(ws, 1, 3, "华北", nullptr);
+    worksheet_write_string(ws, 3, 0, "带\r\n换行_x0041_", nullptr);
+    worksheet_write_number(ws, 3, 1, 2.5, nullptr);
+    worksheet_write_string(ws, 3, 3, "华东", nullptr);
+    lxw_worksheet* second = workbook_add_worksheet(wb, "其他");
+    worksheet_write_string(second, 0, 0, "不读这一页", nullptr);
+    return workbook_close(wb) == LXW_NO_ERROR ? QString() : QStringLiteral("close failed");
+}
+
+class XlsxSheet : public testing::TestWithParam<bool> {};
+
+TEST_P(XlsxSheet, FirstSheetWithStringsNumbersAndGaps) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("客户.xlsx"));
+    ASSERT_EQ(writeXlsx(path, GetParam()), QString());
+    const Sheet sheet = readSheet(path);
+    ASSERT_EQ(sheet.rows.size(), 3u);
+    EXPECT_EQ(cellsOf(sheet, 0), (QStringList{u("客户名称"), u("手机"), "", u("地区")}));
+    EXPECT_EQ(cellsOf(sheet, 1), (QStringList{u("北京甲公司"), "13800138000", "", u("华北")}));
+    EXPECT_EQ(sheet.rows[2].number, 4);
+    EXPECT_EQ(cellsOf(sheet, 2),
+              (QStringList{u("带\r\n换行A"), "2.5", "", u("华东")}));  // _xHHHH_ is a character
+}
+
+// Shared strings (the default) and inline strings (constant-memory mode).
+INSTANTIATE_TEST_SUITE_P(Import, XlsxSheet, testing::Bool());
+
+TEST(XlsxSheet, DamagedArchiveIsRefused) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bad.xlsx"));
+    writeFile(path, QByteArray("PK\x03\x04garbage", 11));
+    EXPECT_THROW(readSheet(path), SheetError);
+}
+
+TEST(BinaryXls, FirstSheetTextAndNumbers) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("客户.xls"));
+    using testsupport::XlsCell;
+    writeFile(path, testsupport::Biff8Writer::workbook({
+                        {XlsCell(u("客户名称")), XlsCell(u("联系电话")), XlsCell(u("地区"))},
+                        {XlsCell(u("北京甲公司")), XlsCell(13800138000.0), XlsCell(u("华北"))},
+                        {XlsCell(QString()), XlsCell(QString()), XlsCell(QString())},
+                        {XlsCell(u("上海乙公司")), XlsCell(u("021-1234")), XlsCell(u("华东"))},
+                    }));
+    const Sheet sheet = readSheet(path);
+    ASSERT_EQ(sheet.rows.size(), 3u);
+    EXPECT_EQ(cellsOf(sheet, 0), (QStringList{u("客户名称"), u("联系电话"), u("地区")}));
+    EXPECT_EQ(cellsOf(sheet, 1), (QStringList{u("北京甲公司"), "13800138000", u("华北")}));
+    EXPECT_EQ(sheet.rows[2].number, 4);
+    EXPECT_EQ(cellsOf(sheet, 2), (QStringList{u("上海乙公司"), "021-1234", u("华东")}));
+}
+
+TEST(BinaryXls, DamagedFileIsRefused) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bad.xls"));
+    writeFile(path, QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(600, 'x'));
+    EXPECT_THROW(readSheet(path), SheetError);
+}
+
+// --- Mapping ------------------------------------------------------------------
+
+struct HeaderCase {
+    const char* header;
+    int field;
+};
+
+class HeaderNames : public testing::TestWithParam<HeaderCase> {};
+
+TEST_P(HeaderNames, NameToField) { EXPECT_EQ(fieldForHeader(u(GetParam().header)), GetParam().field); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Import, HeaderNames,
+    testing::Values(HeaderCase{"客户名称", c::Name}, HeaderCase{" 客户名称： ", c::Name},
+                    HeaderCase{"地址", c::Address}, HeaderCase{"客户地址", c::Address},
+                    HeaderCase{"联系人", c::Contact}, HeaderCase{"联系人电话", c::ContactPhone},
+                    HeaderCase{"联系电话", c::ContactPhone}, HeaderCase{"手机", c::ContactMobile},
+                    HeaderCase{"联系人手机", c::ContactMobile}, HeaderCase{"电话", c::Phone1},
+                    HeaderCase{"公司电话1", c::Phone1}, HeaderCase{"公司电话2", c::Phone2},
+                    HeaderCase{"传真", c::Fax}, HeaderCase{"网页", c::Web}, HeaderCase{"电子邮件", c::Email},
+                    HeaderCase{"Email", c::Email}, HeaderCase{"E-Mail", c::Email},
+                    HeaderCase{"帐号", c::Account}, HeaderCase{"账号", c::Account},
+                    HeaderCase{"地区", c::Region}, HeaderCase{"区域", c::Region},
+                    HeaderCase{"所属地区", c::Region}, HeaderCase{"邮编", c::PostCode},
+                    HeaderCase{"邮政编码", c::PostCode}, HeaderCase{"拼音简码", c::ShortCode},
+                    HeaderCase{"备注", c::Remarks}, HeaderCase{"相片", kNotImported},
+                    HeaderCase{"拒绝原因", kNotImported}, HeaderCase{"生日", kNotImported}));
+
+TEST(Mapping, HeaderNamesAndUnknownColumns) {
+    const Sheet sheet = readCsv(u("序号,客户名称,生日,地区,客户名称\r\n1,甲,x,华北,乙\r\n").toUtf8());
+    const ColumnMapping m = guessMapping(sheet);
+    EXPECT_TRUE(m.hasHeader);
+    EXPECT_EQ(m.fields, (std::vector<int>{kNotImported, c::Name, kNotImported, c::Region, kNotImported}));
+}
+
+TEST(Mapping, HeaderlessFileTakesTheFieldOrder) {
+    const Sheet sheet = readCsv(u("北京甲公司,北京路1号,张三,010-1,139,,,,,,,华北\r\n").toUtf8());
+    const ColumnMapping m = guessMapping(sheet);
+    EXPECT_FALSE(m.hasHeader);
+    ASSERT_EQ(m.fields.size(), 12u);
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(m.fields[std::size_t(i)], i + 1);
+}
+
+// --- Plans and imports ----------------------------------------------------------
+
+struct ImportData : testsupport::RegionData {
+    ImportData() {
+        addRegion(u("华北"), 1);
+        addRegion(u("北京"), 2, u("华北"));
+    }
+    ImportPlan plan(const QString& csv) {
+        const Sheet sheet = readCsv(csv.toUtf8());
+        return planImport(sheet, guessMapping(sheet), customers(), regions());
+    }
+    ImportSummary import(const ImportPlan& p, OnDuplicate d = OnDuplicate::Skip, bool createRegions = true) {
+        ImportOptions o;
+        o.onDuplicate = d;
+        o.createRegions = createRegions;
+        return runImport(p, o, customers(), regions());
+    }
+    QString text(int record, int f) { return field(store::kCustomerFile, record, f).toString(); }
+};
+
+TEST(Import, RowsBecomeCustomersWithShortCodes) {
+    ImportData d;
+    const QString longName = QString(200, QChar(0x7532));  // 200 × 甲
+    const ImportPlan p =
+        d.plan(u(kHeader) + u("\r\n北京甲公司,北京路1号,张三,010-1,139001,北京,\"备注一\r\n备注二\"\r\n") +
+               longName + u(",,,,,华北,\r\n"));
+    EXPECT_TRUE(p.newRegions.isEmpty());
+    const ImportSummary s = d.import(p);
+    EXPECT_EQ(s.added, 2);
+    EXPECT_TRUE(s.rejected.empty());
+    ASSERT_EQ(d.customerCount(), 2);
+    EXPECT_EQ(d.text(1, c::Name), u("北京甲公司"));
+    EXPECT_EQ(d.text(1, c::Address), u("北京路1号"));
+    EXPECT_EQ(d.text(1, c::ContactPhone), u("010-1"));
+    EXPECT_EQ(d.text(1, c::ContactMobile), u("139001"));
+    EXPECT_EQ(d.text(1, c::Region), u("北京"));
+    EXPECT_EQ(d.text(1, c::ShortCode), platform::pinyin::initialsOf(u("北京甲公司")));
+    EXPECT_EQ(d.text(1, c::Remarks), u("备注一\r\n备注二"));
+    EXPECT_EQ(d.field(store::kCustomerFile, 1, c::Photo).toByteArray(), QByteArray());
+    EXPECT_EQ(d.text(2, c::Name), longName);
+    EXPECT_EQ(d.text(2, c::Name).size(), 200);
+}
+
+TEST(Import, GivenShortCodeIsKept) {
+    ImportData d;
+    d.import(d.plan(u("客户名称,地区,拼音简码\r\n北京甲公司,华北,abc\r\n")));
+    EXPECT_EQ(d.text(1, c::ShortCode), u("abc"));
+}
+
+TEST(Import, HeaderlessFileImports) {
+    ImportData d;
+    const ImportSummary s = d.import(d.plan(u("北京甲公司,北京路1号,张三,010-1,139,,,,,,,华北\r\n")));
+    EXPECT_EQ(s.added, 1);
+    EXPECT_EQ(d.text(1, c::Region), u("华北"));
+    EXPECT_EQ(d.text(1, c::Contact), u("张三"));
+}
+
+TEST(Import, RowsWithoutNameOrRegionAreRejectedWithTheirReason) {
+    ImportData d;
+    const ImportPlan p = d.plan(u("客户名称,地区\r\n,华北\r\n甲公司,\r\n乙公司,华北\r\n"));
+    const ImportSummary s = d.import(p);
+    EXPECT_EQ(s.added, 1);
+    ASSERT_EQ(s.rejected.size(), 2u);
+    EXPECT_EQ(s.rejected[0].row, 2);
+    EXPECT_EQ(s.rejected[0].reason, u("客户名称为空"));
+    EXPECT_EQ(s.rejected[1].row, 3);
+    EXPECT_EQ(s.rejected[1].reason, u("所属地区为空"));
+}
+
+TEST(Import, MissingNameColumnIsRefused) {
+    ImportData d;
+    EXPECT_THROW(d.plan(u("地址,地区\r\n北京路,华北\r\n")), SheetError);
+}
+
+TEST(Import, NewRegionsAreListedAndCreatedAsFirstLevelWhenAgreed) {
+    ImportData d;
+    const ImportPlan p = d.plan(u("客户名称,地区\r\n甲,西南\r\n乙,华北\r\n丙,西南\r\n丁,东北\r\n"));
+    EXPECT_EQ(p.newRegions, (QStringList{u("西南"), u("东北")}));
+    const ImportSummary s = d.import(p);
+    EXPECT_EQ(s.added, 4);
+    EXPECT_EQ(s.regionsCreated, (QStringList{u("西南"), u("东北")}));
+    ASSERT_EQ(d.regionCount(), 4);
+    EXPECT_EQ(d.field(store::kRegionFile, 3, store::region::Name).toString(), u("西南"));
+    EXPECT_EQ(d.field(store::kRegionFile, 3, store::region::Level).toString(), u("一级子项"));
+    EXPECT_EQ(d.field(store::kRegionFile, 3, store::region::Parent).toString(), QString());
+    EXPECT_EQ(d.field(store::kRegionFile, 3, store::region::ShortCode).toString(), u("xn"));
+}
+
+TEST(Import, WithoutAgreementRowsOfMissingRegionsAreRejected) {
+    ImportData d;
+    const ImportSummary s =
+        d.import(d.plan(u("客户名称,地区\r\n甲,西南\r\n乙,华北\r\n")), OnDuplicate::Skip, false);
+    EXPECT_EQ(s.added, 1);
+    ASSERT_EQ(s.rejected.size(), 1u);
+    EXPECT_EQ(s.rejected[0].reason, u("所属地区“西南”不存在"));
+    EXPECT_EQ(d.regionCount(), 2);
+}
+
+TEST(Import, DuplicateByNameWithBlanksAndByPhone) {
+    ImportData d;
+    d.addCustomer(u("北京甲公司"), u("华北"));
+    store::Values other(c::kFieldCount, QString());
+    other[c::Name - 1] = u("上海乙公司");
+    other[c::Region - 1] = u("华北");
+    other[c::Phone1 - 1] = u("021-5555");
+    other[c::Photo - 1] = QByteArray();
+    d.customers().append(other);
+    const ImportPlan p = d.plan(
+        u("客户名称,联系电话,地区\r\n北京 甲公司　,,华北\r\n丙公司,021-5555,华北\r\n丁公司,,华北\r\n"));
+    ASSERT_EQ(p.rows.size(), 3u);
+    EXPECT_EQ(p.rows[0].existingRecord, 1);
+    EXPECT_EQ(p.rows[0].duplicateReason, u("客户名称相同"));
+    EXPECT_EQ(p.rows[0].existing.at(0).toString(), u("北京甲公司"));
+    EXPECT_EQ(p.rows[1].existingRecord, 2);
+    EXPECT_EQ(p.rows[1].duplicateReason, u("电话相同：021-5555"));
+    EXPECT_FALSE(p.rows[2].isDuplicate());
+    EXPECT_EQ(p.duplicates(), 2);
+}
+
+TEST(Import, DuplicateOfAnEarlierRowOfTheFile) {
+    ImportData d;
+    const ImportPlan p =
+        d.plan(u("客户名称,手机,地区\r\n甲公司,139,华北\r\n乙公司,139,华北\r\n甲 公司,,华北\r\n"));
+    EXPECT_EQ(p.rows[1].earlierRow, 2);
+    EXPECT_EQ(p.rows[2].earlierRow, 2);
+    const ImportSummary s = d.import(p, OnDuplicate::Skip);
+    EXPECT_EQ(s.added, 1);
+    EXPECT_EQ(s.skipped, 2);
+}
+
+struct ChoiceCase {
+    OnDuplicate choice;
+    int added, updated, skipped, count;
+    const char* address;  // of record 1 afterwards
+};
+
+class DuplicateChoice : public testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(DuplicateChoice, SkipAddOrUpdate) {
+    ImportData d;
+    d.addCustomer(u("北京甲公司"), u("华北"), u("old"), QByteArray("photo"));
+    const ImportPlan p = d.plan(u("客户名称,客户地址,联系人,地区\r\n北京甲公司,新地址,,北京\r\n"));
+    const ImportSummary s = d.import(p, GetParam().choice);
+    EXPECT_EQ(s.added, GetParam().added);
+    EXPECT_EQ(s.updated, GetParam().updated);
+    EXPECT_EQ(s.skipped, GetParam().skipped);
+    EXPECT_EQ(d.customerCount(), GetParam().count);
+    EXPECT_EQ(d.text(1, c::Address), u(GetParam().address));
+    // An update keeps what the row leaves empty, and the photo.
+    EXPECT_EQ(d.text(1, c::Contact), QString());
+    EXPECT_EQ(d.field(store::kCustomerFile, 1, c::Photo).toByteArray(), QByteArray("photo"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Import, DuplicateChoice,
+                         testing::Values(ChoiceCase{OnDuplicate::Skip, 0, 0, 1, 1, "北京甲公司路1号"},
+                                         ChoiceCase{OnDuplicate::Add, 1, 0, 0, 2, "北京甲公司路1号"},
+                                         ChoiceCase{OnDuplicate::Update, 0, 1, 0, 1, "新地址"}));
+
+TEST(Import, UpdateKeepsNonEmptyOldValuesAndTakesTheRegion) {
+    ImportData d;
+    store::Values v(c::kFieldCount, QString());
+    v[c::Name - 1] = u("北京甲公司");
+    v[c::Contact - 1] = u("张三");
+    v[c::Region - 1] = u("华北");
+    v[c::Photo - 1] = QByteArray();
+    d.customers().append(v);
+    d.import(d.plan(u("客户名称,联系人,客户地址,地区\r\n北京甲公司,,新地址,北京\r\n")), OnDuplicate::Update);
+    EXPECT_EQ(d.text(1, c::Contact), u("张三"));
+    EXPECT_EQ(d.text(1, c::Address), u("新地址"));
+    EXPECT_EQ(d.text(1, c::Region), u("北京"));
+}
+
+TEST(Import, PerRowChoiceWinsOverTheDefault) {
+    ImportData d;
+    d.addCustomer(u("甲"), u("华北"));
+    d.addCustomer(u("乙"), u("华北"));
+    ImportPlan p = d.plan(u("客户名称,客户地址,地区\r\n甲,A,华北\r\n乙,B,华北\r\n"));
+    p.rows[1].choice = OnDuplicate::Update;
+    const ImportSummary s = d.import(p, OnDuplicate::Skip);
+    EXPECT_EQ(s.skipped, 1);
+    EXPECT_EQ(s.updated, 1);
+    EXPECT_EQ(d.text(1, c::Address), u("甲路1号"));
+    EXPECT_EQ(d.text(2, c::Address), u("B"));
+}
+
+TEST(Import, CursorsStayWhereTheProgramHadThem) {
+    ImportData d;
+    d.addCustomer(u("甲"), u("华北"));
+    d.addCustomer(u("乙"), u("华北"));
+    d.customers().goTo(1);
+    d.regions().goTo(2);
+    const ImportPlan p = d.plan(u("客户名称,客户地址,地区\r\n乙,新,华北\r\n丙,丙路,西南\r\n"));
+    EXPECT_EQ(d.customers().position(), 1);
+    const ImportSummary s = d.import(p, OnDuplicate::Update);
+    EXPECT_EQ(s.updated, 1);
+    EXPECT_EQ(s.added, 1);
+    EXPECT_EQ(d.customers().position(), 1);
+    EXPECT_EQ(d.regions().position(), 2);
+}
+
+TEST(Import, CancelledImportChangesNoFile) {
+    ImportData d;
+    d.fillEveryTable();
+    d.program.closeAllTables();
+    const auto before = dataBytes(d.run.dataDir());
+    QString csv = u("客户名称,地区\r\n");
+    for (int i = 0; i < 1000; ++i) csv += u("客户%1,新地区%2\r\n").arg(i).arg(i % 3);
+    csv += u("北京甲公司,华北\r\n");
+    const ImportPlan p = d.plan(csv);
+    ImportOptions o;
+    o.onDuplicate = OnDuplicate::Update;
+    o.createRegions = true;
+    int asked = 0;
+    o.progress = [&](int done, int total) {
+        ++asked;
+        EXPECT_LE(done, total);
+        return done < 500;
+    };
+    const ImportSummary s = runImport(p, o, d.customers(), d.regions());
+    EXPECT_TRUE(s.cancelled);
+    EXPECT_GT(asked, 0);
+    EXPECT_EQ(s.added, 0);
+    d.program.closeAllTables();
+    EXPECT_EQ(changedFiles(before, dataBytes(d.run.dataDir())), QStringList());
+}
+
+TEST(Import, FailedImportChangesNoFile) {
+    ImportData d;
+    d.fillEveryTable();
+    d.program.closeAllTables();
+    const auto before = dataBytes(d.run.dataDir());
+    // A plan made for a customer table that has since lost its records: the
+    // update of record 1 fails inside the write.
+    const ImportPlan p = d.plan(u("客户名称,地区\r\n新客户,新地区\r\n北京甲公司,华北\r\n"));
+    ASSERT_EQ(p.rows[1].existingRecord, 1);
+    store::Values gone;
+    {
+        // Another program empties the customer table under the plan.
+        store::RecordStore other;
+        store::Table t = other.open(d.run.data(store::kCustomerFile));
+        ASSERT_EQ(t.count(), 2);
+        t.goTo(1);
+        gone = t.readAll();
+        t.clear();
+    }
+    const auto emptied = dataBytes(d.run.dataDir());
+    EXPECT_THROW(d.import(p, OnDuplicate::Update, true), store::StoreError);
+    d.program.closeAllTables();
+    EXPECT_EQ(changedFiles(emptied, dataBytes(d.run.dataDir())), QStringList());
+    EXPECT_EQ(changedFiles(before, emptied),
+              (QStringList{QStringLiteral("khb.edb"), QStringLiteral("khb.edt")}));
+}
+
+TEST(Import, RejectedRowsFileCanBeImportedAgain) {
+    ImportData d;
+    const ImportPlan p =
+        d.plan(u("客户名称,客户地址,地区\r\n,\"无名,路\",华北\r\n乙公司,乙路,\r\n丙公司,丙路,华北\r\n"));
+    const ImportSummary s = d.import(p);
+    ASSERT_EQ(s.rejected.size(), 2u);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rejected.csv"));
+    ASSERT_TRUE(writeRejectedRows(path, p, s));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    Sheet back = readCsv(bytes);
+    ASSERT_EQ(back.rows.size(), 3u);
+    EXPECT_EQ(back.rows[0].cells, (QStringList{u("客户名称"), u("客户地址"), u("地区"), u("拒绝原因")}));
+    EXPECT_EQ(back.rows[1].cells, (QStringList{"", u("无名,路"), u("华北"), u("客户名称为空")}));
+    EXPECT_EQ(back.rows[2].cells, (QStringList{u("乙公司"), u("乙路"), "", u("所属地区为空")}));
+    // Corrected and imported again.
+    back.rows[1].cells[0] = u("甲公司");
+    back.rows[2].cells[2] = u("北京");
+    const ColumnMapping m = guessMapping(back);
+    EXPECT_EQ(m.fieldOf(3), kNotImported);
+    const ImportSummary again =
+        runImport(planImport(back, m, d.customers(), d.regions()), {}, d.customers(), d.regions());
+    EXPECT_EQ(again.added, 2);
+    EXPECT_TRUE(again.rejected.empty());
+    EXPECT_EQ(d.customerCount(), 3);
+}
+
+TEST(Import, RejectedRowsFileInAFolderThatIsNotThereFails) {
+    ImportData d;
+    const ImportPlan p = d.plan(u("客户名称,地区\r\n,华北\r\n"));
+    const ImportSummary s = d.import(p);
+    QTemporaryDir dir;
+    EXPECT_FALSE(writeRejectedRows(dir.filePath(QStringLiteral("no/such/x.csv")), p, s));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("no"))));
+}
+
+TEST(Import, SummaryText) {
+    ImportSummary s;
+    s.added = 3;
+    s.updated = 1;
+    s.skipped = 2;
+    s.rejected.push_back({});
+    EXPECT_EQ(s.text(), u("新增 3 个客户，更新 1 个，跳过 2 个，拒绝 1 行。"));
+    s.regionsCreated << u("西南");
+    EXPECT_EQ(s.text(), u("新增 3 个客户，更新 1 个，跳过 2 个，拒绝 1 行；新建一级地区 1 个。"));
+}
+
+}  // namespace
