@@ -59,7 +59,9 @@ done
 # ("Backup/iterations:3/real_time" -> "Backup"); times are in ms.
 table="$(jq -r -s '
   def ms: .real_time * ({"ns": 1e-6, "us": 1e-3, "ms": 1, "s": 1000}[.time_unit]);
-  def r2: if . == null then "-" else (. * 100 | round / 100 | tostring) end;
+  def r2: if . == null then "-"
+          elif . < 0.1 then (. * 10000 | round / 10000 | tostring)
+          else (. * 100 | round / 100 | tostring) end;
   def shown(u): if . == null then "missing" else (r2 + " " + u) end;
   ([.[].benchmarks[]
     | select((.run_type // "iteration") == "iteration")
@@ -81,15 +83,18 @@ table="$(jq -r -s '
        (if value != null then (value / lim | r2) else "-" end), goal];
     def cap(what; value; unit; lim; goal): vs(what; value; unit; "limit"; lim; goal);
     def info(what; value; unit): [what, (value | shown(unit)), "-", "-", "-", "-"];
+    def alone(what; n): [what, told(n), "-", "-", "-", "-"];
   ["figure", "time", "compared with", "its time", "ratio", "goal"],
   pair("store walk, every field of 100,000"; "BM_RecordStoreWalk/100000"; "BM_SqliteRawScan/100000"; "-"),
-  pair("store copy-out, one region"; "BM_RecordStoreCopyOut/100000"; "BM_SqliteRawScan/100000"; "-"),
+  alone("store copy-out, one region of 100,000"; "BM_RecordStoreCopyOut/100000"),
   pair("region lookup (index)"; "BM_ColumnWhereEqualRegion/100000"; "BM_ScanRegion/100000"; "-"),
   pair("tree: open region of 10,000"; "BM_OpenRegionWith10000Customers"; "BM_ReadRegionCustomers"; "-"),
-  pair("tree: open region with sub-regions"; "BM_OpenRegionWithSubRegions"; "BM_ReadRegionCustomers"; "-"),
+  alone("tree: open region with sub-regions"; "BM_OpenRegionWithSubRegions"),
+  alone("first region lookup (makes the index)"; "BM_FirstRegionLookupMakesIndex/100000"),
   pair("short-code lookup (index)"; "BM_FindEqualLastShortCode/100000"; "BM_ScanLastShortCode/100000"; "-"),
   pair("short-code query on the form"; "BM_QueryLastShortCode"; "BM_ScanLastShortCode/100000"; "-"),
-  pair("form: save a customer"; "BM_SaveCustomer"; "BM_StepToNextCustomer"; "-"),
+  alone("form: save a customer"; "BM_SaveCustomer"),
+  alone("form: step to the next customer"; "BM_StepToNextCustomer"),
   pair("browse page entry 100,000"; "BM_EnterBrowsePage/100000"; "BM_EnterBrowsePage/1000"; "-"),
   pair("browse scroll to last row 100,000"; "BM_ScrollToLastRow/100000"; "BM_ScrollToLastRow/1000"; "-"),
   pair("icon page entry 100,000"; "BM_EnterIconPage/100000"; "BM_EnterIconPage/1000"; "-"),
@@ -109,7 +114,7 @@ table="$(jq -r -s '
   pair("almanac lines, 1881-2060"; "BM_AlmanacLinesWholeRange"; "BM_ToLunarWholeRange"; "-"),
   pair("import of 100,000 (CSV)"; "BM_ImportCsv"; "BM_Sqlite3CliImport"; "-"),
   cap("import of 100,000 (CSV)"; t("BM_ImportCsv"); "ms"; 5000; "< 5 s"),
-  pair("short codes of 100,000 names"; "BM_InitialsOf100000Names"; "BM_ReadingsOf100000Names"; "-"),
+  alone("short codes of 100,000 names"; "BM_InitialsOf100000Names"),
   cap("main window (login accepted -> shown)"; t("BM_StartProgram"); "ms"; 1000; "< 1 s"),
   info("  login check (password hash)"; c("BM_StartProgram"; "check"); "ms"),
   vs("  start -> login window shown"; c("BM_StartProgram"; "toLogin"); "ms"; "the splash"; 1500; "-"),

@@ -38,7 +38,12 @@ QByteArray readBytes(const QString& path) {
 }
 
 QStringList readLines(const QString& path) {
-    QString text = fromGbk(readBytes(path));
+    // The program writes GBK. A file an editor saved as UTF-8 with a byte
+    // order mark (as Notepad does) is read as such, so that its sections are
+    // found and its text survives; the next write makes it GBK.
+    const QByteArray bytes = readBytes(path);
+    static const QByteArray kUtf8Mark("\xEF\xBB\xBF");
+    QString text = bytes.startsWith(kUtf8Mark) ? QString::fromUtf8(bytes.mid(kUtf8Mark.size())) : fromGbk(bytes);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QStringList lines = text.split(QLatin1Char('\n'));

@@ -285,11 +285,12 @@ TEST_F(StartFaults, ARunFolderWithChineseCharactersAndBlanksWorksWhateverTheLoca
 
 // --- Settings files that are not GBK ----------------------------------------
 //
-// What the program makes of them (the file is read as GBK, whatever it
-// holds): a UTF-8 file reads as other Chinese characters, with a replacement
+// What the program makes of them (the file is read as GBK unless it starts
+// with a UTF-8 byte order mark): a UTF-8 file without the mark reads as other
+// Chinese characters, with a replacement
 // character where a byte pair is no character; a UTF-8 file with a byte
-// order mark has no section "jbxx" the program recognises (its first line is
-// no section header), so the company values read as missing; bytes that are
+// order mark (as Notepad saves it) is read as UTF-8, so its values read
+// right and the next save makes it GBK; bytes that are
 // no text read as replacement characters. In every case the windows start and
 // show the same values, and saving the company information writes those
 // values back, in the program's encoding, and nothing else changes.
@@ -308,7 +309,7 @@ struct SettingsCase {
 
 const SettingsCase kSettingsCases[] = {
     {"Utf8", kUtf8Settings, true},
-    {"Utf8WithByteOrderMark", QByteArray("\xEF\xBB\xBF") + kUtf8Settings, false},
+    {"Utf8WithByteOrderMark", QByteArray("\xEF\xBB\xBF") + kUtf8Settings, true},
     {"NoText", QByteArray(kNoText, sizeof kNoText - 1), true},
 };
 

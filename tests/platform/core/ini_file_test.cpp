@@ -47,6 +47,18 @@ TEST_F(IniFileTest, WritesGbkAndReadsBack) {
     EXPECT_EQ(bytes(), platform::toGbk(QString::fromUtf8("[jbxx]\r\ngsmc=上海公司\r\ngsdz=海淀区\r\n")));
 }
 
+// A settings file saved by an editor as UTF-8 with a byte order mark keeps
+// its section and its text, and the next write turns it into GBK with one
+// section (not a second [jbxx] after a section nobody could find).
+TEST_F(IniFileTest, AFileSavedAsUtf8WithAMarkReadsRightAndIsWrittenBackAsGbk) {
+    put("\xEF\xBB\xBF" + QStringLiteral("[jbxx]\r\ngsmc=北京恒通贸易有限公司\r\ngsdz=海淀区\r\n").toUtf8());
+    IniFile ini(path);
+    EXPECT_EQ(ini.read("jbxx", "gsmc"), QStringLiteral("北京恒通贸易有限公司"));
+    ASSERT_TRUE(ini.write("jbxx", "lxr", QStringLiteral("王五")));
+    EXPECT_EQ(bytes(), platform::toGbk(QStringLiteral(
+                           "[jbxx]\r\ngsmc=北京恒通贸易有限公司\r\ngsdz=海淀区\r\nlxr=王五\r\n")));
+}
+
 TEST_F(IniFileTest, NewKeyGoesIntoItsOwnSection) {
     put("[a]\r\nx=1\r\n\r\n[b]\r\ny=2\r\n");
     IniFile ini(path);
