@@ -6,7 +6,9 @@
 
 #include <QApplication>
 
-inline int runWidgetBenchmarks(int argc, char** argv, void (*prepare)()) {
+// finish (when given) drops the benchmark's widgets while the QApplication
+// still lives.
+inline int runWidgetBenchmarks(int argc, char** argv, void (*prepare)(), void (*finish)() = nullptr) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
@@ -14,5 +16,6 @@ inline int runWidgetBenchmarks(int argc, char** argv, void (*prepare)()) {
     prepare();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (finish) finish();
     return 0;
 }

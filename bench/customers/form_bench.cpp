@@ -12,6 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 namespace {
 
 struct Setup {
@@ -40,9 +42,12 @@ struct Setup {
     }
 };
 
+// Made before the runs, and gone before the QApplication is.
+std::unique_ptr<Setup> g_setup;
+
 Setup& setup() {
-    static Setup s;
-    return s;
+    if (!g_setup) g_setup = std::make_unique<Setup>();
+    return *g_setup;
 }
 
 // 继续 was pressed; the operator fills in a name and the region and saves:
@@ -94,5 +99,5 @@ BENCHMARK(BM_QueryLastShortCode)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return runWidgetBenchmarks(argc, argv, [] { setup(); });
+    return runWidgetBenchmarks(argc, argv, [] { setup(); }, [] { g_setup.reset(); });
 }
