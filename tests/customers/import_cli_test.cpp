@@ -1,6 +1,7 @@
 // dorvane-import, run as the built program.
 #include "platform/core/instance_lock.h"
 #include "tests/regions/region_data.h"
+#include "tests/support/cli_run.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,21 +17,10 @@ namespace {
 
 QString u(const char* s) { return QString::fromUtf8(s); }
 
-struct CliRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using testsupport::CliRun;
 
 CliRun importCli(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(DORVANE_IMPORT_CLI), args);
-    CliRun r;
-    if (!p.waitForFinished(120'000) || p.exitStatus() != QProcess::NormalExit) return r;
-    r.exitCode = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return testsupport::runCli(QStringLiteral(DORVANE_IMPORT_CLI), args);
 }
 
 class ImportCliTest : public ::testing::Test {

@@ -3,6 +3,7 @@
 #include "maintenance/safety_copy.h"
 #include "platform/core/instance_lock.h"
 #include "tests/maintenance/data_set.h"
+#include "tests/support/cli_run.h"
 
 #include <gtest/gtest.h>
 
@@ -12,21 +13,10 @@ namespace {
 
 using testsupport::DataSet;
 
-struct CliRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using testsupport::CliRun;
 
 CliRun backupCli(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(DORVANE_BACKUP_CLI), args);
-    CliRun r;
-    if (!p.waitForFinished(120'000) || p.exitStatus() != QProcess::NormalExit) return r;
-    r.exitCode = p.exitCode();
-    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    r.err = QString::fromLocal8Bit(p.readAllStandardError());
-    return r;
+    return testsupport::runCli(QStringLiteral(DORVANE_BACKUP_CLI), args);
 }
 
 class BackupCliTest : public ::testing::Test {

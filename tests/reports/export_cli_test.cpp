@@ -5,6 +5,7 @@
 #include "store/record_store.h"
 #include "store/tables.h"
 #include "tests/support/run_dir.h"
+#include "tests/support/cli_run.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,21 +16,10 @@
 
 namespace {
 
-struct CliRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using testsupport::CliRun;
 
 CliRun exportCli(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(DORVANE_EXPORT_CLI), args);
-    CliRun r;
-    if (!p.waitForFinished(60'000) || p.exitStatus() != QProcess::NormalExit) return r;
-    r.exitCode = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return testsupport::runCli(QStringLiteral(DORVANE_EXPORT_CLI), args);
 }
 
 QByteArray readAll(const QString& path) {
