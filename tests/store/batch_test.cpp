@@ -8,7 +8,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <map>
+#include <ostream>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -185,5 +188,134 @@ TEST_F(BatchTest, SameFileTwiceIsRefused) {
                  StoreError);
     EXPECT_EQ(a.count(), 1);
 }
+
+// A batch over three files that ends before its commits: given up while the
+// second file's records are written, given up at the last question, a caller
+// whose progress function throws, or a failure in the third file (another
+// program took away the record it changes). Each file's batch changes its
+// record 1 and appends 300 records.
+enum class Ending { CancelledInTheSecond, CancelledAtTheEnd, ProgressThrows, ThirdFileFails };
+
+struct EndingCase {
+    const char* name;
+    Ending ending;
+};
+
+void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.name; }
+
+class BatchEndedEarly : public BatchTest, public ::testing::WithParamInterface<EndingCase> {
+protected:
+    static constexpr int kFiles = 3;
+    static QString fileName(int i) { return QStringLiteral("%1.edb").arg(QChar(u'a' + i)); }
+
+    void SetUp() override {
+        for (int i = 0; i < kFiles; ++i) tables.push_back(make(fileName(i), 2));
+        if (GetParam().ending == Ending::ThirdFileFails) {
+            RecordStore other;
+            Table o = other.open(dir.filePath(fileName(2)));
+            o.goTo(2);
+            o.markDeleted();
+            o.purge();
+        }
+    }
+
+    // Runs the batch; calls whileOpen from the progress function each time it
+    // is asked. Expects the ending of the case.
+    void run(const std::function<void()>& whileOpen) {
+        std::vector<FileBatch> batches;
+        for (int i = 0; i < kFiles; ++i) {
+            const int changed = (i == 2 && GetParam().ending == Ending::ThirdFileFails) ? 2 : 1;
+            batches.push_back(FileBatch{tables[std::size_t(i)],
+                                        {RecordChange{changed, record(QStringLiteral("x"))}},
+                                        records(QStringLiteral("n"), 300)});
+        }
+        const auto progress = [&](int done, int total) {
+            whileOpen();
+            switch (GetParam().ending) {
+            case Ending::CancelledInTheSecond: return done < 512;
+            case Ending::CancelledAtTheEnd: return done < total;
+            case Ending::ProgressThrows:
+                if (done >= 512) throw std::runtime_error("the caller failed");
+                return true;
+            case Ending::ThirdFileFails: return true;
+            }
+            return true;
+        };
+        switch (GetParam().ending) {
+        case Ending::CancelledInTheSecond:
+        case Ending::CancelledAtTheEnd: EXPECT_FALSE(RecordStore::applyBatches(batches, progress)); break;
+        case Ending::ProgressThrows:
+            EXPECT_THROW(RecordStore::applyBatches(batches, progress), std::runtime_error);
+            break;
+        case Ending::ThirdFileFails: EXPECT_THROW(RecordStore::applyBatches(batches, progress), StoreError); break;
+        }
+    }
+
+    // The records of file i as they were before the batch, as a fresh open
+    // reads them.
+    QStringList before(int i) const {
+        if (i == 2 && GetParam().ending == Ending::ThirdFileFails) return {"old1/old1"};
+        return {"old1/old1", "old2/old2"};
+    }
+    // Whether this store can still read file i record by record (the third
+    // file's record map is out of date once the other program purged it).
+    bool readable(int i) const { return !(i == 2 && GetParam().ending == Ending::ThirdFileFails); }
+
+    std::vector<Table> tables;
+};
+
+// Every file is out of its batch's transaction afterwards: one more append
+// through the same store goes through, and a fresh open finds it.
+TEST_P(BatchEndedEarly, EveryFileTakesTheNextChange) {
+    run([] {});
+    for (int i = 0; i < kFiles; ++i) {
+        SCOPED_TRACE(fileName(i).toStdString());
+        if (readable(i)) {
+            EXPECT_EQ(names(tables[std::size_t(i)]), before(i));
+        }
+        EXPECT_NO_THROW(tables[std::size_t(i)].append(record(QStringLiteral("more"))));
+        if (readable(i)) {
+            EXPECT_EQ(names(tables[std::size_t(i)]), before(i) + QStringList{"more/more"});
+        }
+    }
+    db.closeAll();
+    for (int i = 0; i < kFiles; ++i) {
+        SCOPED_TRACE(fileName(i).toStdString());
+        RecordStore fresh;
+        EXPECT_EQ(names(fresh.open(dir.filePath(fileName(i)))), before(i) + QStringList{"more/more"});
+    }
+}
+
+// Records read while the batch was being written (its changes visible then)
+// are read again from the file afterwards, not from what was read then.
+TEST_P(BatchEndedEarly, ReadsDuringTheBatchAreNotKept) {
+    int reads = 0;
+    run([&] {
+        for (int i = 0; i < kFiles; ++i) {
+            if (!readable(i)) continue;
+            Table t = tables[std::size_t(i)];
+            t.goTo(1);
+            t.readAll();
+            ++reads;
+        }
+    });
+    ASSERT_GT(reads, 0);
+    for (int i = 0; i < kFiles; ++i) {
+        SCOPED_TRACE(fileName(i).toStdString());
+        if (!readable(i)) continue;
+        Table t = tables[std::size_t(i)];
+        EXPECT_EQ(t.count(), 2);
+        t.goTo(1);
+        EXPECT_EQ(t.readAll(), record(QStringLiteral("old1")));
+        EXPECT_EQ(names(t), before(i));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Batch, BatchEndedEarly,
+                         ::testing::Values(EndingCase{"CancelledInTheSecond", Ending::CancelledInTheSecond},
+                                           EndingCase{"CancelledAtTheEnd", Ending::CancelledAtTheEnd},
+                                           EndingCase{"ProgressThrows", Ending::ProgressThrows},
+                                           EndingCase{"ThirdFileFails", Ending::ThirdFileFails}),
+                         [](const ::testing::TestParamInfo<EndingCase>& info) { return info.param.name; });
 
 }  // namespace
