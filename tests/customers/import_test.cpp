@@ -115,7 +115,8 @@ TEST(CsvReader, LastRowWithoutLineBreakAndUnendedQuote) {
 }
 
 TEST(CsvWriter, WhatItWritesReadsBackTheSame) {
-    const std::vector<QStringList> rows = {{u("名称"), "a,b", "q\"q", "x\r\ny", " lead"}, {"", "plain"}};
+    const std::vector<QStringList> rows = {
+        {u("名称"), "a,b", "q\"q", "x\r\ny", " lead", "lf\nonly", "cr\ronly", "trail "}, {"", "plain"}};
     const QByteArray bytes = csvBytes(rows);
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
     const Sheet back = readCsv(bytes);
@@ -369,10 +370,10 @@ TEST(Import, DuplicateByNameWithBlanksAndByPhone) {
     const ImportPlan p = d.plan(
         u("客户名称,联系电话,地区\r\n北京 甲公司　,,华北\r\n丙公司,021-5555,华北\r\n丁公司,,华北\r\n"));
     ASSERT_EQ(p.rows.size(), 3u);
-    EXPECT_EQ(p.rows[0].existingRecord, 1);
+    EXPECT_EQ(p.rows[0].existingKey, d.customers().keyOf(1));
     EXPECT_EQ(p.rows[0].duplicateReason, u("客户名称相同"));
     EXPECT_EQ(p.rows[0].existing.at(0).toString(), u("北京甲公司"));
-    EXPECT_EQ(p.rows[1].existingRecord, 2);
+    EXPECT_EQ(p.rows[1].existingKey, d.customers().keyOf(2));
     EXPECT_EQ(p.rows[1].duplicateReason, u("电话相同：021-5555"));
     EXPECT_FALSE(p.rows[2].isDuplicate());
     EXPECT_EQ(p.duplicates(), 2);
@@ -493,7 +494,7 @@ TEST(Import, FailedImportChangesNoFile) {
     // A plan made for a customer table that has since lost its records: the
     // update of record 1 fails inside the write.
     const ImportPlan p = d.plan(u("客户名称,地区\r\n新客户,新地区\r\n北京甲公司,华北\r\n"));
-    ASSERT_EQ(p.rows[1].existingRecord, 1);
+    ASSERT_GT(p.rows[1].existingKey, 0);
     store::Values gone;
     {
         // Another program empties the customer table under the plan.
@@ -510,6 +511,27 @@ TEST(Import, FailedImportChangesNoFile) {
     EXPECT_EQ(changedFiles(emptied, dataBytes(d.run.dataDir())), QStringList());
     EXPECT_EQ(changedFiles(before, emptied),
               (QStringList{QStringLiteral("khb.edb"), QStringLiteral("khb.edt")}));
+}
+
+// The preview's plan, then customers deleted in the program before 导入: an
+// update goes to the customer the row matched, wherever it is now, and a row
+// whose match is gone is added instead of overwriting whoever took its place.
+TEST(Import, UpdatesGoToTheMatchedCustomerAfterOthersWereDeleted) {
+    ImportData d;
+    for (const char* name : {"甲公司", "乙公司", "丙公司"}) d.addCustomer(u(name), u("北京"));
+    const ImportPlan p = d.plan(u("客户名称,客户地址,地区\r\n乙公司,乙新址,北京\r\n丙公司,丙新址,北京\r\n"));
+    ASSERT_EQ(p.rows.size(), 2u);
+    store::Table t = d.customers();
+    ASSERT_TRUE(t.removeKey(t.keyOf(1)));  // 甲公司: 乙 and 丙 move up
+    ASSERT_TRUE(t.removeKey(t.keyOf(1)));  // 乙公司 itself
+    const ImportSummary s = d.import(p, OnDuplicate::Update);
+    EXPECT_EQ(s.updated, 1);
+    EXPECT_EQ(s.added, 1);
+    ASSERT_EQ(d.customerCount(), 2);
+    EXPECT_EQ(d.text(1, c::Name), u("丙公司"));
+    EXPECT_EQ(d.text(1, c::Address), u("丙新址"));
+    EXPECT_EQ(d.text(2, c::Name), u("乙公司"));
+    EXPECT_EQ(d.text(2, c::Address), u("乙新址"));
 }
 
 TEST(Import, RejectedRowsFileCanBeImportedAgain) {
