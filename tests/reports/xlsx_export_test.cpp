@@ -5,6 +5,7 @@
 #include "customers/import/customer_import.h"
 #include "customers/import/sheet.h"
 #include "tests/regions/region_data.h"
+#include "tests/support/file_calls.h"
 
 #include <QDir>
 #include <QFile>
@@ -100,6 +101,21 @@ TEST(XlsxExport, ExportThenImportGivesTheSameRecords) {
         for (int f = 1; f < c::kFieldCount; ++f)
             EXPECT_EQ(b.readText(f), a.readText(f)) << "record " << r << " field " << f;
         EXPECT_EQ(b.read(c::Photo).toByteArray(), QByteArray());  // photos do not travel in a sheet
+    }
+}
+
+// The workbook is synced under its temporary name before it is renamed to
+// the output, for a new output and for one that replaces an older file.
+TEST(XlsxExport, TheWorkbookIsOnDiskBeforeItTakesItsName) {
+    ExportData d;
+    QTemporaryDir out;
+    const QString path = out.filePath(QStringLiteral("客户.xlsx"));
+    for (const char* round : {"new", "over an older file"}) {
+        SCOPED_TRACE(round);
+        testsupport::FileCallLog log;
+        ASSERT_TRUE(reports::exportXlsx(d.customers(), path));
+        EXPECT_TRUE(testsupport::syncedBeforeRenamedTo(log.calls(), path));
+        EXPECT_EQ(folderEntries(out.path()), QStringList{QStringLiteral("客户.xlsx")});
     }
 }
 
