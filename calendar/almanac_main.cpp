@@ -34,6 +34,7 @@ static_assert(calendar::kAlmanacUsageError == platform::kExitUsage);
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::keepNewFilesPrivate();
     const platform::CommandLineTool tool("dorvane-calendar", kUsage);
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (const auto answered = tool.answerHelpOrVersion(args, stdout)) return *answered;

@@ -6,9 +6,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 
 #include <sqlite3.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <vector>
 
@@ -219,9 +222,7 @@ private:
 
 BackupResult createBackup(const QString& dataDir, const QString& target, const BackupOptions& options) {
     BackupResult result;
-    const Progress& progress = options.progress;
-    const QFileInfo targetInfo(target);
-    const QString targetPath = QDir::cleanPath(targetInfo.absoluteFilePath());
+    const QString targetPath = QDir::cleanPath(QFileInfo(target).absoluteFilePath());
     const QString targetFolder = QFileInfo(targetPath).absolutePath();
     const QString dataFolder = QDir::cleanPath(QFileInfo(dataDir).absoluteFilePath());
     if (targetFolder == dataFolder && isDataFileName(QFileInfo(targetPath).fileName().toLower())) {
@@ -232,40 +233,79 @@ BackupResult createBackup(const QString& dataDir, const QString& target, const B
         result.error = QStringLiteral("%1: is a folder").arg(targetPath);
         return result;
     }
+    // A data folder with none of the files is told as such before any
+    // folder is made for the target.
+    const Plan plan = planBackup(dataDir, false);
+    result.missing = plan.missing;
+    if (plan.entries == 0) {
+        result.error = QStringLiteral("%1 holds none of the data files").arg(dataFolder);
+        return result;
+    }
+    if (!MakeFolderPath(targetFolder)) {
+        result.error = QStringLiteral("%1: the folder cannot be made").arg(targetFolder);
+        return result;
+    }
+    QString error;
+    const Folder folder = openFolder(targetFolder, &error);
+    if (!folder.isOpen()) {
+        result.error = error;
+        return result;
+    }
+    return createBackupIn(dataDir, folder, QFileInfo(targetPath).fileName(), options);
+}
+
+BackupResult createBackupIn(const QString& dataDir, const Folder& folder, const QString& name,
+                            const BackupOptions& options) {
+    BackupResult result;
+    const Progress& progress = options.progress;
+    const QString dataFolder = QDir::cleanPath(QFileInfo(dataDir).absoluteFilePath());
+    // The temporary file's name, made new in the folder for the owner alone.
+    QString temp;
     try {
         const Plan plan = planBackup(dataDir, options.checkRecordFiles);
         result.missing = plan.missing;
         if (plan.entries == 0) throw FormatError(QStringLiteral("%1 holds none of the data files").arg(dataFolder));
         if (progress) progress(10);
-        if (!MakeFolderPath(targetFolder))
-            throw FormatError(QStringLiteral("%1: the folder cannot be made").arg(targetFolder));
-        QTemporaryFile temp(targetFolder + QStringLiteral("/.") + QFileInfo(targetPath).fileName() +
-                            QStringLiteral(".XXXXXX.dvtmp"));
-        if (!temp.open())
-            throw FormatError(QStringLiteral("%1: cannot be written: %2").arg(targetFolder, temp.errorString()));
+        QString error;
+        int fd = -1;
+        for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+            temp = QStringLiteral(".%1.%2.dvtmp").arg(name).arg(QRandomGenerator::system()->generate(), 8, 16,
+                                                                  QLatin1Char('0'));
+            fd = createFileAt(folder, temp, &error);
+            if (fd < 0 && errno != EEXIST) break;
+        }
+        if (fd < 0) {
+            temp.clear();
+            throw FormatError(error);
+        }
+        QFile out;
+        if (!out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            throw FormatError(QStringLiteral("%1: cannot be written: %2").arg(folder.filePath(temp), out.errorString()));
+        }
         {
-            BackupWriter writer(temp, options.level);
+            BackupWriter writer(out, options.level);
             writer.begin(quint32(plan.entries));
-            Packer packer(writer, temp, plan, options.checkRecordFiles, progress);
+            Packer packer(writer, out, plan, options.checkRecordFiles, progress);
             for (const Planned& p : plan.units) packer.pack(p);
             writer.finish();
         }
-        if (!syncFile(temp))
-            throw FormatError(QStringLiteral("%1: cannot be written: %2").arg(temp.fileName(), temp.errorString()));
-        temp.close();
+        if (!syncFile(out))
+            throw FormatError(QStringLiteral("%1: cannot be written: %2").arg(folder.filePath(temp), out.errorString()));
+        out.close();
         // Read back what is on disk before it takes the target's name.
-        const QStringList held = readThrough(temp.fileName(), [&progress](int p) {
+        const QStringList held = readThrough(folder.handlePath(temp), [&progress](int p) {
             if (progress) progress(90 + p * 9 / 100);
         });
-        QString error;
-        if (!renameReplacing(temp.fileName(), targetPath, &error)) throw FormatError(error);
-        temp.setAutoRemove(false);
-        syncFolder(targetFolder);
+        if (!renameAt(folder, temp, folder, name, &error)) throw FormatError(error);
+        temp.clear();
+        syncFolder(folder);
         result.files = held;
         result.ok = true;
         if (progress) progress(100);
     } catch (const FormatError& e) {
         result.error = e.message();
+        if (!temp.isEmpty()) removeTreeAt(folder, temp);
     }
     return result;
 }

@@ -1,9 +1,10 @@
 #pragma once
 // Making a backup of a data folder's data set into one backup file.
 //
-// The file is written under a temporary name beside the target, put on disk,
-// read back and checked, and only then renamed to the target: a backup that
-// fails never touches an older backup of the same name. Record files are
+// The file is written under a temporary name beside the target (new, for
+// the owner alone), put on disk, read back and checked, and only then
+// renamed to the target: a backup that fails never touches an older backup
+// of the same name. Record files are
 // read while a read lock holds them (the same lock the program's own reads
 // take), so no change can be half in a copy; the program's windows go on
 // working with the files open.
@@ -37,5 +38,10 @@ struct BackupResult {
 // file is left out and named in missing; a data folder with none of the
 // files gives no backup.
 BackupResult createBackup(const QString& dataDir, const QString& target, const BackupOptions& options = {});
+
+// The same into the file name of an open folder (the target's folder is
+// never looked up by path again).
+BackupResult createBackupIn(const QString& dataDir, const Folder& folder, const QString& name,
+                            const BackupOptions& options = {});
 
 }  // namespace maintenance

@@ -9,6 +9,7 @@
 #include "maintenance/backup.h"
 #include "maintenance/restore.h"
 #include "maintenance/unpack.h"
+#include "platform/core/command_line.h"
 #include "platform/core/instance_lock.h"
 
 #include <QDir>
@@ -78,6 +79,7 @@ int restore(const QString& file, const QString& dataDir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::keepNewFilesPrivate();
     QStringList args;
     for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
     if (args.size() == 3 && args[0] == QLatin1String("create")) return create(args[1], args[2]);

@@ -6,8 +6,11 @@
 #include "store/record_store.h"
 #include "store/tables.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -117,6 +120,31 @@ void checkRecordFile(const QString& path, const QString& fileName) {
     bool same = layout.size() == expected->size();
     for (std::size_t i = 0; same && i < layout.size(); ++i) same = layout[i].type == (*expected)[i].type;
     if (!same) throw FormatError(QStringLiteral("%1 holds the fields of another table").arg(fileName));
+}
+
+void checkRecordFileIntegrity(const QString& path, const QString& fileName) {
+    sqlite3* db = nullptr;
+    const QByteArray name = QFile::encodeName(path);
+    QString problem;
+    if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        problem = QString::fromUtf8(sqlite3_errmsg(db));
+    } else {
+        sqlite3_stmt* check = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check(10)", -1, &check, nullptr) != SQLITE_OK) {
+            problem = QString::fromUtf8(sqlite3_errmsg(db));
+        } else {
+            QStringList found;
+            int rc;
+            while ((rc = sqlite3_step(check)) == SQLITE_ROW)
+                found << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)));
+            if (rc != SQLITE_DONE) found << QString::fromUtf8(sqlite3_errmsg(db));
+            if (found != QStringList{QStringLiteral("ok")}) problem = found.join(QStringLiteral("; "));
+        }
+        sqlite3_finalize(check);
+    }
+    sqlite3_close(db);
+    if (!problem.isEmpty())
+        throw FormatError(QStringLiteral("%1 fails the integrity check (%2)").arg(fileName, problem));
 }
 
 }  // namespace maintenance

@@ -62,4 +62,9 @@ EntryName checkEntryName(const QByteArray& gbkName);
 // when it is not such a record file. Changes nothing.
 void checkRecordFile(const QString& path, const QString& fileName);
 
+// Runs SQLite's integrity check on the record file or companion at path
+// (read only): every page, the map of free pages, every index against its
+// table. Throws FormatError naming fileName when anything is wrong.
+void checkRecordFileIntegrity(const QString& path, const QString& fileName);
+
 }  // namespace maintenance

@@ -1,21 +1,34 @@
 #pragma once
 // Small file-system steps shared by backup, restore and the safety copy:
 // removing a folder tree without following links, putting a file or a
-// folder's entries on disk, and the folders that sit beside the data folder.
+// folder's entries on disk, and the folders a restore and the safety copy
+// use inside the data folder.
+//
+// A restore works through folder handles: the data folder, its staging
+// folder and the safety folder are each opened once and every later step
+// (making, renaming, linking, removing a file) names a file relative to the
+// handle. A folder renamed or swapped for a link meanwhile is never reached
+// by path again.
 
 #include <QString>
+#include <QStringList>
 
 class QFile;
 
 namespace maintenance {
 
-// The folder that holds the data folder ("run/data/" -> "run"), without a
-// trailing separator.
-QString parentOfDataFolder(const QString& dataDir);
-// The staging folder of a restore: "bak" beside the data folder.
-QString StagingFolder(const QString& dataDir);
-// Where safety copies go: "safety" beside the data folder.
+// The safety copies' folder inside the data folder.
+inline constexpr char kSafetyFolderName[] = "safety";
+// How a restore's staging folder inside the data folder begins; the rest of
+// its name is random, new for every restore.
+inline constexpr char kStagingPrefix[] = ".restore-";
+
+// Where safety copies go: "safety" inside the data folder
+// ("run/data/" -> "run/data/safety").
 QString safetyFolderFor(const QString& dataDir);
+// The staging folders of restores found in the data folder: while a restore
+// runs, or left by one that could not finish.
+QStringList stagingFoldersIn(const QString& dataDir);
 
 // Makes every missing level of a folder path; true when the folder is there.
 bool MakeFolderPath(const QString& path);
@@ -44,5 +57,67 @@ bool renameReplacing(const QString& from, const QString& to, QString* error = nu
 bool isPlainFile(const QString& path);
 // True when something (file, folder, link, even a dangling one) is at path.
 bool somethingAt(const QString& path);
+
+// --- Folders held by a handle ----------------------------------------------
+
+// An open folder. Move-only; the handle closes with it.
+class Folder {
+public:
+    Folder() = default;
+    Folder(int fd, QString path) : fd_(fd), path_(std::move(path)) {}
+    ~Folder();
+    Folder(Folder&& other) noexcept;
+    Folder& operator=(Folder&& other) noexcept;
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    // The path it was opened by, without a trailing separator: for messages.
+    const QString& path() const { return path_; }
+    QString filePath(const QString& name) const { return path_ + QLatin1Char('/') + name; }
+    // A path that reaches name through this handle, whatever became of
+    // path() meanwhile: for libraries that open files by path.
+    QString handlePath(const QString& name) const;
+
+private:
+    int fd_ = -1;
+    QString path_;
+};
+
+// Opens the folder at path; a link to a folder is followed (the data folder
+// may be one). Not open, with *error, when it fails.
+Folder openFolder(const QString& path, QString* error = nullptr);
+// Opens the folder name in parent as this account's own, making it (owner
+// only) when it is missing and make is set; *made tells whether it was made.
+// Refused (not open, with *error) when name is a link, not a folder or
+// another account's; a folder of this account that others may use is made
+// the owner's alone.
+Folder openOwnFolder(const Folder& parent, const QString& name, bool make, QString* error = nullptr,
+                     bool* made = nullptr);
+// Makes a new folder for the owner alone in parent, named prefix and random
+// characters, and opens it.
+Folder makeFreshFolder(const Folder& parent, const QString& prefix, QString* error = nullptr);
+
+// Makes the file name in folder, new (never an existing file or a link) and
+// for the owner alone; returns its descriptor, or -1 with *error.
+int createFileAt(const Folder& folder, const QString& name, QString* error = nullptr);
+// Renames fromName in from to toName in to, replacing a file there in one
+// step.
+bool renameAt(const Folder& from, const QString& fromName, const Folder& to, const QString& toName,
+              QString* error = nullptr);
+// Gives the file fromName in from a second name toName in to.
+bool linkAt(const Folder& from, const QString& fromName, const Folder& to, const QString& toName);
+// Removes name in folder (a file, a link, or a folder with everything in it,
+// links never followed). A missing name is fine.
+bool removeTreeAt(const Folder& folder, const QString& name, QString* error = nullptr);
+// Removes the folder name in folder when it is empty.
+void removeEmptyFolderAt(const Folder& folder, const QString& name);
+// The same as isPlainFile() and somethingAt() for a name in folder.
+bool isPlainFileAt(const Folder& folder, const QString& name);
+bool somethingAt(const Folder& folder, const QString& name);
+// The names in folder (no "." or "..").
+QStringList namesIn(const Folder& folder);
+void syncFolder(const Folder& folder);
 
 }  // namespace maintenance

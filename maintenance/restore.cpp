@@ -8,8 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <unistd.h>
-
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -19,21 +17,24 @@ namespace maintenance {
 namespace {
 
 // The files of the data folder replaced so far, and how to put them back.
+// Every step names files relative to the folders' handles.
 class Replacement {
 public:
-    Replacement(QString dataDir, QString asideDir) : dataDir_(std::move(dataDir)), asideDir_(std::move(asideDir)) {}
+    Replacement(const Folder& data, const Folder& staging, const Folder& aside)
+        : data_(data), staging_(staging), aside_(aside) {}
 
-    // Puts staged at the data file name; the file there before is kept aside.
-    void replace(const QString& name, const QString& staged) {
+    // Puts the staged file name at its name in the data folder; the file
+    // there before is kept aside.
+    void replace(const QString& name) {
         Step& step = keepAside(name, true);
         QString error;
-        if (!renameReplacing(staged, step.target, &error)) throw FormatError(error);
+        if (!renameAt(staging_, name, data_, name, &error)) throw FormatError(error);
         step.installed = true;
     }
 
     // Takes the data file name out of the data folder (kept aside).
     void takeOut(const QString& name) {
-        if (somethingAt(dataDir_ + name)) keepAside(name, false);
+        if (somethingAt(data_, name)) keepAside(name, false);
     }
 
     // Puts back every file as it was before; false when one could not be.
@@ -42,42 +43,38 @@ public:
         for (auto it = steps_.rbegin(); it != steps_.rend(); ++it) {
             QString e;
             if (it->hadOld) {
-                if (!renameReplacing(it->aside, it->target, &e)) {
+                if (!renameAt(aside_, it->name, data_, it->name, &e)) {
                     all = false;
                     if (error) *error = e;
                 }
-            } else if (it->installed && !QFile::remove(it->target)) {
+            } else if (it->installed && !removeTreeAt(data_, it->name, &e)) {
                 all = false;
-                if (error) *error = QStringLiteral("%1: cannot be removed").arg(it->target);
+                if (error) *error = e;
             }
         }
-        syncFolder(dataDir_);
+        syncFolder(data_);
         return all;
     }
 
 private:
     struct Step {
-        QString target;
-        QString aside;
-        bool hadOld = false;     // the data folder had a file at target, now at aside
-        bool installed = false;  // the backup's file is at target
+        QString name;
+        bool hadOld = false;     // the data folder had a file at name, now aside
+        bool installed = false;  // the backup's file is at name
     };
 
     // keepInPlace: the file stays at its name until the new one takes it.
     Step& keepAside(const QString& name, bool keepInPlace) {
         Step step;
-        step.target = dataDir_ + name;
-        step.aside = asideDir_ + name;
-        if (somethingAt(step.target)) {
-            if (!isPlainFile(step.target)) throw FormatError(QStringLiteral("%1: is not a file").arg(step.target));
+        step.name = name;
+        if (somethingAt(data_, name)) {
+            if (!isPlainFileAt(data_, name)) throw FormatError(QStringLiteral("%1: is not a file").arg(data_.filePath(name)));
             // A second name for the old file keeps it whole while the new one
             // takes its place in one rename, so the data folder never lacks
             // the file; where links cannot be made it is moved aside.
-            const QByteArray from = QFile::encodeName(step.target);
-            const QByteArray to = QFile::encodeName(step.aside);
-            if (!keepInPlace || ::link(from.constData(), to.constData()) != 0) {
+            if (!keepInPlace || !linkAt(data_, name, aside_, name)) {
                 QString error;
-                if (!renameReplacing(step.target, step.aside, &error)) throw FormatError(error);
+                if (!renameAt(data_, name, aside_, name, &error)) throw FormatError(error);
             }
             step.hadOld = true;
         }
@@ -85,52 +82,58 @@ private:
         return steps_.back();
     }
 
-    QString dataDir_;
-    QString asideDir_;
+    const Folder& data_;
+    const Folder& staging_;
+    const Folder& aside_;
     std::vector<Step> steps_;
 };
 
 QString journalOf(const QString& name) { return name + QStringLiteral("-journal"); }
 
-// The restore's own parts of the staging folder go; anything else there
-// (left by someone else) is neither used nor removed. False when something
-// of ours is left.
-bool clearStaging(const QString& staging, const QString& unpacked, const QString& aside) {
-    const bool cleared = removeTree(unpacked) && removeTree(aside);
-    QDir().rmdir(staging);  // only when empty
-    return cleared;
-}
-
-bool isInside(const QString& path, const QString& folder) {
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath()).startsWith(QDir::cleanPath(folder) + QLatin1Char('/'));
-}
+constexpr char kAsideName[] = "replaced";
 
 }  // namespace
 
 RestoreResult restoreBackup(const QString& backupFile, const QString& dataDir, const RestoreOptions& options) {
     RestoreResult result;
-    const QString data = QDir::cleanPath(QFileInfo(dataDir).absoluteFilePath()) + QLatin1Char('/');
-    const QString staging = options.stagingDir.isEmpty() ? StagingFolder(dataDir) : options.stagingDir;
-    const QString unpackedDir = staging + QStringLiteral("/unpacked");
-    const QString aside = staging + QStringLiteral("/replaced/");
+    const QString dataPath = QDir::cleanPath(QFileInfo(dataDir).absoluteFilePath());
     const QString safety = options.safetyDir.isEmpty() ? safetyFolderFor(dataDir) : options.safetyDir;
     const Progress& progress = options.progress;
     auto report = [&progress](int percent) {
         if (progress) progress(percent);
     };
 
-    if (isInside(backupFile, unpackedDir) || isInside(backupFile, aside)) {
-        result.error = QStringLiteral("%1: a backup file inside the staging folder").arg(backupFile);
+    // The data folder, made when it is missing (and removed again when the
+    // restore is refused), and the staging folder inside it: new for this
+    // restore, the owner's alone, so that nothing of anyone else can be in
+    // it. Everything after goes through their handles.
+    const bool dataMissing = !somethingAt(dataPath);
+    if (!MakeFolderPath(dataPath)) {
+        result.error = QStringLiteral("%1: the folder cannot be made").arg(dataPath);
         return result;
     }
+    const Folder data = openFolder(dataPath, &result.error);
+    if (!data.isOpen()) return result;
+    const Folder staging = makeFreshFolder(data, QLatin1String(kStagingPrefix), &result.error);
+    if (!staging.isOpen()) {
+        if (dataMissing) QDir().rmdir(dataPath);
+        return result;
+    }
+    const QString stagingName = QFileInfo(staging.path()).fileName();
+    auto clearStaging = [&] {
+        const bool cleared = removeTreeAt(data, stagingName);
+        syncFolder(data);
+        return cleared;
+    };
+
     // 1. The safety copy is made beside the reading and checking of the
-    // backup (it writes nothing in the data folder), and is cancelled or
-    // removed when the backup is refused.
+    // backup (it writes nothing in the data folder but its own folder), and
+    // is cancelled or removed when the backup is refused.
     SafetyCopy copy;
     std::atomic<bool> cancel{false};
     std::thread copier([&] {
         try {
-            copy = makeSafetyCopy(data, safety, beforeRestore(), [&cancel](int) {
+            copy = makeSafetyCopy(dataPath, safety, beforeRestore(), [&cancel](int) {
                 if (cancel) throw FormatError(QStringLiteral("cancelled"));
             }, false);
         } catch (const std::exception& e) {
@@ -152,48 +155,53 @@ RestoreResult restoreBackup(const QString& backupFile, const QString& dataDir, c
         cancel = true;
         if (copier.joinable()) copier.join();
         if (!copy.path.isEmpty()) QFile::remove(copy.path);
-        QDir().rmdir(safety);  // only when empty
+        if (copy.madeFolder) QDir().rmdir(safety);  // only when empty
+    };
+    auto refused = [&] {
+        dropCopy();
+        clearStaging();
+        if (dataMissing) QDir().rmdir(dataPath);
     };
 
-    // 2. Read and check everything. What an earlier attempt left goes first,
-    // so nothing of it can enter this restore.
+    // 2. Read and check everything.
     Unpacked unpacked;
     try {
-        QString error;
-        if (!removeTree(unpackedDir, &error) || !removeTree(aside, &error)) throw FormatError(error);
-        unpacked = unpackBackup(backupFile, unpackedDir, [&report](int p) { report(p * 45 / 100); });
+        unpacked = unpackBackup(backupFile, staging, [&report](int p) { report(p * 45 / 100); });
         checkUnpacked(unpacked);
         copier.join();
         if (!copy.ok) throw FormatError(QStringLiteral("no safety copy could be made: %1").arg(copy.error));
-        if (!MakeFolderPath(data)) throw FormatError(QStringLiteral("%1: the folder cannot be made").arg(data));
         result.safetyCopy = copy.path;
     } catch (const FormatError& e) {
         result.error = e.message();
-        dropCopy();
-        clearStaging(staging, unpackedDir, aside);
+        refused();
         return result;
     }
 
     // 3. The replacement.
-    Replacement replacement(data, aside);
+    QString error;
+    const Folder aside = openOwnFolder(staging, QLatin1String(kAsideName), true, &error);
+    if (!aside.isOpen()) {
+        result.error = error;
+        result.safetyCopy.clear();
+        refused();
+        return result;
+    }
+    Replacement replacement(data, staging, aside);
     try {
-        if (!MakeFolderPath(aside)) throw FormatError(QStringLiteral("%1: the folder cannot be made").arg(aside));
         for (const DataUnit& u : dataUnits()) {
-            const auto file = unpacked.files.find(u.file);
-            if (file == unpacked.files.end()) continue;
+            if (!unpacked.files.count(u.file)) continue;
             if (u.recordFile) {
                 // An old journal must never be played into the new file.
                 replacement.takeOut(journalOf(u.file));
-                const auto companion = unpacked.files.find(u.companion);
-                if (companion != unpacked.files.end()) {
+                if (unpacked.files.count(u.companion)) {
                     replacement.takeOut(journalOf(u.companion));
-                    replacement.replace(u.companion, companion->second);
+                    replacement.replace(u.companion);
                     result.restored << u.companion;
                 } else {
                     replacement.takeOut(u.companion);
                 }
             }
-            replacement.replace(u.file, file->second);
+            replacement.replace(u.file);
             result.restored << u.file;
         }
         syncFolder(data);
@@ -205,15 +213,14 @@ RestoreResult restoreBackup(const QString& backupFile, const QString& dataDir, c
             // What could not be put back waits in the staging folder, which
             // stays.
             result.dataChanged = true;
-            result.keptIn = aside;
+            result.keptIn = aside.path();
             result.error += QStringLiteral("; putting back the replaced files failed: ") + error;
             pruneSafetyCopies(safety, result.safetyCopy);
             return result;
         }
         // Nothing changed: the safety copy is not needed.
-        dropCopy();
         result.safetyCopy.clear();
-        clearStaging(staging, unpackedDir, aside);
+        refused();
         return result;
     }
     report(50);
@@ -222,7 +229,7 @@ RestoreResult restoreBackup(const QString& backupFile, const QString& dataDir, c
     for (const QString& f : BackupFileList())
         if (!unpacked.files.count(f)) result.notInBackup << f;
     // 4. The replaced files are in the safety copy; the staging folder goes.
-    result.stagingLeft = !clearStaging(staging, unpackedDir, aside);
+    result.stagingLeft = !clearStaging();
     result.ok = true;
     report(100);
     return result;

@@ -1,17 +1,23 @@
 #pragma once
 // Restoring a data folder's data set from a backup file, all or nothing.
 //
-// 1. The whole backup file is read into the staging folder ("bak" beside the
-//    data folder; its parts "unpacked" and "replaced" made anew, anything
-//    else there left alone and unused) and checked: format, every checksum,
-//    every name, every record file opening as a record file of its table.
-//    Nothing in the data folder has changed when any of it fails.
+// 1. The whole backup file is read into the staging folder: a folder made
+//    new for this restore inside the data folder (".restore-" and a random
+//    name, the owner's alone), so that it is on the data folder's disk and
+//    nobody else's files can be in it. Each file is put on disk there and
+//    checked: format, every checksum, every name, every record file opening
+//    as a record file of its table and passing SQLite's integrity check.
+//    Nothing of the data set has changed when any of it fails.
 // 2. Meanwhile the data set as it is goes into a safety copy (dropped again
 //    when the restore changes nothing after all).
 // 3. Each file of the backup replaces its namesake in the data folder by a
-//    rename; the file it replaces is kept aside until the end. When a step
-//    fails, every file replaced so far is put back.
+//    rename; the file it replaces is kept aside in the staging folder until
+//    the end. When a step fails, every file replaced so far is put back.
 // 4. The staging folder is removed.
+//
+// The data folder, the staging folder and the safety folder are opened once
+// and used through their handles to the last rename; a staging or safety
+// folder that is a link or another account's is refused.
 //
 // Files of the data set that the backup does not hold stay as they are. The
 // caller makes sure that nothing has the data files open: the program closes
@@ -25,7 +31,6 @@
 namespace maintenance {
 
 struct RestoreOptions {
-    QString stagingDir;   // StagingFolder(dataDir) when empty
     QString safetyDir;    // safetyFolderFor(dataDir) when empty
     Progress progress;
 };
@@ -40,8 +45,8 @@ struct RestoreResult {
     // data folder is changed, and the replaced files wait in keptIn.
     bool dataChanged = false;
     QString keptIn;
-    // The restore's part of the staging folder could not be removed after a
-    // restore that succeeded.
+    // The staging folder could not be removed after a restore that
+    // succeeded.
     bool stagingLeft = false;
 };
 

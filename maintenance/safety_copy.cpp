@@ -31,9 +31,12 @@ struct Named {
 
 }  // namespace
 
-QStringList safetyCopies(const QString& safetyDir) {
+namespace {
+
+// The safety copies among names, newest first.
+std::vector<Named> newestFirst(const QStringList& names) {
     std::vector<Named> found;
-    for (const QString& f : QDir(safetyDir).entryList(QDir::Files)) {
+    for (const QString& f : names) {
         const QRegularExpressionMatch m = safetyName().match(f);
         if (!m.hasMatch()) continue;
         found.push_back({f, m.captured(1), m.captured(2).isEmpty() ? 1 : m.captured(2).toInt()});
@@ -41,18 +44,46 @@ QStringList safetyCopies(const QString& safetyDir) {
     std::sort(found.begin(), found.end(), [](const Named& a, const Named& b) {
         return a.stamp != b.stamp ? a.stamp > b.stamp : a.count > b.count;
     });
+    return found;
+}
+
+void prune(const Folder& folder, const QString& keepName) {
+    int kept = keepName.isEmpty() ? 0 : 1;
+    for (const Named& n : newestFirst(namesIn(folder))) {
+        if (n.file == keepName || !isPlainFileAt(folder, n.file)) continue;
+        if (kept < kKeptSafetyCopies) ++kept;
+        else removeTreeAt(folder, n.file);
+    }
+}
+
+// Opens the safety folder as this account's own (made when missing and make
+// is set): never through a link, never another account's.
+Folder openSafetyFolder(const QString& safetyDir, bool make, QString* error, bool* made = nullptr) {
+    const QString clean = QDir::cleanPath(QFileInfo(safetyDir).absoluteFilePath());
+    const QString parentPath = QFileInfo(clean).absolutePath();
+    if (make && !MakeFolderPath(parentPath)) {
+        if (error) *error = QStringLiteral("%1: the folder cannot be made").arg(parentPath);
+        return {};
+    }
+    const Folder parent = openFolder(parentPath, error);
+    if (!parent.isOpen()) return {};
+    return openOwnFolder(parent, QFileInfo(clean).fileName(), make, error, made);
+}
+
+}  // namespace
+
+QStringList safetyCopies(const QString& safetyDir) {
     QStringList paths;
-    for (const Named& n : found) paths << QDir(safetyDir).filePath(n.file);
+    const Folder folder = openSafetyFolder(safetyDir, false, nullptr);
+    if (!folder.isOpen()) return paths;
+    for (const Named& n : newestFirst(namesIn(folder)))
+        if (isPlainFileAt(folder, n.file)) paths << QDir(safetyDir).filePath(n.file);
     return paths;
 }
 
 void pruneSafetyCopies(const QString& safetyDir, const QString& keep) {
-    int kept = keep.isEmpty() ? 0 : 1;
-    for (const QString& copy : safetyCopies(safetyDir)) {
-        if (copy == keep) continue;
-        if (kept < kKeptSafetyCopies) ++kept;
-        else QFile::remove(copy);
-    }
+    const Folder folder = openSafetyFolder(safetyDir, false, nullptr);
+    if (folder.isOpen()) prune(folder, keep.isEmpty() ? QString() : QFileInfo(keep).fileName());
 }
 
 SafetyCopy makeSafetyCopy(const QString& dataDir, const QString& safetyDir, const QString& occasion,
@@ -65,37 +96,37 @@ SafetyCopy makeSafetyCopy(const QString& dataDir, const QString& safetyDir, cons
         result.ok = true;
         return result;
     }
-    if (!MakeFolderPath(safetyDir)) {
-        result.error = QStringLiteral("%1: the folder cannot be made").arg(safetyDir);
-        return result;
-    }
+    const Folder folder = openSafetyFolder(safetyDir, true, &result.error, &result.madeFolder);
+    if (!folder.isOpen()) return result;
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     // Copies made within one second are counted on, so that the newest
     // always sorts first.
+    const std::vector<Named> existing = newestFirst(namesIn(folder));
     int count = 1;
-    for (const QString& copy : safetyCopies(safetyDir)) {
-        const QRegularExpressionMatch m = safetyName().match(QFileInfo(copy).fileName());
-        if (m.captured(1) == stamp)
-            count = std::max(count, (m.captured(2).isEmpty() ? 1 : m.captured(2).toInt()) + 1);
-    }
-    QString path;
+    for (const Named& n : existing)
+        if (n.stamp == stamp) count = std::max(count, n.count + 1);
+    QString name;
     do {
-        path = QDir(safetyDir).filePath(count == 1 ? stamp + QLatin1Char('-') + occasion + QStringLiteral(".wbak")
-                                                   : QStringLiteral("%1-%2-%3.wbak").arg(stamp).arg(count).arg(occasion));
+        name = count == 1 ? stamp + QLatin1Char('-') + occasion + QStringLiteral(".wbak")
+                          : QStringLiteral("%1-%2-%3.wbak").arg(stamp).arg(count).arg(occasion);
         ++count;
-    } while (somethingAt(path));
+    } while (somethingAt(folder, name));
 
     BackupOptions options;
     options.checkRecordFiles = false;
     options.progress = progress;
-    const BackupResult backup = createBackup(dataDir, path, options);
+    const BackupResult backup = createBackupIn(dataDir, folder, name, options);
     if (!backup.ok) {
         result.error = backup.error;
+        if (result.madeFolder) {
+            removeEmptyFolderAt(openFolder(QFileInfo(folder.path()).absolutePath()), QFileInfo(folder.path()).fileName());
+            result.madeFolder = false;
+        }
         return result;
     }
     result.ok = true;
-    result.path = path;
-    if (prune) pruneSafetyCopies(safetyDir, path);
+    result.path = QDir(safetyDir).filePath(name);
+    if (prune) maintenance::prune(folder, name);
     return result;
 }
 

@@ -6,8 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStorageInfo>
 #include <QTemporaryDir>
+
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <set>
 
@@ -47,9 +49,8 @@ void readEntries(const QString& path, const Progress& progress, OnEntry onEntry)
 
 }  // namespace
 
-Unpacked unpackBackup(const QString& file, const QString& folder, const Progress& progress) {
+Unpacked unpackBackup(const QString& file, const Folder& folder, const Progress& progress) {
     Unpacked result;
-    const QString root = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
     readEntries(file, progress, [&](BackupReader& reader, const BackupReader::Entry& entry, const EntryName& name,
                                     const auto& report) {
         if (name.kind != EntryName::DataFile) {
@@ -57,27 +58,24 @@ Unpacked unpackBackup(const QString& file, const QString& folder, const Progress
             result.others << name.relativePath;
             return;
         }
-        const QString target = QDir::cleanPath(root + QLatin1Char('/') + name.relativePath);
-        if (!target.startsWith(root + QLatin1Char('/')))
-            throw FormatError(QStringLiteral("%1 would land outside the staging folder").arg(name.relativePath));
-        const QString targetFolder = QFileInfo(target).absolutePath();
-        if (!MakeFolderPath(targetFolder))
-            throw FormatError(QStringLiteral("%1: cannot be made").arg(targetFolder));
-        const QStorageInfo disk(targetFolder);
-        if (disk.isValid() && disk.bytesAvailable() >= 0 && entry.length > quint64(disk.bytesAvailable()))
-            throw FormatError(QStringLiteral("%1 needs %2 bytes, the disk has %3 free")
-                                  .arg(name.relativePath)
-                                  .arg(entry.length)
-                                  .arg(disk.bytesAvailable()));
-        // Something left at the name (a read-only file, a link) goes first;
-        // the file is always made new.
-        if (somethingAt(target)) {
-            QString error;
-            if (!removeTree(target, &error)) throw FormatError(error);
+        struct statvfs disk {};
+        if (::fstatvfs(folder.fd(), &disk) == 0) {
+            const quint64 available = quint64(disk.f_bavail) * quint64(disk.f_frsize);
+            if (entry.length > available)
+                throw FormatError(QStringLiteral("%1 needs %2 bytes, the disk has %3 free")
+                                      .arg(name.relativePath)
+                                      .arg(entry.length)
+                                      .arg(available));
         }
-        QFile out(target);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        QString error;
+        const int fd = createFileAt(folder, name.dataFile, &error);
+        if (fd < 0) throw FormatError(error);
+        const QString target = folder.filePath(name.dataFile);
+        QFile out;
+        if (!out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
             throw FormatError(QStringLiteral("%1: cannot be written: %2").arg(target, out.errorString()));
+        }
         qint64 written = 0;
         reader.readContent([&](const char* data, qsizetype size) {
             if (out.write(data, size) != size)
@@ -89,7 +87,7 @@ Unpacked unpackBackup(const QString& file, const QString& folder, const Progress
         if (!syncFile(out))
             throw FormatError(QStringLiteral("%1: cannot be written: %2").arg(target, out.errorString()));
         out.close();
-        result.files[name.dataFile] = target;
+        result.files[name.dataFile] = folder.handlePath(name.dataFile);
     });
     return result;
 }
@@ -106,6 +104,8 @@ void checkUnpacked(const Unpacked& unpacked) {
             continue;
         }
         checkRecordFile(main->second, u.file);
+        checkRecordFileIntegrity(main->second, u.file);
+        if (hasCompanion) checkRecordFileIntegrity(unpacked.files.at(u.companion), u.companion);
     }
 }
 
@@ -128,7 +128,10 @@ VerifyResult verifyBackup(const QString& file, const QString& scratchDir, const 
         return result;
     }
     try {
-        const Unpacked unpacked = unpackBackup(file, scratch.path(), progress);
+        QString error;
+        const Folder folder = openFolder(scratch.path(), &error);
+        if (!folder.isOpen()) throw FormatError(error);
+        const Unpacked unpacked = unpackBackup(file, folder, progress);
         checkUnpacked(unpacked);
         for (const auto& [name, path] : unpacked.files) result.files << name;
         result.ok = true;

@@ -4,6 +4,7 @@
 // file proves sound.
 
 #include "maintenance/backup_format.h"
+#include "maintenance/file_tools.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,8 +18,9 @@ namespace maintenance {
 using Progress = std::function<void(int percent)>;
 
 struct Unpacked {
-    // The data set's files the backup holds: name in the data folder ->
-    // where it was written.
+    // The data set's files the backup holds: name in the data folder -> a
+    // path that reaches the file written through the folder's handle. The
+    // file has the same name in the folder.
     std::map<QString, QString> files;
     // Entries with safe names that are not files of the data set; they are
     // checked but not written.
@@ -26,16 +28,18 @@ struct Unpacked {
 };
 
 // Reads the whole backup file: its format, every checksum, every name (an
-// unsafe or repeated name refuses the file), every length against the room
-// on the staging folder's disk. The data set's files are written under
-// folder by their stored names ("bak\khb.edb" -> folder/bak/khb.edb) and put
-// on disk. Throws FormatError; folder may then hold part of the files and is
-// the caller's to remove.
-Unpacked unpackBackup(const QString& file, const QString& folder, const Progress& progress = {});
+// unsafe name, or one that repeats another in any letter case, refuses the
+// file), every length against the room on the folder's disk. The data set's
+// files are written into folder (which the caller made new) by their names
+// in the data folder ("bak\khb.edb" -> folder/khb.edb), each new and for the
+// owner alone, and put on disk before this returns. Throws FormatError;
+// folder may then hold part of the files and is the caller's to remove.
+Unpacked unpackBackup(const QString& file, const Folder& folder, const Progress& progress = {});
 
 // Checks what unpackBackup() gave: at least one file of the data set, each
 // record file opening as a record file of its table with the companion it
-// needs, and no companion without its record file. Throws FormatError.
+// needs and passing SQLite's integrity check (its companion too), and no
+// companion without its record file. Throws FormatError.
 void checkUnpacked(const Unpacked& unpacked);
 
 // Reads the whole backup file and checks format, checksums and names

@@ -37,6 +37,7 @@ int fail(const QString& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::keepNewFilesPrivate();
     QCoreApplication app(argc, argv);
     const platform::CommandLineTool tool("dorvane-export", kUsage);
     const std::vector<std::string> args(argv + 1, argv + argc);

@@ -60,6 +60,7 @@ store::Table openTable(store::RecordStore& store, const QString& path, const sto
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::keepNewFilesPrivate();
     QCoreApplication app(argc, argv);
     const platform::CommandLineTool tool("dorvane-import", kUsage);
     const std::vector<std::string> args(argv + 1, argv + argc);

@@ -1,5 +1,7 @@
 #include "platform/core/command_line.h"
 
+#include <sys/stat.h>
+
 namespace platform {
 namespace {
 
@@ -131,5 +133,7 @@ void CommandLineTool::printUsage(std::FILE* stream) const {
     write(stream, usage_);
     std::fflush(stream);
 }
+
+void keepNewFilesPrivate() { ::umask(077); }
 
 }  // namespace platform

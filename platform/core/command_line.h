@@ -37,6 +37,12 @@ inline constexpr int kExitUsage = 2;
 // The program's version, e.g. "2.31".
 std::string_view programVersion();
 
+// The file mode creation mask the program itself starts with (077): every
+// file and folder a tool makes from then on (a restored data file, an
+// export, a list of rejected rows) is for its owner alone. A tool's main()
+// calls this before anything else.
+void keepNewFilesPrivate();
+
 // text as it may be written to a terminal: printable ASCII and well-formed
 // UTF-8 (Chinese included) stay as they are; tab, line feed and carriage
 // return become \t \n \r, the backslash becomes \\, and every other control

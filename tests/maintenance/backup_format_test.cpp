@@ -93,6 +93,28 @@ TEST(BackupFormat, TheHandBuiltFileOfTheTestsIsTheSameFormat) {
     EXPECT_EQ(refusal(raw.bytes()), QString());
 }
 
+TEST(BackupFormat, NamesOfOneByteAndOfTheLongestLengthReadBackAndOneByteMoreIsRefused) {
+    const QByteArray longest(maintenance::kMaxNameBytes, 'n');
+    const std::vector<Item> items = {{"a", "one"}, {longest, "two"}};
+    const std::vector<Item> back = read(write(items));
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0].name, QByteArray("a"));
+    EXPECT_EQ(back[1].name, longest);
+
+    for (const QByteArray& name : {QByteArray(), longest + 'n'}) {
+        QByteArray bytes;
+        QBuffer out(&bytes);
+        out.open(QIODevice::WriteOnly);
+        BackupWriter w(out);
+        w.begin(1);
+        EXPECT_THROW(w.beginEntry(name, 1), FormatError) << name.size();
+
+        RawBackup raw;
+        raw.add(name, "x");
+        EXPECT_TRUE(refusal(raw.bytes()).contains(QStringLiteral("an entry name of"))) << name.size();
+    }
+}
+
 TEST(BackupFormat, AnEntryMustGetExactlyItsLength) {
     QByteArray bytes;
     QBuffer out(&bytes);

@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <sys/stat.h>
 
@@ -86,7 +88,7 @@ TEST_F(BackupRestoreTest, EveryFileComesBackByteForByte) {
     EXPECT_EQ(d.dataSetHashes(), before);
     EXPECT_FALSE(QFileInfo::exists(d.run.data(QStringLiteral("qyb.edb-journal"))));
     EXPECT_TRUE(r.notInBackup.isEmpty());
-    EXPECT_FALSE(QFileInfo::exists(maintenance::StagingFolder(d.run.dataDir())));
+    EXPECT_TRUE(maintenance::stagingFoldersIn(d.run.dataDir()).isEmpty());
     // The tables read as they did.
     EXPECT_EQ(d.customerCount(), 2);
     EXPECT_EQ(d.regionCount(), 5);
@@ -142,16 +144,18 @@ TEST_F(BackupRestoreTest, AnEmptyDataFolderGivesNoBackup) {
 }
 
 TEST_F(BackupRestoreTest, AStaleStagingFolderTakesNoPart) {
-    const QString staging = maintenance::StagingFolder(d.run.dataDir());
-    ASSERT_EQ(staging, d.path(QStringLiteral("bak")));
-    writeAll(staging + QStringLiteral("/bak/stale.mid"), "stale");
-    writeAll(staging + QStringLiteral("/unpacked/bak/khb.edb"), "stale customer file");
-    writeAll(staging + QStringLiteral("/unpacked/bak/qyb.edb"), "stale region file");
+    // What an earlier restore that could not finish left in the data
+    // folder, and what the old fixed staging folder beside it holds.
+    const QString stale = d.run.data(QStringLiteral(".restore-earlier"));
+    writeAll(stale + QStringLiteral("/qyb.edb"), "stale region file");
+    writeAll(stale + QStringLiteral("/bak/stale.mid"), "stale");
+    const QString oldStaging = d.path(QStringLiteral("bak"));
+    writeAll(oldStaging + QStringLiteral("/unpacked/bak/qyb.edb"), "stale region file");
     const maintenance::BackupResult b = backUp(backupFile());
     ASSERT_TRUE(b.ok);
     EXPECT_EQ(entryNames(backupFile()).size(), 21);
 
-    // A backup without the region file: the stale one must not come in its place.
+    // A backup without the region file: a stale one must not come in its place.
     RawBackup raw;
     raw.addDataSet(d.run.dataDir());
     raw.entries.erase(std::remove_if(raw.entries.begin(), raw.entries.end(),
@@ -159,41 +163,43 @@ TEST_F(BackupRestoreTest, AStaleStagingFolderTakesNoPart) {
                       raw.entries.end());
     writeAll(d.path(QStringLiteral("noregions.wbak")), raw.bytes());
     const QByteArray regions = readAll(d.run.data(QStringLiteral("qyb.edb")));
+    const auto staleBefore = testsupport::folderHashes(stale);
+    const auto oldBefore = testsupport::folderHashes(oldStaging);
     const maintenance::RestoreResult r = restore(d.path(QStringLiteral("noregions.wbak")));
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(readAll(d.run.data(QStringLiteral("qyb.edb"))), regions);
     EXPECT_EQ(r.notInBackup, QStringList{QStringLiteral("qyb.edb")});
-    // The restore's own parts went; what someone else left there stays.
-    EXPECT_FALSE(QFileInfo::exists(staging + QStringLiteral("/unpacked")));
-    EXPECT_FALSE(QFileInfo::exists(staging + QStringLiteral("/replaced")));
-    EXPECT_EQ(readAll(staging + QStringLiteral("/bak/stale.mid")), QByteArray("stale"));
+    // The restore's own staging folder went; what was there before stays.
+    EXPECT_EQ(maintenance::stagingFoldersIn(d.run.dataDir()), QStringList{QDir::cleanPath(stale)});
+    EXPECT_EQ(testsupport::folderHashes(stale), staleBefore);
+    EXPECT_EQ(testsupport::folderHashes(oldStaging), oldBefore);
     EXPECT_FALSE(r.stagingLeft);
 }
 
-TEST_F(BackupRestoreTest, ABackupFileInTheStagingFolderIsNotRemovedButRefused) {
+TEST_F(BackupRestoreTest, ABackupFileWhereTheOldStagingFolderWasIsNeitherRemovedNorRefused) {
     ASSERT_TRUE(backUp(backupFile()).ok);
-    const QString inside = maintenance::StagingFolder(d.run.dataDir()) + QStringLiteral("/unpacked/data.wbak");
+    const auto before = d.dataSetHashes();
+    const QString inside = d.path(QStringLiteral("bak/unpacked/data.wbak"));
     writeAll(inside, readAll(backupFile()));
     changeTheData();
-    const auto before = d.dataHashes();
     const maintenance::RestoreResult r = restore(inside);
-    EXPECT_FALSE(r.ok);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(readAll(inside), readAll(backupFile()));
-    EXPECT_EQ(d.dataHashes(), before);
+    EXPECT_EQ(d.dataSetHashes(), before);
 }
 
-TEST_F(BackupRestoreTest, AReadOnlyFileLeftInTheStagingFolderIsReplaced) {
-    const QString staging = maintenance::StagingFolder(d.run.dataDir());
-    const QString stale = staging + QStringLiteral("/unpacked/bak/khb.edb");
-    writeAll(stale, "old attempt");
-    ::chmod(QFile::encodeName(stale).constData(), 0444);
-    ::chmod(QFile::encodeName(QFileInfo(stale).absolutePath()).constData(), 0555);
+TEST_F(BackupRestoreTest, AReadOnlyStagingFolderLeftByAnEarlierRestoreDoesNotHinder) {
+    const QString stale = d.run.data(QStringLiteral(".restore-earlier"));
+    writeAll(stale + QStringLiteral("/khb.edb"), "old attempt");
+    ::chmod(QFile::encodeName(stale + QStringLiteral("/khb.edb")).constData(), 0444);
+    ::chmod(QFile::encodeName(stale).constData(), 0555);
     ASSERT_TRUE(backUp(backupFile()).ok);
     const auto before = d.dataSetHashes();
     changeTheData();
     const maintenance::RestoreResult r = restore(backupFile());
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(d.dataSetHashes(), before);
+    EXPECT_EQ(readAll(stale + QStringLiteral("/khb.edb")), QByteArray("old attempt"));
 }
 
 TEST_F(BackupRestoreTest, ATargetSeveralLevelsDeepGetsItsFolders) {
@@ -262,6 +268,17 @@ QByteArray replacing(const DataSet& d, const QByteArray& name, const QByteArray&
     return raw.bytes();
 }
 
+// A record file whose map of free pages claims a page of a table: it opens
+// and reads, but the next change that takes a free page overwrites the table.
+QByteArray withDamagedPageMap(QByteArray file) {
+    const auto be32 = [&file](int at, quint32 v) {
+        for (int i = 0; i < 4; ++i) file[at + i] = char((v >> (8 * (3 - i))) & 0xff);
+    };
+    be32(32, 2);  // the first page of the free list: page 2, which a table uses
+    be32(36, 1);  // one free page
+    return file;
+}
+
 const Refused kRefused[] = {
     {"a flipped byte in the header", [](const DataSet&, const QByteArray& g) { return flipped(g, 13); }},
     {"a flipped byte in a name", [](const DataSet&, const QByteArray& g) { return flipped(g, 20); }},
@@ -304,6 +321,24 @@ const Refused kRefused[] = {
          raw.addDataSet(d.run.dataDir());
          raw.entries.erase(raw.entries.begin());  // bak\khb.edb
          return raw.bytes();
+     }},
+    {"two data file names that differ only in case",
+     [](const DataSet& d, const QByteArray&) { return withEntry(d, "BAK\\51.MID", "x"); }},
+    {"two other names that differ only in case", [](const DataSet& d, const QByteArray&) {
+         RawBackup raw;
+         raw.addDataSet(d.run.dataDir());
+         raw.add("bak\\readme.txt", "x");
+         raw.add("BAK\\README.TXT", "y");
+         return raw.bytes();
+     }},
+    {"a customer file with a damaged page map", [](const DataSet& d, const QByteArray&) {
+         return replacing(d, "bak\\khb.edb", withDamagedPageMap(readAll(d.run.data(QStringLiteral("khb.edb")))));
+     }},
+    {"a customer companion with a damaged page map", [](const DataSet& d, const QByteArray&) {
+         return replacing(d, "bak\\khb.edt", withDamagedPageMap(readAll(d.run.data(QStringLiteral("khb.edt")))));
+     }},
+    {"a region file with a damaged page map", [](const DataSet& d, const QByteArray&) {
+         return replacing(d, "bak\\qyb.edb", withDamagedPageMap(readAll(d.run.data(QStringLiteral("qyb.edb")))));
      }},
     {"none of the data files", [](const DataSet&, const QByteArray&) {
          RawBackup raw;
@@ -356,7 +391,7 @@ TEST_F(BackupRestoreTest, AFailureInTheMiddleOfTheReplacementPutsEverythingBack)
     EXPECT_FALSE(r.dataChanged);
     EXPECT_EQ(d.dataHashes(), before);
     EXPECT_EQ(d.regionCount(), 0);  // as changed, not as in the backup
-    EXPECT_FALSE(QFileInfo::exists(maintenance::StagingFolder(d.run.dataDir())));
+    EXPECT_TRUE(maintenance::stagingFoldersIn(d.run.dataDir()).isEmpty());
     // Nothing changed, so no safety copy is kept.
     EXPECT_TRUE(r.safetyCopy.isEmpty());
     EXPECT_TRUE(noSafetyCopies());
@@ -369,7 +404,7 @@ TEST_F(BackupRestoreTest, TheSafetyCopyUndoesARestore) {
     const maintenance::RestoreResult r = restore(backupFile());
     ASSERT_TRUE(r.ok);
     ASSERT_FALSE(r.safetyCopy.isEmpty());
-    EXPECT_TRUE(r.safetyCopy.startsWith(d.path(QStringLiteral("safety/"))));
+    EXPECT_TRUE(r.safetyCopy.startsWith(d.run.data(QStringLiteral("safety/")))) << r.safetyCopy.toStdString();
     EXPECT_TRUE(r.safetyCopy.endsWith(QStringLiteral("-恢复前.wbak")));
     EXPECT_NE(d.dataSetHashes(), changed);
 
@@ -397,6 +432,57 @@ TEST_F(BackupRestoreTest, TheNewestFiveSafetyCopiesAreKept) {
     EXPECT_TRUE(QFile::exists(safety + QStringLiteral("/mine.wbak")));
 }
 
+TEST_F(BackupRestoreTest, PruningKeepsTheFiveNewestByTheDatesInTheirNames) {
+    const QString safety = maintenance::safetyFolderFor(d.run.dataDir());
+    // Newest first; each copy's file time says the opposite of its name, and
+    // they are made in neither order.
+    const QStringList byAge = {
+        QStringLiteral("20240101-000000-恢复前.wbak"),   QStringLiteral("20231231-235959-初始化前.wbak"),
+        QStringLiteral("20230615-120000-恢复前.wbak"),   QStringLiteral("20230615-115959-2-恢复前.wbak"),
+        QStringLiteral("20230615-115959-恢复前.wbak"),   QStringLiteral("20221001-080000-初始化前.wbak"),
+        QStringLiteral("20191111-111111-恢复前.wbak"),
+    };
+    const auto plant = [&] {
+        for (int i : {3, 6, 0, 5, 1, 4, 2}) {
+            const QString path = safety + QLatin1Char('/') + byAge[i];
+            ASSERT_TRUE(writeAll(path, byAge[i].toUtf8()));
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2000 + i, 1, 1), QTime(0, 0)), QFileDevice::FileModificationTime));
+        }
+    };
+    const auto paths = [&](std::initializer_list<int> which) {
+        QStringList l;
+        for (int i : which) l << QDir(safety).filePath(byAge[i]);
+        return l;
+    };
+    plant();
+    ASSERT_EQ(maintenance::safetyCopies(safety), paths({0, 1, 2, 3, 4, 5, 6}));
+    maintenance::pruneSafetyCopies(safety, QString());
+    EXPECT_EQ(maintenance::safetyCopies(safety), paths({0, 1, 2, 3, 4}));
+
+    // The copy to keep stays, however old its name; the four newest others with it.
+    plant();
+    maintenance::pruneSafetyCopies(safety, QDir(safety).filePath(byAge[6]));
+    EXPECT_EQ(maintenance::safetyCopies(safety), paths({0, 1, 2, 3, 6}));
+}
+
+TEST_F(BackupRestoreTest, ACompanionTheBackupDoesNotHoldLeavesTheDataFolder) {
+    ASSERT_TRUE(backUp(backupFile()).ok);
+    // The region file needs no companion, so the backup holds none.
+    ASSERT_FALSE(entryNames(backupFile()).contains("bak\\qyb.edt"));
+    changeTheData();
+    const QByteArray stray = readAll(d.run.data(QStringLiteral("khb.edt")));
+    writeAll(d.run.data(QStringLiteral("qyb.edt")), stray);
+    const maintenance::RestoreResult r = restore(backupFile());
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    // The restored region file never meets a companion it was not written with.
+    EXPECT_FALSE(QFileInfo::exists(d.run.data(QStringLiteral("qyb.edt"))));
+    EXPECT_EQ(d.regionCount(), 5);
+    // The safety copy has it.
+    EXPECT_TRUE(maintenance::readThrough(r.safetyCopy).contains(QStringLiteral("qyb.edt")));
+}
+
 TEST_F(BackupRestoreTest, ADamagedRecordFileStillGoesIntoTheSafetyCopy) {
     writeAll(d.run.data(QStringLiteral("bcxx.edb")), "damaged");
     const QString safety = maintenance::safetyFolderFor(d.run.dataDir());
@@ -415,6 +501,28 @@ TEST_F(BackupRestoreTest, AMissingDataFolderIsMade) {
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_TRUE(r.safetyCopy.isEmpty());  // nothing to save
     EXPECT_EQ(d.dataSetHashes(), before);
+}
+
+TEST(EntryNames, NamesThatDifferOnlyInCaseRepeatEachOther) {
+    const QByteArray pairs[][2] = {
+        {"bak\\51.mid", "BAK\\51.MID"},
+        {"bak\\khb.edb", "bak/KHB.edb"},
+        {"bak\\readme.txt", "Bak\\ReadMe.TXT"},
+    };
+    QTemporaryDir dir;
+    for (const auto& pair : pairs) {
+        RawBackup raw;
+        raw.add(pair[0], "first");
+        raw.add(pair[1], "second");
+        const QString file = dir.filePath(QStringLiteral("pair.wbak"));
+        writeAll(file, raw.bytes());
+        try {
+            maintenance::readThrough(file);
+            ADD_FAILURE() << pair[1].toStdString() << " was taken beside " << pair[0].toStdString();
+        } catch (const maintenance::FormatError& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("repeats"))) << e.message().toStdString();
+        }
+    }
 }
 
 TEST(EntryNames, SafeAndUnsafe) {

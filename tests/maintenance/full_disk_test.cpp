@@ -117,7 +117,7 @@ TEST_F(FullDiskTest, ARestoreThatCannotBeWrittenCompletesOrChangesNothing) {
             break;  // the data is the backup's now; a higher limit proves nothing more
         }
         EXPECT_EQ(d.dataHashes(), changed);
-        EXPECT_FALSE(QFileInfo::exists(maintenance::StagingFolder(d.run.dataDir())));
+        EXPECT_TRUE(maintenance::stagingFoldersIn(d.run.dataDir()).isEmpty());
         EXPECT_TRUE(maintenance::safetyCopies(maintenance::safetyFolderFor(d.run.dataDir())).isEmpty());
     }
     EXPECT_TRUE(tightestFailed);

@@ -84,7 +84,8 @@ TEST_F(BackupWindowTest, AnEmptyPathIsRefused) {
               QStringLiteral("备份目录不能为空，请点击［选择备份路径］选择备份数据存放的目录！"));
     EXPECT_EQ(boxes.boxes()[0].flags, 16);
     EXPECT_EQ(boxes.boxes()[0].title, QStringLiteral("错误！"));
-    EXPECT_FALSE(QFileInfo::exists(maintenance::StagingFolder(d.run.dataDir())));
+    EXPECT_TRUE(maintenance::stagingFoldersIn(d.run.dataDir()).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(d.run.runDir() + QStringLiteral("/bak")));
     EXPECT_EQ(progress(w.get()), 0);
 }
 
@@ -112,7 +113,8 @@ TEST_F(BackupWindowTest, ABackupSucceedsWithTheTablesOpen) {
     EXPECT_EQ(progress(w.get()), 100);
     EXPECT_TRUE(maintenance::verifyBackup(target()).ok);
     EXPECT_EQ(maintenance::readThrough(target()).size(), 21);
-    EXPECT_FALSE(QFileInfo::exists(maintenance::StagingFolder(d.run.dataDir())));
+    EXPECT_TRUE(maintenance::stagingFoldersIn(d.run.dataDir()).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(d.run.runDir() + QStringLiteral("/bak")));
     // The tables still work.
     d.addCustomer(QStringLiteral("后来的"), QStringLiteral("科技园"));
     EXPECT_EQ(d.customerCount(), 3);

@@ -33,6 +33,7 @@ bool parseNumber(const std::string& text, long long max, long long* value) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::keepNewFilesPrivate();
     QCoreApplication app(argc, argv);
     const platform::CommandLineTool tool("dorvane-demo", kUsage);
     const std::vector<std::string> args(argv + 1, argv + argc);
