@@ -232,22 +232,29 @@ protected:
         const auto progress = [&](int done, int total) {
             whileOpen();
             switch (GetParam().ending) {
-            case Ending::CancelledInTheSecond: return done < 512;
-            case Ending::CancelledAtTheEnd: return done < total;
-            case Ending::ProgressThrows:
-                if (done >= 512) throw std::runtime_error("the caller failed");
-                return true;
-            case Ending::ThirdFileFails: return true;
+                case Ending::CancelledInTheSecond:
+                    return done < 512;
+                case Ending::CancelledAtTheEnd:
+                    return done < total;
+                case Ending::ProgressThrows:
+                    if (done >= 512) throw std::runtime_error("the caller failed");
+                    return true;
+                case Ending::ThirdFileFails:
+                    return true;
             }
             return true;
         };
         switch (GetParam().ending) {
-        case Ending::CancelledInTheSecond:
-        case Ending::CancelledAtTheEnd: EXPECT_FALSE(RecordStore::applyBatches(batches, progress)); break;
-        case Ending::ProgressThrows:
-            EXPECT_THROW(RecordStore::applyBatches(batches, progress), std::runtime_error);
-            break;
-        case Ending::ThirdFileFails: EXPECT_THROW(RecordStore::applyBatches(batches, progress), StoreError); break;
+            case Ending::CancelledInTheSecond:
+            case Ending::CancelledAtTheEnd:
+                EXPECT_FALSE(RecordStore::applyBatches(batches, progress));
+                break;
+            case Ending::ProgressThrows:
+                EXPECT_THROW(RecordStore::applyBatches(batches, progress), std::runtime_error);
+                break;
+            case Ending::ThirdFileFails:
+                EXPECT_THROW(RecordStore::applyBatches(batches, progress), StoreError);
+                break;
         }
     }
 
@@ -289,17 +296,16 @@ TEST_P(BatchEndedEarly, EveryFileTakesTheNextChange) {
 // Records read while the batch was being written (its changes visible then)
 // are read again from the file afterwards, not from what was read then.
 TEST_P(BatchEndedEarly, ReadsDuringTheBatchAreNotKept) {
-    int reads = 0;
+    int changedReads = 0;  // reads that gave a change of the batch
     run([&] {
         for (int i = 0; i < kFiles; ++i) {
             if (!readable(i)) continue;
             Table t = tables[std::size_t(i)];
             t.goTo(1);
-            t.readAll();
-            ++reads;
+            if (t.readAll() == record(QStringLiteral("x"))) ++changedReads;
         }
     });
-    ASSERT_GT(reads, 0);
+    ASSERT_GT(changedReads, 0);
     for (int i = 0; i < kFiles; ++i) {
         SCOPED_TRACE(fileName(i).toStdString());
         if (!readable(i)) continue;

@@ -116,7 +116,8 @@ extern "C" int fdatasync(int fd) {
     return int(::syscall(SYS_fdatasync, fd));
 }
 
-extern "C" int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned int flags) noexcept {
+extern "C" int renameat2(int fromDir, const char* from, int toDir, const char* to,
+                         unsigned int flags) noexcept {
     testsupport::noteRename(fromDir, from, toDir, to);
     return testsupport::renameFile(fromDir, from, toDir, to, flags);
 }

@@ -10,9 +10,9 @@
 
 #include <QString>
 
-#include <gtest/gtest.h>
-
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace testsupport {
 
