@@ -46,10 +46,4 @@ target_link_libraries(dv_app PUBLIC dv_login_model dv_window_support Qt6::Widget
 add_executable(dorvane main.cpp)
 target_link_libraries(dorvane PRIVATE dv_app)
 add_dependencies(dorvane shipped_data)
-install(TARGETS dorvane DESTINATION . COMPONENT program)
-# Installing the program component installs every program of it, so building
-# dorvane builds the others too.
-add_dependencies(dorvane dorvane-calendar)
-add_dependencies(dorvane dorvane-backup)
-add_dependencies(dorvane dorvane-demo)
-add_dependencies(dorvane dorvane-import)
+dorvane_program_files(TARGETS dorvane)

@@ -253,15 +253,16 @@ public:
 
     // run.sh with this environment: no display, HOME in the temporary folder,
     // XDG_DATA_HOME and DORVANE_HOME as given (unset when nothing).
-    Outcome runSh(const std::optional<QString>& xdgDataHome,
-                  const std::optional<QString>& dorvaneHome) const {
+    Outcome runSh(const std::optional<QString>& xdgDataHome, const std::optional<QString>& dorvaneHome,
+                  const QStringList& arguments = {}) const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_DATA_HOME", "DORVANE_HOME"})
             env.remove(QString::fromUtf8(name));
         env.insert(QStringLiteral("HOME"), home());
         if (xdgDataHome) env.insert(QStringLiteral("XDG_DATA_HOME"), *xdgDataHome);
         if (dorvaneHome) env.insert(QStringLiteral("DORVANE_HOME"), *dorvaneHome);
-        return runProcess(QStringLiteral("bash"), {root() + QStringLiteral("/run.sh")}, env);
+        return runProcess(QStringLiteral("bash"), QStringList{root() + QStringLiteral("/run.sh")} + arguments,
+                          env);
     }
     QString home() const { return place(QStringLiteral("home")); }
 
@@ -318,6 +319,26 @@ INSTANTIATE_TEST_SUITE_P(
                                 QStringLiteral("prog"), QStringLiteral("home/.local/share"),
                                 QStringLiteral("prog")}),
     [](const ::testing::TestParamInfo<Placement>& info) { return std::string(info.param.name); });
+
+// --install-only: the same install, then a successful stop instead of the
+// program (what CI runs on a clean clone).
+TEST(RunShInstallOnly, InstallsTheProgramAndLauncherAndSucceeds) {
+    const Checkout checkout;
+    ASSERT_TRUE(checkout.ok());
+    const QString dataHome = checkout.place(QStringLiteral("xdg"));
+    const QString programDir = checkout.place(QStringLiteral("Dorvane"));
+    const Outcome result = checkout.runSh(dataHome, programDir, {QStringLiteral("--install-only")});
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_FALSE(result.err.contains(QStringLiteral("needs a desktop session"))) << result.err.toStdString();
+    EXPECT_TRUE(result.out.contains(programDir)) << result.out.toStdString();
+    // Every program of the install component, the manual and the shipped data.
+    for (const char* name : {"dorvane", "dorvane-calendar", "dorvane-backup", "dorvane-export", "dorvane-import",
+                             "dorvane-demo"})
+        EXPECT_TRUE(QFileInfo(programDir + QLatin1Char('/') + QString::fromUtf8(name)).isExecutable()) << name;
+    EXPECT_TRUE(QFile::exists(programDir + QStringLiteral("/帮助.html")));
+    EXPECT_TRUE(QFile::exists(programDir + QStringLiteral("/data/superuser.ini")));
+    EXPECT_EQ(validate(entryPath(dataHome)).exitCode, 0);
+}
 
 TEST(RunShAgain, ReplacesTheEntryAndIconsAndKeepsTheData) {
     const Checkout checkout;
