@@ -12,6 +12,8 @@ bool runGuarded(Program& program, QWidget* parent, const std::function<void()>& 
     try {
         action();
         return true;
+    } catch (const WorkRunning& running) {
+        platform::messageBox(running.message(), platform::box::Information, QStringLiteral("提示"), parent);
     } catch (const TableUnavailable& failure) {
         if (program.claimReport(failure))
             platform::messageBox(failure.message(), platform::box::Stop, QString(), parent);

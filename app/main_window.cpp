@@ -120,7 +120,7 @@ void MainWindow::buildCustomerPage() {
     connect(customerForm_, &customers::CustomerFormPage::exitRequested, this, &MainWindow::quitProgram);
     connect(regions_, &regions::RegionTree::itemPicked, this, [this] { pageTabs()->setCurrentIndex(0); });
     connect(regions_, &regions::RegionTree::customerPicked, this,
-            guarded(program_, this, [this] { customerForm_->showPickedCustomer(); }));
+            guarded(program_, this, [this](store::RecordKey key) { customerForm_->showPickedCustomer(key); }));
 }
 
 void MainWindow::placeCustomerForm() {

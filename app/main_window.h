@@ -119,7 +119,7 @@ private:
     void connectImportActions();  // "导入客户" (main_window_import.cpp)
     void pageChanged(int index);
     void enterBrowsePage();
-    void openAddRecordWindow(int customerRecord, bool modal);
+    void openAddRecordWindow(store::RecordKey customer, bool modal);
     void openCompanyInfo(bool modal);
     // The icon page and the person page (main_window_pages.cpp).
     void connectPageActions();

@@ -32,6 +32,8 @@ void MainWindow::connectMaintenanceActions() {
             [this] { maintenance::BackupWindow::open(program_, *this, this); });
 
     connect(ui_->restoreAction, &QAction::triggered, this, [this] {
+        // Nothing is replaced under long work (an import ...) that holds the tables.
+        if (!runGuarded(program_, this, [this] { program_.refuseDuringWork(); })) return;
         if (!maintenance::mayMaintainData(program_, this)) return;
         writeStatus(3, QStringLiteral("启动了数据恢复项"));
         closeOwnWindows(this);
@@ -52,6 +54,7 @@ void MainWindow::connectMaintenanceActions() {
     });
 
     connect(ui_->initialiseAction, &QAction::triggered, this, [this] {
+        if (!runGuarded(program_, this, [this] { program_.refuseDuringWork(); })) return;
         if (!maintenance::runDataInitialisation(program_, this)) return;
         closeOwnWindows(this);
         reloadShownData();

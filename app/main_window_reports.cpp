@@ -19,7 +19,7 @@ void MainWindow::connectReportActions() {
     connect(pageTabs(), &QTabWidget::currentChanged, this, &MainWindow::pageChanged);
     connect(browsePage_, &reports::BrowsePage::backRequested, this, [this] { pageTabs()->setCurrentIndex(0); });
     connect(browsePage_, &reports::BrowsePage::customerActivated, this,
-            [this](int record) { openAddRecordWindow(record, true); });
+            [this](store::RecordKey customer) { openAddRecordWindow(customer, true); });
 
     connect(ui_->addRecordAction, &QAction::triggered, this, [this] {
         openAddRecordWindow(0, false);
@@ -52,16 +52,14 @@ void MainWindow::enterBrowsePage() {
     runGuarded(program_, this, [this] { browsePage_->enter(); });
 }
 
-void MainWindow::openAddRecordWindow(int customerRecord, bool modal) {
+void MainWindow::openAddRecordWindow(store::RecordKey customer, bool modal) {
     // One modeless window at a time: the menu brings it forward again.
     if (!modal && addRecordWindow_) {
         addRecordWindow_->raise();
         addRecordWindow_->activateWindow();
         return;
     }
-    auto* window = customers::AddRecordWindow::open(program_, *regions_, customerRecord, modal, this);
-    connect(window, &customers::AddRecordWindow::customersChanged, this,
-            [this] { runGuarded(program_, this, [this] { browsePage_->refresh(); }); });
+    auto* window = customers::AddRecordWindow::open(program_, customer, modal, this);
     connectAddRecordPrint(window);
     if (!modal) addRecordWindow_ = window;
 }

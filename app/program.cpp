@@ -15,6 +15,22 @@ QString TableUnavailable::message() const {
         .arg(path_);
 }
 
+WorkRunning::WorkRunning(QString work)
+    : store::StoreError(QStringLiteral("%1 is running").arg(work).toStdString()), work_(std::move(work)) {}
+
+QString WorkRunning::message() const {
+    return QStringLiteral("正在%1，这次操作没有进行。请等%1完成后再试。").arg(work_);
+}
+
+LongWork::LongWork(Program& program, QString what) : program_(program) {
+    program_.refuseDuringWork();
+    program_.runningWork_ = std::move(what);
+}
+
+void Program::refuseDuringWork() const {
+    if (!runningWork_.isEmpty()) throw WorkRunning(runningWork_);
+}
+
 Program::Program(QString runDir, QString registryFile)
     : programTitle(defaultTitle()),
       runDir_(std::move(runDir)),
@@ -78,7 +94,10 @@ void Program::releaseTable(const char* fileName) {
     store_.close(dataFile(name));
 }
 
-void Program::closeAllTables() { store_.closeAll(); }
+void Program::closeAllTables() {
+    refuseDuringWork();
+    store_.closeAll();
+}
 
 bool Program::claimReport(const TableUnavailable& failure) {
     if (!startingUp_) return true;

@@ -44,6 +44,19 @@ private:
     QString path_;
 };
 
+// A change refused because long work (an import, a backup, a restore ...) is
+// under way and holds the tables: nothing was written.
+class WorkRunning : public store::StoreError {
+public:
+    explicit WorkRunning(QString work);
+    const QString& work() const { return work_; }
+    // What the user is told: what runs, and to try again when it is done.
+    QString message() const;
+
+private:
+    QString work_;
+};
+
 class Program : public QObject {
     Q_OBJECT
 public:
@@ -77,7 +90,17 @@ public:
     void holdTable(const char* fileName);
     void releaseTable(const char* fileName);
     // Closes every table, whoever uses it (before the data files are replaced).
+    // Throws WorkRunning, closing nothing, while long work runs.
     void closeAllTables();
+
+    // --- Long work ---------------------------------------------------------
+    // What runs now ("导入客户" ...); empty when nothing does. Long work holds
+    // the tables it writes: while it runs, closeAllTables() and the changes
+    // of the record models refuse (WorkRunning). Started and ended by
+    // LongWork.
+    const QString& runningWork() const { return runningWork_; }
+    // Throws WorkRunning while long work runs.
+    void refuseDuringWork() const;
 
     // Whether a failed table is to be told now: during start-up each file is
     // told once; after it, every action that needs the table tells why it
@@ -105,6 +128,20 @@ private:
     std::set<QString> reported_;     // ... and were told during start-up
     bool startingUp_ = true;
     int endRequests_ = 0;
+    QString runningWork_;
+    friend class LongWork;
+};
+
+// Long work for as long as it lives. Throws WorkRunning when other work runs.
+class LongWork {
+public:
+    LongWork(Program& program, QString what);
+    ~LongWork() { program_.runningWork_.clear(); }
+    LongWork(const LongWork&) = delete;
+    LongWork& operator=(const LongWork&) = delete;
+
+private:
+    Program& program_;
 };
 
 // One use of a table by a window: the table is held while the use lives, and

@@ -3,12 +3,12 @@
 #include "app/guarded.h"
 #include "customers/customer_form_page.h"
 #include "customers/customer_steps.h"
+#include "customers/customer_writes.h"
 #include "customers/photo_box.h"
 #include "customers/photo_file.h"
 #include "customers/photo_style.h"
 #include "platform/core/text.h"
 #include "platform/ui/message_box.h"
-#include "regions/region_tree.h"
 #include "store/tables.h"
 #include "ui_add_record_window.h"
 
@@ -28,9 +28,11 @@ const QString kAskTitle = QStringLiteral("询问");
 
 }  // namespace
 
-AddRecordWindow::AddRecordWindow(app::Program& program, regions::RegionTree& tree, int customerRecord,
-                                 QWidget* parent)
-    : QWidget(parent, Qt::Window), program_(program), tree_(tree), ui_(std::make_unique<Ui::AddRecordWindow>()) {
+AddRecordWindow::AddRecordWindow(app::Program& program, store::RecordKey customer, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      program_(program),
+      ui_(std::make_unique<Ui::AddRecordWindow>()),
+      model_(CustomerModel::of(program)) {
     ui_->setupUi(this);
     move(50, 50);
     ui_->图片框2->applyPhotoStyle(PhotoStyle::addRecordWindow());
@@ -38,10 +40,9 @@ AddRecordWindow::AddRecordWindow(app::Program& program, regions::RegionTree& tre
     ui_->组合框1->setCompleter(nullptr);
 
     applyOperatorLevel(program_.operatorLevel);
-    if (customerRecord > 0) {
-        app::runGuarded(program_, this, [this, customerRecord] {
-            store::Table customers = program_.table(store::kCustomerFile);
-            if (customerRecord <= customers.count()) showRecord(customers, customerRecord);
+    if (customer > 0) {
+        app::runGuarded(program_, this, [this, customer] {
+            if (const std::optional<CustomerRecord> record = model_.read(customer)) display(*record);
         });
     }
     ui_->按钮5->setEnabled(false);
@@ -65,9 +66,9 @@ AddRecordWindow::AddRecordWindow(app::Program& program, regions::RegionTree& tre
 
 AddRecordWindow::~AddRecordWindow() = default;
 
-AddRecordWindow* AddRecordWindow::open(app::Program& program, regions::RegionTree& tree, int customerRecord,
-                                       bool modal, QWidget* parent) {
-    auto* w = new AddRecordWindow(program, tree, customerRecord, parent);
+AddRecordWindow* AddRecordWindow::open(app::Program& program, store::RecordKey customer, bool modal,
+                                       QWidget* parent) {
+    auto* w = new AddRecordWindow(program, customer, parent);
     w->setAttribute(Qt::WA_DeleteOnClose);
     if (modal) w->setWindowModality(Qt::ApplicationModal);
     w->show();
@@ -89,11 +90,18 @@ void AddRecordWindow::applyOperatorLevel(int level) {
         b->setEnabled(on);
 }
 
+std::vector<AddRecordWindow::TextBox> AddRecordWindow::textBoxes() const {
+    return {{f::Name, ui_->编辑框1},         {f::Address, ui_->编辑框2},  {f::Contact, ui_->编辑框3},
+            {f::ContactPhone, ui_->编辑框4}, {f::ContactMobile, ui_->编辑框5},
+            {f::Phone1, ui_->编辑框6},       {f::Phone2, ui_->编辑框7},   {f::Fax, ui_->编辑框8},
+            {f::Web, ui_->编辑框9},          {f::Email, ui_->编辑框13},   {f::PostCode, ui_->编辑框14},
+            {f::ShortCode, ui_->编辑框15}};
+}
+
 void AddRecordWindow::setInputsEnabled(bool on) {
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             ui_->编辑框1, ui_->编辑框2, ui_->编辑框3, ui_->编辑框4, ui_->编辑框5, ui_->编辑框6, ui_->编辑框7,
-             ui_->编辑框8, ui_->编辑框9, ui_->编辑框13, ui_->编辑框14, ui_->编辑框15, ui_->编辑框16,
-             ui_->组合框1, ui_->图片框2, ui_->按钮10, ui_->按钮11})
+    for (const TextBox& t : textBoxes()) t.box->setEnabled(on);
+    for (QWidget* w : std::initializer_list<QWidget*>{ui_->编辑框16, ui_->组合框1, ui_->图片框2, ui_->按钮10,
+                                                      ui_->按钮11})
         w->setEnabled(on);
 }
 
@@ -101,12 +109,7 @@ void AddRecordWindow::setInputsEnabled(bool on) {
 
 store::Values AddRecordWindow::windowValues(const QString& account) const {
     store::Values v(f::kFieldCount);
-    const std::pair<int, QLineEdit*> boxes[] = {
-        {f::Name, ui_->编辑框1},     {f::Address, ui_->编辑框2},       {f::Contact, ui_->编辑框3},
-        {f::ContactPhone, ui_->编辑框4}, {f::ContactMobile, ui_->编辑框5}, {f::Phone1, ui_->编辑框6},
-        {f::Phone2, ui_->编辑框7},   {f::Fax, ui_->编辑框8},           {f::Web, ui_->编辑框9},
-        {f::Email, ui_->编辑框13},   {f::PostCode, ui_->编辑框14},     {f::ShortCode, ui_->编辑框15}};
-    for (const auto& [field, box] : boxes) v[std::size_t(field - 1)] = box->text();
+    for (const TextBox& t : textBoxes()) v[std::size_t(t.field - 1)] = t.box->text();
     v[f::Account - 1] = account;
     v[f::Region - 1] = ui_->组合框1->currentText();
     v[f::Remarks - 1] = ui_->编辑框16->toPlainText();
@@ -116,33 +119,26 @@ store::Values AddRecordWindow::windowValues(const QString& account) const {
 
 void AddRecordWindow::fillFrom(const store::Values& v) {
     const auto text = [&](int field) { return v[std::size_t(field - 1)].toString(); };
-    const std::pair<int, QLineEdit*> boxes[] = {
-        {f::Name, ui_->编辑框1},     {f::Address, ui_->编辑框2},       {f::Contact, ui_->编辑框3},
-        {f::ContactPhone, ui_->编辑框4}, {f::ContactMobile, ui_->编辑框5}, {f::Phone1, ui_->编辑框6},
-        {f::Phone2, ui_->编辑框7},   {f::Fax, ui_->编辑框8},           {f::Web, ui_->编辑框9},
-        {f::Email, ui_->编辑框13},   {f::PostCode, ui_->编辑框14},     {f::ShortCode, ui_->编辑框15}};
-    for (const auto& [field, box] : boxes) box->setText(text(field));
+    for (const TextBox& t : textBoxes()) t.box->setText(text(t.field));
     ui_->组合框1->setEditText(text(f::Region));
     ui_->编辑框16->setPlainText(text(f::Remarks));
     ui_->图片框2->setPhoto(v[f::Photo - 1].toByteArray());
 }
 
-void AddRecordWindow::showRecord(store::Table& customers, int n) {
-    store::Values values;
-    {
-        store::KeepCursor keep(customers);
-        customers.goTo(n);
-        values = customers.readAll();
-    }
-    // The window changes only once the record was read.
-    fillFrom(values);
-    record_ = n;
+void AddRecordWindow::display(const CustomerRecord& record) {
+    fillFrom(record.values);
+    shown_ = record;
+    removedAt_ = 0;
+}
+
+int AddRecordWindow::currentRecord() const {
+    int record = 0;
+    app::runGuarded(program_, nullptr, [&] { record = shown_ ? model_.recordOf(shown_->key) : 0; });
+    return record;
 }
 
 void AddRecordWindow::ClearCustomerForm() {
-    for (QLineEdit* box : {ui_->编辑框1, ui_->编辑框2, ui_->编辑框3, ui_->编辑框4, ui_->编辑框5, ui_->编辑框6,
-                           ui_->编辑框7, ui_->编辑框8, ui_->编辑框9, ui_->编辑框13, ui_->编辑框14, ui_->编辑框15})
-        box->clear();
+    for (const TextBox& t : textBoxes()) t.box->clear();
     ui_->编辑框16->clear();
     ui_->组合框1->setEditText(QString());
     ui_->图片框2->clearPhoto();
@@ -152,8 +148,10 @@ bool AddRecordWindow::namedAndRegioned() const {
     return !ui_->编辑框1->text().isEmpty() && !ui_->组合框1->currentText().isEmpty();
 }
 
-bool AddRecordWindow::haveRecord(const store::Table& customers) {
-    if (record_ >= 1 && record_ <= customers.count()) return true;
+bool AddRecordWindow::holdsCustomer() {
+    // A customer table that cannot be used is told first, as by every button.
+    model_.count();
+    if (shown_) return true;
     platform::messageBox(CustomerFormPage::noCurrentCustomerText(), platform::box::Exclamation, kPromptTitle, this);
     return false;
 }
@@ -170,74 +168,46 @@ void AddRecordWindow::continueEntry() {
 }
 
 void AddRecordWindow::save() {
-    store::Table customers = program_.table(store::kCustomerFile);
     if (!namedAndRegioned()) {
         platform::messageBox(QStringLiteral("信息不完,你至少应该保证客户名称和地区内有内容？"),
                              platform::box::Information, kPromptTitle, this);
         ui_->编辑框1->setFocus();
         return;
     }
-    {
-        store::KeepCursor keep(customers);
-        customers.append(windowValues());
-    }
-    record_ = customers.count();
-    tree_.attachCustomer(ui_->编辑框1->text(), ui_->组合框1->currentText());
+    shown_ = model_.add(windowValues());
+    removedAt_ = 0;
     ClearCustomerForm();
     ui_->编辑框1->setFocus();
     emit customersChanged();
 }
 
-void AddRecordWindow::showPrevious() {
-    store::Table customers = program_.table(store::kCustomerFile);
-    Step step;
-    int reached = 0;
-    {
-        store::KeepCursor keep(customers);
-        customers.goTo(record_);
-        step = stepBack(customers);
-        reached = customers.position();
-    }
-    if (step.onRecord) showRecord(customers, reached);
-    ui_->按钮4->setEnabled(true);
+void AddRecordWindow::step(bool forward) {
+    const int from = shown_ ? model_.recordOf(shown_->key) : removedAt_;
+    const Step step = forward ? stepForward(from, model_.count()) : stepBack(from, model_.count());
+    // Read first: a failing file leaves the window as it was.
+    const std::optional<CustomerRecord> reached = step.onRecord() ? model_.atRecord(step.record) : std::nullopt;
+    if (reached) display(*reached);
     ui_->按钮5->setEnabled(true);
     ui_->按钮6->setEnabled(true);
-    if (step.atBoundary) ui_->按钮3->setEnabled(false);
+    (forward ? ui_->按钮3 : ui_->按钮4)->setEnabled(true);
+    if (step.atBoundary) (forward ? ui_->按钮4 : ui_->按钮3)->setEnabled(false);
 }
 
-void AddRecordWindow::showNext() {
-    store::Table customers = program_.table(store::kCustomerFile);
-    Step step;
-    int reached = 0;
-    {
-        store::KeepCursor keep(customers);
-        customers.goTo(record_);
-        step = stepForward(customers);
-        reached = customers.position();
-    }
-    if (step.onRecord) showRecord(customers, reached);
-    ui_->按钮3->setEnabled(true);
-    ui_->按钮5->setEnabled(true);
-    ui_->按钮6->setEnabled(true);
-    if (step.atBoundary) ui_->按钮4->setEnabled(false);
-}
+void AddRecordWindow::showPrevious() { step(false); }
+
+void AddRecordWindow::showNext() { step(true); }
 
 void AddRecordWindow::modify() {
     if (!namedAndRegioned()) {
         platform::messageBox(QStringLiteral("没有要修改的信息？"), platform::box::Question, kPromptTitle, this);
         return;
     }
-    store::Table customers = program_.table(store::kCustomerFile);
-    if (!haveRecord(customers)) return;
+    if (!holdsCustomer()) return;
     if (platform::messageBox(QStringLiteral("你确认要修改吗？"), platform::box::InformationOkCancel, kAskTitle,
                              this) != 0)
         return;
-    {
-        store::KeepCursor keep(customers);
-        customers.goTo(record_);
-        // The company account is not shown here: the stored one stays.
-        customers.modify(windowValues(customers.readText(f::Account)));
-    }
+    // The company account is not shown here: the one read stays.
+    if (!modifyShownCustomer(model_, this, *shown_, windowValues(shown_->text(f::Account)))) return;
     ClearCustomerForm();
     ui_->按钮5->setEnabled(false);
     ui_->按钮6->setEnabled(false);
@@ -249,24 +219,14 @@ void AddRecordWindow::deleteCustomer() {
         platform::messageBox(QStringLiteral("没有要删除的内容？"), platform::box::Question, kPromptTitle, this);
         return;
     }
-    store::Table customers = program_.table(store::kCustomerFile);
-    if (!haveRecord(customers)) return;
+    if (!holdsCustomer()) return;
     if (platform::messageBox(QStringLiteral("你确认要删除信息吗？"), platform::box::InformationOkCancel, kAskTitle,
                              this) != 0)
         return;
-    QString name, region;
-    {
-        store::KeepCursor keep(customers);
-        customers.goTo(record_);
-        // The tree shows the customer as stored, whatever the window says now.
-        name = customers.readText(f::Name);
-        region = customers.readText(f::Region);
-        customers.markDeleted();
-        customers.purge();
-        keep.recordRemoved(record_);
-    }
-    record_ = 0;
-    tree_.detachCustomer(name, region);
+    const int place = model_.recordOf(shown_->key);
+    if (!removeShownCustomer(model_, this, *shown_)) return;
+    shown_.reset();
+    removedAt_ = place > 0 && place <= model_.count() ? place : 0;
     ClearCustomerForm();
     ui_->按钮5->setEnabled(false);
     ui_->按钮6->setEnabled(false);
@@ -274,15 +234,8 @@ void AddRecordWindow::deleteCustomer() {
 }
 
 void AddRecordWindow::query() {
-    store::Table customers = program_.table(store::kCustomerFile);
     const QString code = platform::trimBlanks(ui_->编辑框15->text());
-    int found = 0;
-    {
-        store::KeepCursor keep(customers);
-        customers.first();
-        found = customers.findEqual(f::ShortCode, code);
-    }
-    if (found > 0) showRecord(customers, found);
+    if (const std::optional<CustomerRecord> found = model_.findByShortCode(code)) display(*found);
     ui_->按钮5->setEnabled(true);
     ui_->按钮6->setEnabled(true);
 }

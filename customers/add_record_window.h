@@ -9,18 +9,21 @@
 // the operator types both. 继续 stays enabled, a saved customer has an empty
 // company account and a modified one keeps its own.
 //
-// The window acts on the customer it shows, not on the table's cursor: 修改
-// and 删除 work on the record last read into (or saved from) the window,
-// and 浏览上一个 / 浏览下一个 step from it. The customer table's cursor is
-// left where it was, so the form page's own 修改 and 删除 still act on the
-// customer the form page shows.
+// The window acts on the customer it shows, known by its key: 修改 and 删除
+// work on the customer last read into (or saved from) the window, and only
+// while it is still stored as read (see customer_writes.h); 浏览上一个 /
+// 浏览下一个 step from its place in record order. The customer table's cursor
+// is not used.
 
 #include "app/program.h"
+#include "customers/customer_model.h"
 #include "store/record_store.h"
 
 #include <QWidget>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QComboBox;
 class QLineEdit;
@@ -28,9 +31,6 @@ class QPushButton;
 
 namespace Ui {
 class AddRecordWindow;
-}
-namespace regions {
-class RegionTree;
 }
 
 namespace customers {
@@ -40,20 +40,21 @@ class PhotoBox;
 class AddRecordWindow : public QWidget {
     Q_OBJECT
 public:
-    // customerRecord: the record of the customer table to show; 0 (or one
-    // that is not there) opens the window empty.
-    AddRecordWindow(app::Program& program, regions::RegionTree& tree, int customerRecord = 0,
-                    QWidget* parent = nullptr);
+    // customer: the key of the customer to show; 0 (or a key no customer
+    // has) opens the window empty.
+    AddRecordWindow(app::Program& program, store::RecordKey customer = 0, QWidget* parent = nullptr);
     ~AddRecordWindow() override;
 
     // A window that deletes itself when closed, shown modeless or application
     // modal. A customer table that cannot be read is told and the window
     // opens empty.
-    static AddRecordWindow* open(app::Program& program, regions::RegionTree& tree, int customerRecord,
-                                 bool modal, QWidget* parent = nullptr);
+    static AddRecordWindow* open(app::Program& program, store::RecordKey customer, bool modal,
+                                 QWidget* parent = nullptr);
 
-    // The record of the customer table the window acts on; 0 for none.
-    int currentRecord() const { return record_; }
+    // The customer the window acts on; none at first or after a delete.
+    const std::optional<CustomerRecord>& shownCustomer() const { return shown_; }
+    // Its place in record order now; 0 for none.
+    int currentRecord() const;
 
     // --- The buttons -----------------------------------------------------
     void continueEntry();   // &B.继续
@@ -83,18 +84,25 @@ signals:
     void printRequested(const store::Values& values);
 
 private:
+    // The one-line edit boxes with the customer field each shows, in field order.
+    struct TextBox {
+        int field;
+        QLineEdit* box;
+    };
+    std::vector<TextBox> textBoxes() const;
     void applyOperatorLevel(int level);
     void setInputsEnabled(bool on);
-    // Reads record n of the customer table into the window (cursor kept).
-    void showRecord(store::Table& customers, int n);
+    void display(const CustomerRecord& record);
     void fillFrom(const store::Values& values);
+    void step(bool forward);
     bool namedAndRegioned() const;
-    bool haveRecord(const store::Table& customers);
+    bool holdsCustomer();
 
     app::Program& program_;
-    regions::RegionTree& tree_;
     std::unique_ptr<Ui::AddRecordWindow> ui_;
-    int record_ = 0;
+    CustomerModel& model_;
+    std::optional<CustomerRecord> shown_;
+    int removedAt_ = 0;  // after a delete: the place the steps go on from
 };
 
 }  // namespace customers

@@ -3,6 +3,7 @@
 #include "app/guarded.h"
 #include "app/program.h"
 #include "customers/customer_steps.h"
+#include "customers/customer_writes.h"
 #include "customers/photo_box.h"
 #include "customers/photo_file.h"
 #include "customers/photo_frame_window.h"
@@ -34,7 +35,11 @@ QString CustomerFormPage::noCurrentCustomerText() {
 
 CustomerFormPage::CustomerFormPage(app::Program& program, regions::RegionTree& tree,
                                    QWidget* parent)
-    : QWidget(parent), program_(program), tree_(tree), ui_(std::make_unique<Ui::CustomerFormPage>()) {
+    : QWidget(parent),
+      program_(program),
+      tree_(tree),
+      ui_(std::make_unique<Ui::CustomerFormPage>()),
+      model_(CustomerModel::of(program)) {
     ui_->setupUi(this);
     ui_->图片框2->applyPhotoStyle(PhotoStyle::formPage());
 
@@ -89,6 +94,9 @@ void CustomerFormPage::applyOperatorLevel(int level) {
 }
 
 void CustomerFormPage::startUp(int level) {
+    // As at the program's start: no customer held (the data may be new).
+    shown_.reset();
+    stepFrom_ = 1;
     applyOperatorLevel(level);
     checkAllLevelsFilter();
     setReadOnlyState();
@@ -143,9 +151,27 @@ QString CustomerFormPage::remarksText() const {
 }
 
 void CustomerFormPage::ShowCurrentCustomer() {
-    const store::Table s = program_.table(store::kCustomerFile);
-    // Read everything before the form changes: a failing file leaves it as it was.
-    const store::Values v = s.readAll();
+    if (!shown_) return;
+    // Read before the form changes: a failing file leaves it as it was.
+    const std::optional<CustomerRecord> now = model_.read(shown_->key);
+    if (now) {
+        display(*now);
+        return;
+    }
+    stepFrom_ = 0;
+    shown_.reset();
+    ClearCustomerForm();
+}
+
+bool CustomerFormPage::showCustomer(store::RecordKey key) {
+    const std::optional<CustomerRecord> record = model_.read(key);
+    if (!record) return false;
+    display(*record);
+    return true;
+}
+
+void CustomerFormPage::display(const CustomerRecord& record) {
+    const store::Values& v = record.values;
     const auto text = [&](int field) { return v[std::size_t(field - 1)].toString(); };
     // In field order: the name first, so the stored short code overwrites
     // the one the name's change computes.
@@ -154,6 +180,8 @@ void CustomerFormPage::ShowCurrentCustomer() {
     shownRemarks_ = text(f::Remarks);
     ui_->编辑框16->setPlainText(shownRemarks_);
     ui_->图片框2->setPhoto(v[f::Photo - 1].toByteArray());
+    shown_ = record;
+    stepFrom_ = 0;
 }
 
 void CustomerFormPage::ClearCustomerForm() {
@@ -166,10 +194,6 @@ void CustomerFormPage::ClearCustomerForm() {
 
 void CustomerFormPage::MakeShortCode() {
     ui_->编辑框15->setText(platform::pinyin::initialsOf(ui_->编辑框1->text()));
-}
-
-void CustomerFormPage::AttachCustomerToTree() {
-    tree_.attachCustomer(ui_->编辑框1->text(), ui_->组合框1->currentText());
 }
 
 // --- Region box -------------------------------------------------------------------
@@ -219,8 +243,8 @@ void CustomerFormPage::removeRegionName(const QString& name) {
 
 // --- Buttons ------------------------------------------------------------------------
 
-void CustomerFormPage::showPickedCustomer() {
-    ShowCurrentCustomer();
+void CustomerFormPage::showPickedCustomer(store::RecordKey key) {
+    if (!showCustomer(key)) return;
     ui_->按钮5->setEnabled(true);
     ui_->按钮6->setEnabled(true);
     ui_->按钮1->setEnabled(true);
@@ -242,41 +266,49 @@ void CustomerFormPage::continueEntry() {
 }
 
 void CustomerFormPage::save() {
-    store::Table customers = program_.table(store::kCustomerFile);
     if (ui_->编辑框1->text().isEmpty() || ui_->组合框1->currentText().isEmpty()) {
         platform::messageBox(QStringLiteral("信息不完,你至少应该保证客户名称和地区内有内容？"),
                              platform::box::Information, kPromptTitle, this);
         ui_->编辑框1->setFocus();
         return;
     }
-    customers.append(formValues());
-    AttachCustomerToTree();
+    shown_ = model_.add(formValues());
+    stepFrom_ = 0;
     ClearCustomerForm();
     ui_->编辑框1->setFocus();
 }
 
-void CustomerFormPage::showStep(bool onRecord) {
+int CustomerFormPage::stepOrigin() const {
+    if (shown_) return model_.recordOf(shown_->key);
+    return stepFrom_;
+}
+
+void CustomerFormPage::showStep(int record) {
+    // Read first: a failing file leaves the buttons and the form as they were.
+    const std::optional<CustomerRecord> reached = record > 0 ? model_.atRecord(record) : std::nullopt;
     ui_->按钮5->setEnabled(true);
     ui_->按钮6->setEnabled(true);
-    if (onRecord) ShowCurrentCustomer();
+    if (reached) display(*reached);
 }
 
 void CustomerFormPage::showPrevious() {
-    const Step step = stepBack(program_.table(store::kCustomerFile));
+    const Step step = stepBack(stepOrigin(), model_.count());
+    showStep(step.record);
     ui_->按钮4->setEnabled(true);
     if (step.atBoundary) ui_->按钮3->setEnabled(false);
-    showStep(step.onRecord);
 }
 
 void CustomerFormPage::showNext() {
-    const Step step = stepForward(program_.table(store::kCustomerFile));
+    const Step step = stepForward(stepOrigin(), model_.count());
+    showStep(step.record);
     ui_->按钮3->setEnabled(true);
     if (step.atBoundary) ui_->按钮4->setEnabled(false);
-    showStep(step.onRecord);
 }
 
-bool CustomerFormPage::onCurrentCustomer(store::Table& customers) {
-    if (!customers.atEnd()) return true;
+bool CustomerFormPage::holdsCustomer() {
+    // A customer table that cannot be used is told first, as by every button.
+    model_.count();
+    if (shown_) return true;
     platform::messageBox(noCurrentCustomerText(), platform::box::Exclamation, kPromptTitle, this);
     return false;
 }
@@ -287,13 +319,15 @@ void CustomerFormPage::modify() {
                              kPromptTitle, this);
         return;
     }
-    store::Table customers = program_.table(store::kCustomerFile);
-    if (!onCurrentCustomer(customers)) return;
+    if (!holdsCustomer()) return;
     if (platform::messageBox(QStringLiteral("你确认要修改吗？"), platform::box::InformationOkCancel,
                              kAskTitle, this) != 0)
         return;
-    customers.modify(formValues());
+    // The customer is kept (its new values) for the steps; the form empties.
+    if (!modifyShownCustomer(model_, this, *shown_, formValues())) return;
+    const std::optional<CustomerRecord> kept = shown_;
     ClearCustomerForm();
+    shown_ = kept;
     ui_->按钮5->setEnabled(false);
     ui_->按钮6->setEnabled(false);
 }
@@ -304,28 +338,25 @@ void CustomerFormPage::deleteCustomer() {
                              kPromptTitle, this);
         return;
     }
-    store::Table customers = program_.table(store::kCustomerFile);
-    if (!onCurrentCustomer(customers)) return;
+    if (!holdsCustomer()) return;
     if (platform::messageBox(QStringLiteral("你确认要删除信息吗？"),
                              platform::box::InformationOkCancel, kAskTitle, this) != 0)
         return;
-    // The tree shows the customer as stored, whatever the form says now.
-    const QString name = customers.readText(f::Name);
-    const QString region = customers.readText(f::Region);
-    customers.markDeleted();
-    customers.purge();
-    tree_.detachCustomer(name, region);
+    const int place = model_.recordOf(shown_->key);
+    if (!removeShownCustomer(model_, this, *shown_)) return;
     ClearCustomerForm();
+    shown_.reset();
+    // The steps go on from where it was: the next customer is there now.
+    stepFrom_ = place > 0 && place <= model_.count() ? place : 0;
     ui_->按钮5->setEnabled(false);
     ui_->按钮6->setEnabled(false);
 }
 
 void CustomerFormPage::query() {
-    store::Table customers = program_.table(store::kCustomerFile);
     const QString code = platform::trimBlanks(ui_->编辑框15->text());
-    // The first customer with that code, in record order.
-    customers.first();
-    if (customers.findEqual(f::ShortCode, code) > 0) ShowCurrentCustomer();
+    // The first customer with that code, in record order; none found leaves
+    // the customer shown as it was.
+    if (const std::optional<CustomerRecord> found = model_.findByShortCode(code)) display(*found);
     ui_->按钮5->setEnabled(true);
     ui_->按钮6->setEnabled(true);
 }

@@ -4,14 +4,17 @@
 // new customers, step through the table, find one by its short code, modify,
 // delete, print and leave the program, and the customer's photo.
 //
-// The page has no record pointer of its own: the customer shown is the
-// current record of the customer table. The buttons that work on the table
-// are connected through app::guarded(): a failing file ends the action with
-// one message and leaves the form as it was.
+// The page keeps the customer it shows by its key (CustomerRecord): 修改 and
+// 删除 act on that customer only, and only while it is still stored as shown
+// (see customer_writes.h); the steps go from its place in record order. The
+// customer table's cursor is not used. The buttons that work on the table are
+// connected through app::guarded(): a failing file ends the action with one
+// message and leaves the form as it was.
 //
 // The page is also the region box list the region entry window keeps up to
 // date.
 
+#include "customers/customer_model.h"
 #include "customers/photo_style.h"
 #include "regions/region_box_list.h"
 #include "store/record_store.h"
@@ -20,6 +23,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QComboBox;
@@ -65,23 +69,26 @@ public:
     void setReadOnlyState();
 
     // --- Operations shared with the tree and the main window ------------
-    // Fills the form from the current record of the customer table.
+    // Fills the form from the customer the page holds, read again (empties
+    // it when that customer is gone).
     void ShowCurrentCustomer();
+    // Reads the customer with this key and shows it; false (the form as it
+    // was) when no customer has the key.
+    bool showCustomer(store::RecordKey key);
+    // The customer the page holds (shown, or last acted on); none at start.
+    const std::optional<CustomerRecord>& shownCustomer() const { return shown_; }
     // Empties the fifteen edit boxes, the region text and the photo.
     void ClearCustomerForm();
     // Recomputes the short-code box from the name box.
     void MakeShortCode();
-    // Adds the name box's text under every tree item showing the region text.
-    void AttachCustomerToTree();
     // Rebuilds the region box's list: every region (0) or those of level 1-5.
     // The box's text stays.
     void FillRegionList(int level);
     // The operator typed into the region box: the last list entry the text
     // matches by pinyin letters replaces it.
     void RegionAutoComplete();
-    // The tree picked a customer (it is the customer table's current record):
-    // show it and enable 继续, 修改 and 删除.
-    void showPickedCustomer();
+    // The tree picked a customer: show it and enable 继续, 修改 and 删除.
+    void showPickedCustomer(store::RecordKey key);
     // Menu "&K.添加客户", the part that concerns this page: enable the inputs
     // and put the focus into the name box. Switching to this page is the
     // main window's part.
@@ -108,7 +115,7 @@ public:
     // The sixteen values of the form in customer field order.
     store::Values formValues() const;
 
-    // The box 修改 and 删除 show when the customer table has no current record.
+    // The box 修改 and 删除 show when the page holds no customer.
     static QString noCurrentCustomerText();
 
     // RegionBoxList
@@ -131,12 +138,14 @@ private:
     };
     std::vector<TextBox> textBoxes() const;
     void setInputsEnabled(bool on);
-    void showStep(bool onRecord);
+    void display(const CustomerRecord& record);
+    // Where the steps start: the customer held, or the place it had.
+    int stepOrigin() const;
+    void showStep(int record);
     int checkedFilterLevel() const;
     void popUpPhotoMenu(const QPoint& pos);
-    // True when the customer table's cursor is on a record; else tells the
-    // operator so.
-    bool onCurrentCustomer(store::Table& customers);
+    // True when the page holds a customer; else tells the operator so.
+    bool holdsCustomer();
     QString remarksText() const;
 
     app::Program& program_;
@@ -144,6 +153,12 @@ private:
     std::unique_ptr<Ui::CustomerFormPage> ui_;
     QMenu* photoMenu_ = nullptr;
     QPointer<PhotoFrameWindow> frameWindow_;
+    CustomerModel& model_;
+    std::optional<CustomerRecord> shown_;  // the customer 修改 and 删除 act on
+    // The place in record order the steps go from while no customer is held:
+    // the first record at start (where the table opens), after a delete the
+    // place the deleted customer had.
+    int stepFrom_ = 1;
     QString shownRemarks_;  // the remarks as stored, of the customer shown
 };
 

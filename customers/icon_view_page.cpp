@@ -3,6 +3,7 @@
 #include "app/guarded.h"
 #include "app/program.h"
 #include "customers/company_banner.h"
+#include "customers/customer_model.h"
 #include "customers/customer_tooltip.h"
 #include "platform/ui/message_box.h"
 #include "store/tables.h"
@@ -74,6 +75,15 @@ IconViewPage::IconViewPage(app::Program& program, QWidget* parent)
     banner_ = new CompanyBanner(ui_->标签14, this);
 
     model_.setIcon(customerIcon());
+    // The icons follow the customers, whichever window changed them, once
+    // the page was entered.
+    CustomerModel& customers = CustomerModel::of(program_);
+    const auto follow = app::guarded(program_, this, [this] {
+        if (entered_) model_.fill(program_.table(store::kCustomerFile));
+    });
+    connect(&customers, &CustomerModel::customerAdded, this, follow);
+    connect(&customers, &CustomerModel::customerChanged, this, follow);
+    connect(&customers, &CustomerModel::customerRemoved, this, follow);
     QListView* view = ui_->超级列表框1;
     view->setModel(&model_);
     view->setItemDelegate(new IconDelegate(view));
@@ -120,9 +130,13 @@ void IconViewPage::enter() {
     banner_->enter(program_.settingsFile());
     const store::Table customers = program_.table(store::kCustomerFile);
     model_.fill(customers);
+    entered_ = true;
 }
 
-void IconViewPage::leave() { banner_->leave(); }
+void IconViewPage::leave() {
+    banner_->leave();
+    entered_ = false;
+}
 
 void IconViewPage::showTooltip(int row, const QPoint& globalPos) {
     // A customer table that failed was told when the page was entered; the

@@ -90,6 +90,7 @@ private:
     IconListModel model_;
     CustomerTooltip tooltip_;
     QTabWidget* tabs_ = nullptr;
+    bool entered_ = false;  // shown now: follows the customers
 };
 
 }  // namespace customers

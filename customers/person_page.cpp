@@ -179,8 +179,8 @@ void PersonPage::tell(const QString& text) {
     platform::messageBox(text, platform::box::Question, kTitle, this);
 }
 
-int PersonPage::entryRecord(const QListWidgetItem* entry) {
-    return entry ? entry->data(kRecordRole).toInt() : 0;
+store::RecordKey PersonPage::entryKey(const QListWidgetItem* entry) {
+    return entry ? entry->data(kRecordRole).toLongLong() : 0;
 }
 
 // --- The lists ------------------------------------------------------------------------
@@ -192,7 +192,7 @@ void PersonPage::showRows(const std::vector<PersonRow>& rows) {
     items.reserve(qsizetype(rows.size()));
     for (const PersonRow& row : rows) {
         auto* item = new QTreeWidgetItem(row.texts);
-        item->setData(0, kRecordRole, row.record);
+        item->setData(0, kRecordRole, row.key);
         items << item;
     }
     list->addTopLevelItems(items);
@@ -207,10 +207,12 @@ void PersonPage::enter() {
     ui_->超级按钮13->setEnabled(false);
     std::vector<PersonRow> rows;
     QStringList names;
+    std::vector<store::RecordKey> keys;
     {
         PersonTableUse use(program_);
         rows = customers::fillPersonList(program_);
         names = personNames(use.table());
+        keys = personKeys(use.table());
     }
     showRows(rows);
     QListWidget* box = ui_->列表框1;
@@ -218,7 +220,7 @@ void PersonPage::enter() {
     box->clear();
     for (int i = 0; i < names.size(); ++i) {
         auto* entry = new QListWidgetItem(names[i], box);
-        entry->setData(kRecordRole, i + 1);
+        entry->setData(kRecordRole, i < qsizetype(keys.size()) ? keys[std::size_t(i)] : 0);
     }
     emptyBoxes();
 }
@@ -234,7 +236,7 @@ void PersonPage::pickEntry() {
     {
         PersonTableUse use(program_);
         store::Table persons = use.table();
-        person = readPerson(persons, entryRecord(entry), entry->text());
+        person = readPerson(persons, entryKey(entry), entry->text());
     }
     ui_->标签18->setText(entry->text());
     ui_->超级按钮12->setEnabled(true);
@@ -250,9 +252,9 @@ void PersonPage::save() {
     }
     PersonTableUse use(program_);
     store::Table persons = use.table();
-    const int record = appendPerson(persons, person);
+    const store::RecordKey key = appendPerson(persons, person);
     auto* entry = new QListWidgetItem(person.name);
-    entry->setData(kRecordRole, record);
+    entry->setData(kRecordRole, key);
     {
         const QSignalBlocker quiet(ui_->列表框1);
         ui_->列表框1->addItem(entry);
@@ -271,7 +273,7 @@ void PersonPage::modify() {
     PersonTableUse use(program_);
     store::Table persons = use.table();
     QListWidgetItem* entry = ui_->列表框1->currentItem();
-    if (entry && entry->isSelected() && modifyPerson(persons, entryRecord(entry), entry->text(), person)) {
+    if (entry && entry->isSelected() && modifyPerson(persons, entryKey(entry), entry->text(), person)) {
         tell(modifiedText());
         const QSignalBlocker quiet(ui_->列表框1);
         entry->setText(person.name);
@@ -286,19 +288,10 @@ void PersonPage::deletePerson() {
     if (!entry || !entry->isSelected()) return;
     PersonTableUse use(program_);
     store::Table persons = use.table();
-    const int record = entryRecord(entry);
-    if (customers::deletePerson(persons, record, entry->text())) {
+    if (customers::deletePerson(persons, entryKey(entry), entry->text())) {
         // The entry stays until the page is entered again, standing for no
-        // record; the entries after it follow their records up one place.
-        QListWidget* box = ui_->列表框1;
-        for (int i = 0; i < box->count(); ++i) {
-            QListWidgetItem* other = box->item(i);
-            const int r = entryRecord(other);
-            if (r == record)
-                other->setData(kRecordRole, 0);
-            else if (r > record)
-                other->setData(kRecordRole, r - 1);
-        }
+        // record; the other entries keep their records by key.
+        entry->setData(kRecordRole, 0);
         tell(deletedText());
         ui_->标签18->setText(QStringLiteral("负责人"));
     }

@@ -75,8 +75,8 @@ public:
     PersonValues panelValues() const;
     void showInPanel(const PersonValues& person);
 
-    // The record a list box entry stands for (0: none any more).
-    static int entryRecord(const QListWidgetItem* entry);
+    // The key of the record a list box entry stands for (0: none any more).
+    static store::RecordKey entryKey(const QListWidgetItem* entry);
     // Whether something receives printPersonListRequested.
     bool personListPrintable() const;
 

@@ -43,7 +43,7 @@ std::vector<PersonRow> readPersonRows(store::Table& persons) {
     rows.reserve(size_t(persons.count()));
     for (persons.first(); !persons.atEnd(); persons.skip()) {
         PersonRow row;
-        row.record = persons.position();
+        row.key = persons.key();
         const store::Values values = persons.readAll();
         for (int field = f::Name; field <= f::Remarks; ++field) {
             const QVariant& v = values[size_t(field - 1)];
@@ -65,37 +65,40 @@ std::vector<PersonRow> fillPersonList(app::Program& program) {
 
 QStringList personNames(const store::Table& persons) { return persons.readColumn(f::Name); }
 
-int appendPerson(store::Table& persons, const PersonValues& person) {
+std::vector<store::RecordKey> personKeys(const store::Table& persons) {
+    std::vector<store::RecordKey> keys;
+    const int count = persons.count();
+    keys.reserve(std::size_t(count));
+    for (int n = 1; n <= count; ++n) keys.push_back(persons.keyOf(n));
+    return keys;
+}
+
+store::RecordKey appendPerson(store::Table& persons, const PersonValues& person) {
     persons.append(person.toValues());
-    return persons.position();
+    return persons.key();
 }
 
 namespace {
 
-bool goToPerson(store::Table& persons, int record, const QString& name) {
-    if (record <= 0) return false;
-    persons.goTo(record);
-    return !persons.atEnd() && persons.readText(f::Name) == name;
+bool isPerson(const store::Table& persons, store::RecordKey key, const QString& name) {
+    const std::optional<store::Values> values = persons.readKey(key);
+    return values && (*values)[f::Name - 1].toString() == name;
 }
 
 }  // namespace
 
-std::optional<PersonValues> readPerson(store::Table& persons, int record, const QString& name) {
-    if (!goToPerson(persons, record, name)) return std::nullopt;
-    return PersonValues::fromValues(persons.readAll());
+std::optional<PersonValues> readPerson(store::Table& persons, store::RecordKey key, const QString& name) {
+    const std::optional<store::Values> values = persons.readKey(key);
+    if (!values || (*values)[f::Name - 1].toString() != name) return std::nullopt;
+    return PersonValues::fromValues(*values);
 }
 
-bool modifyPerson(store::Table& persons, int record, const QString& name, const PersonValues& person) {
-    if (!goToPerson(persons, record, name)) return false;
-    persons.modify(person.toValues());
-    return true;
+bool modifyPerson(store::Table& persons, store::RecordKey key, const QString& name, const PersonValues& person) {
+    return isPerson(persons, key, name) && persons.modifyKey(key, person.toValues());
 }
 
-bool deletePerson(store::Table& persons, int record, const QString& name) {
-    if (!goToPerson(persons, record, name)) return false;
-    persons.markDeleted();
-    persons.purge();
-    return true;
+bool deletePerson(store::Table& persons, store::RecordKey key, const QString& name) {
+    return isPerson(persons, key, name) && persons.removeKey(key);
 }
 
 }  // namespace customers

@@ -1,6 +1,6 @@
 #pragma once
 // Persons in charge (the person table, bcxx.edb): one person's ten values,
-// reading and writing them by record number, and the rows of the person list.
+// reading and writing them by record key, and the rows of the person list.
 
 #include "store/record_store.h"
 
@@ -45,7 +45,7 @@ QString birthdayText(const QDateTime& birthday);
 
 // One row of the person list: the record it shows and its ten column texts.
 struct PersonRow {
-    int record = 0;
+    store::RecordKey key = 0;
     QStringList texts;
 };
 
@@ -59,14 +59,18 @@ std::vector<PersonRow> fillPersonList(app::Program& program);
 // The names (field 1) of every person record, in record order.
 QStringList personNames(const store::Table& persons);
 
-// Appends a person; returns its record number.
-int appendPerson(store::Table& persons, const PersonValues& person);
+// The key of every person record, in record order (beside personNames).
+std::vector<store::RecordKey> personKeys(const store::Table& persons);
 
-// The acts on one person go to record `record` only while it still carries
-// `name` (the name it was listed with); otherwise they do nothing.
-std::optional<PersonValues> readPerson(store::Table& persons, int record, const QString& name);
-bool modifyPerson(store::Table& persons, int record, const QString& name, const PersonValues& person);
-bool deletePerson(store::Table& persons, int record, const QString& name);
+// Appends a person; returns its key.
+store::RecordKey appendPerson(store::Table& persons, const PersonValues& person);
+
+// The acts on one person go to the record with `key` only while it is there
+// and still carries `name` (the name it was listed with); otherwise they do
+// nothing. Other records coming and going do not matter.
+std::optional<PersonValues> readPerson(store::Table& persons, store::RecordKey key, const QString& name);
+bool modifyPerson(store::Table& persons, store::RecordKey key, const QString& name, const PersonValues& person);
+bool deletePerson(store::Table& persons, store::RecordKey key, const QString& name);
 
 }  // namespace customers
 

@@ -77,10 +77,11 @@ int locateRegion(app::Program& program, const QString& name) {
     return t.findEqual(store::region::Name, name);
 }
 
-bool locateCustomer(app::Program& program, const QString& name) {
+store::RecordKey locateCustomer(app::Program& program, const QString& name) {
     store::Table t = program.table(store::kCustomerFile);
+    store::KeepCursor keep(t);
     t.first();
-    return t.findEqual(store::customer::Name, name) > 0;
+    return t.keyOf(t.findEqual(store::customer::Name, name));
 }
 
 }  // namespace regions

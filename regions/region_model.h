@@ -9,6 +9,8 @@
 // text taken as it is, so an item whose own text carries blanks matches
 // nothing.
 
+#include "store/record_store.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -58,8 +60,8 @@ std::vector<RegionRecord> allRegions(app::Program& program);
 // equals name exactly; returns its record number, or 0 (cursor at the end).
 int locateRegion(app::Program& program, const QString& name);
 
-// Puts the customer table's cursor on the first customer whose
-// name equals name exactly; false (cursor at the end) when there is none.
-bool locateCustomer(app::Program& program, const QString& name);
+// The key of the first customer whose name equals name exactly; 0 when there
+// is none. The customer table's cursor does not move.
+store::RecordKey locateCustomer(app::Program& program, const QString& name);
 
 }  // namespace regions

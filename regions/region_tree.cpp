@@ -2,6 +2,7 @@
 
 #include "app/guarded.h"
 #include "app/program.h"
+#include "customers/customer_model.h"
 #include "regions/region_levels.h"
 #include "regions/region_model.h"
 
@@ -49,6 +50,22 @@ RegionTree::RegionTree(app::Program& program, QTreeWidget* view, QObject* parent
             [this](QTreeWidgetItem* item, QTreeWidgetItem*) { currentItemChanged(item); });
     connect(view_, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* item, int) { itemClicked(item); });
+
+    customers::CustomerModel& model = customers::CustomerModel::of(program_);
+    connect(&model, &customers::CustomerModel::customerAdded, this,
+            app::guarded(program_, view_, [this, &model](store::RecordKey key) {
+                if (const auto added = model.read(key)) attachCustomer(added->name(), added->region());
+            }));
+    connect(&model, &customers::CustomerModel::customerChanged, this,
+            app::guarded(program_, view_,
+                         [this, &model](store::RecordKey key, const QString& name, const QString& region) {
+                             const auto now = model.read(key);
+                             if (!now || (now->name() == name && now->region() == region)) return;
+                             detachCustomer(name, region);
+                             attachCustomer(now->name(), now->region());
+                         }));
+    connect(&model, &customers::CustomerModel::customerRemoved, this,
+            [this](store::RecordKey, const QString& name, const QString& region) { detachCustomer(name, region); });
 }
 
 QTreeWidgetItem* RegionTree::makeItem(const QString& text, bool region) {
@@ -108,8 +125,8 @@ void RegionTree::pick(QTreeWidgetItem* item) {
     if (!item) return;
     emit itemPicked();
     app::runGuarded(program_, view_, [&] {
-        const bool found = locateCustomer(program_, item->text(0));
-        if (found && program_.operatorLevel == 1) emit customerPicked();
+        const store::RecordKey found = locateCustomer(program_, item->text(0));
+        if (found > 0 && program_.operatorLevel == 1) emit customerPicked(found);
     });
 }
 

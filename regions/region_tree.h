@@ -10,10 +10,16 @@
 // Levels count from 1 (a root). The tree keeps no link to the records: an
 // item is matched to its record by its text only.
 //
+// Customers follow the customer model: one added, changed (its name or
+// region) or removed anywhere in the program is added to, moved in or removed
+// from every open item of its region.
+//
 // A region item loads its children from the tables the first time it is
 // opened. A record saved under an item not loaded yet is not added to it by
 // hand: the item is loaded then, record included, so it always lists every
 // record of the tables.
+
+#include "store/record_store.h"
 
 #include <QObject>
 #include <QString>
@@ -81,9 +87,9 @@ public:
 signals:
     // An item was picked: the main window shows the customer form page.
     void itemPicked();
-    // The picked item is a customer and the customer table's cursor is on it;
-    // only for an advanced operator.
-    void customerPicked();
+    // The picked item is a customer (the first of that name); only for an
+    // advanced operator.
+    void customerPicked(store::RecordKey key);
 
 private:
     static QTreeWidgetItem* makeItem(const QString& text, bool region);

@@ -1,6 +1,7 @@
 #include "reports/browse_page.h"
 
 #include "app/guarded.h"
+#include "customers/customer_model.h"
 #include "platform/ui/message_box.h"
 #include "reports/data_files.h"
 #include "reports/export_action.h"
@@ -38,6 +39,12 @@ BrowsePage::BrowsePage(app::Program& program, QWidget* parent)
     for (QPushButton* b : {ui_->超级按钮3, ui_->超级按钮9, ui_->超级按钮4, ui_->超级按钮5})
         b->setFont(scriptFont(b->font()));
     const auto guard = [this](auto action) { return app::guarded(program_, this, action); };
+    // The grid follows the customers, whichever window changed them.
+    customers::CustomerModel& model = customers::CustomerModel::of(program_);
+    const auto follow = guard([this] { followCustomers(); });
+    connect(&model, &customers::CustomerModel::customerAdded, this, follow);
+    connect(&model, &customers::CustomerModel::customerChanged, this, follow);
+    connect(&model, &customers::CustomerModel::customerRemoved, this, follow);
     connect(ui_->超级按钮4, &QPushButton::clicked, this, guard([this] { openPrintSettings(); }));
     connect(ui_->选择框16, &QCheckBox::clicked, this, [this](bool on) { tickAllColumns(on); });
     connect(ui_->超级按钮6, &QPushButton::clicked, this, guard([this] { saveColumnChoice(); }));
@@ -95,12 +102,16 @@ void BrowsePage::hidePrintSettings() {
     setGridHeight(kGridHeight);
 }
 
-void BrowsePage::showQueryResult(std::vector<int> customerRecords) {
-    queryRecords_ = std::move(customerRecords);
+void BrowsePage::showQueryResult(std::vector<store::RecordKey> customers) {
+    queryRecords_ = std::move(customers);
     ui_->表格2->setSourceFile(program_.dataFile(QLatin1String(store::kQueryResultFile)));
 }
 
 void BrowsePage::refresh() { ui_->表格2->refreshSource(); }
+
+void BrowsePage::followCustomers() {
+    if (isDataFile(program_, ui_->表格2->SourceFile(), store::kCustomerFile)) refresh();
+}
 
 void BrowsePage::setGridHeight(int height) {
     QRect g = ui_->表格2->geometry();
@@ -162,15 +173,22 @@ void BrowsePage::activateRow() {
     const bool queryResult = isDataFile(program_, source, store::kQueryResultFile);
     if (!customers && !queryResult) return;
     const int row = ui_->表格2->CurrentRow();
-    int record = row;
+    const store::Table table = program_.table(store::kCustomerFile);
+    store::RecordKey key = 0;
     if (queryResult) {
         // The result row stands for the customer it was found as.
         if (row < 1 || row > int(queryRecords_.size())) return;
-        record = queryRecords_[std::size_t(row - 1)];
+        key = queryRecords_[std::size_t(row - 1)];
+        if (table.recordOf(key) == 0) {
+            platform::messageBox(QStringLiteral("这个客户在查询之后已被删除。"), platform::box::Exclamation,
+                                 QStringLiteral("提示"), this);
+            return;
+        }
+    } else {
+        key = table.keyOf(row);
+        if (key == 0) return;
     }
-    const int count = program_.table(store::kCustomerFile).count();
-    if (record < 1 || record > count) return;
-    emit customerActivated(record);
+    emit customerActivated(key);
 }
 
 // --- Query and export ---------------------------------------------------------------------
@@ -186,7 +204,7 @@ QueryWindow* BrowsePage::openQuery() {
                 queryRecords_.clear();
                 ui_->表格2->setSourceFile(customerPath());
             }));
-    connect(w, &QueryWindow::resultReady, this, app::guarded(program_, this, [this](std::vector<int> records) {
+    connect(w, &QueryWindow::resultReady, this, app::guarded(program_, this, [this](std::vector<store::RecordKey> records) {
                 showQueryResult(std::move(records));
             }));
     connect(w, &QueryWindow::resultRemoved, this,

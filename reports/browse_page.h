@@ -60,9 +60,12 @@ public:
     void hidePrintSettings();
     // A query result (cxb.edb) shown in the grid, with the number of the
     // customer record each result row came from, in row order.
-    void showQueryResult(std::vector<int> customerRecords);
+    void showQueryResult(std::vector<store::RecordKey> customers);
     // After a customer was changed elsewhere: the grid reads its file again.
     void refresh();
+    // Reads the grid again when it shows the customer table (a customer was
+    // added, changed or removed anywhere).
+    void followCustomers();
 
     // --- The page's handlers --------------------------------------------
     void openPrintSettings();      // "&P.打　印"
@@ -80,7 +83,7 @@ signals:
     // "&B.返　回": back to the customer form page.
     void backRequested();
     // Open the add-record window on this record of the customer table.
-    void customerActivated(int customerRecord);
+    void customerActivated(store::RecordKey customer);
     // A query window was opened (it deletes itself when closed).
     void queryWindowOpened(reports::QueryWindow* window);
 
@@ -98,7 +101,7 @@ private:
     // The fifteen boxes in field order, listed the first time the settings
     // open and kept from then on.
     std::vector<QCheckBox*> columnList_;
-    std::vector<int> queryRecords_;  // customer record of each query result row
+    std::vector<store::RecordKey> queryRecords_;  // the customer of each query result row
 };
 
 }  // namespace reports

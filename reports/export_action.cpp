@@ -69,6 +69,10 @@ ExportEnd exportToSpreadsheet(app::Program& program, QWidget* parent, const char
         platform::saveFileDialog(QStringLiteral("请输入欲保存的文件名"), exportFilter(), QString(), parent);
     if (chosen.isEmpty()) return ExportEnd::Cancelled;
     const QString source = program.dataFile(QLatin1String(sourceFile));
+    // No table closes and nothing else writes while the file is read (the
+    // progress dialog holds off the input, and lets nothing through before
+    // it shows).
+    const app::LongWork work(program, QStringLiteral("另存为Excel"));
     bool written = false;
     if (isWorkbookName(chosen)) {
         written = exportXlsxFile(source, chosen);

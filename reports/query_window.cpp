@@ -78,8 +78,13 @@ void QueryWindow::runQuery() {
     const int field = int(fieldNames_.indexOf(ui_->组合框1->currentText())) + 1;
     if (field >= 1) {
         try {
-            std::vector<int> records = copyOutMatches(customers, field, ui_->编辑框1->text(), resultPath());
-            records_ = std::move(records);
+            const std::vector<int> records = copyOutMatches(customers, field, ui_->编辑框1->text(), resultPath());
+            // Rows keep the customers they were found as, by key: the places
+            // in record order change as customers come and go.
+            std::vector<store::RecordKey> keys;
+            keys.reserve(records.size());
+            for (int n : records) keys.push_back(customers.keyOf(n));
+            records_ = std::move(keys);
         } catch (const store::StoreError&) {
             // A failed copy took the older result with it.
             records_.clear();

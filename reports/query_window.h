@@ -47,7 +47,8 @@ public:
     // The field names of the customer table in field order.
     const QStringList& fieldNames() const { return fieldNames_; }
     // Customer record of each result row, in row order.
-    const std::vector<int>& resultRecords() const { return records_; }
+    // The key of the customer each result row was found as.
+    const std::vector<store::RecordKey>& resultCustomers() const { return records_; }
     QString resultPath() const;
 
     // --- Handlers ---------------------------------------------------------
@@ -58,7 +59,7 @@ public:
 
 signals:
     void resultReleased();
-    void resultReady(std::vector<int> customerRecords);
+    void resultReady(std::vector<store::RecordKey> customers);
     void resultRemoved();
     // The result table is open: print it on the customer list sheet, or on
     // the label sheet (query variants).
@@ -78,7 +79,7 @@ private:
     std::unique_ptr<Ui::QueryWindow> ui_;
     QMenu* printMenu_ = nullptr;
     QStringList fieldNames_;
-    std::vector<int> records_;
+    std::vector<store::RecordKey> records_;
     // Keeps the result open while the window lives (the browse grid reads it).
     std::unique_ptr<app::TableUse> resultUse_;
     bool removed_ = false;

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <limits>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -702,6 +703,79 @@ void RecordFile::loadRecordMap() {
         deleted_.push_back(s.columnInt(1) != 0 ? 1 : 0);
     }
     s.reset();
+    // A file written before rids were remembered starts from its greatest rid.
+    bool ok = false;
+    const long long stored =
+        db_->queryText(QStringLiteral("SELECT coalesce((SELECT value FROM main.dv_file WHERE key = 'last_rid'), '')"))
+            .toLongLong(&ok);
+    lastRid_ = rowids_.empty() ? 0 : rowids_.back();
+    if (ok && stored > lastRid_) lastRid_ = stored;
+}
+
+long long RecordFile::ridsAfter(long long count) {
+    if (lastRid_ > std::numeric_limits<long long>::max() - count - 1)
+        fail(path_, QStringLiteral("the file has used up its record keys"));
+    if (!setLastRid_.handle())
+        setLastRid_ = db_->prepare(QStringLiteral("INSERT OR REPLACE INTO main.dv_file VALUES('last_rid', ?1)"));
+    setLastRid_.bindText(1, QString::number(lastRid_ + count));
+    setLastRid_.run();
+    return lastRid_;
+}
+
+long long RecordFile::keyOf(int recordNumber) const {
+    return recordNumber >= 1 && recordNumber <= count() ? rowids_[std::size_t(recordNumber - 1)] : 0;
+}
+
+int RecordFile::recordOfKey(long long key) const {
+    const auto it = std::lower_bound(rowids_.begin(), rowids_.end(), key);
+    return it == rowids_.end() || *it != key ? 0 : int(it - rowids_.begin()) + 1;
+}
+
+Values RecordFile::recordValues(int recordNumber) const {
+    if (recordNumber < 1 || recordNumber > count()) fail(path_, QStringLiteral("there is no record %1").arg(recordNumber));
+    return values(recordNumber);
+}
+
+bool RecordFile::modifyKey(long long key, const Values& values) {
+    if (recordOfKey(key) == 0) return false;
+    invalidate();
+    Transaction tx(*db_);
+    updateRow_.bindInt(1, key);
+    bindFields(updateRow_, 2, mainFields_, layout_, values);
+    updateRow_.run();
+    requireOneRowChanged();
+    if (!byteFields_.empty()) {
+        putBytes_.bindInt(1, key);
+        bindFields(putBytes_, 2, byteFields_, layout_, values);
+        putBytes_.run();
+    }
+    tx.commit();
+    return true;
+}
+
+bool RecordFile::removeKey(long long key) {
+    const int n = recordOfKey(key);
+    if (n == 0) return false;
+    invalidate();
+    {
+        Transaction tx(*db_);
+        sql::Statement del = db_->prepare(QStringLiteral("DELETE FROM main.records WHERE rid = ?1"));
+        del.bindInt(1, key);
+        del.run();
+        requireOneRowChanged();
+        if (!byteFields_.empty()) {
+            sql::Statement delBytes = db_->prepare(QStringLiteral("DELETE FROM edt.blobs WHERE rid = ?1"));
+            delBytes.bindInt(1, key);
+            delBytes.run();
+        }
+        tx.commit();
+    }
+    rowids_.erase(rowids_.begin() + (n - 1));
+    deleted_.erase(deleted_.begin() + (n - 1));
+    // The cursor stays on its record, or moves to the next one kept.
+    if (pos_ > n) --pos_;
+    if (pos_ > count()) pos_ = 0;
+    return true;
 }
 
 // --- Cursor -------------------------------------------------------------------
@@ -898,9 +972,10 @@ bool RecordFile::isDeleted() const {
 void RecordFile::append(const std::vector<Values>& records) {
     if (records.empty()) return;
     invalidate();
-    long long rid = rowids_.empty() ? 0 : rowids_.back();
+    long long rid = 0;
     {
         Transaction tx(*db_);
+        rid = ridsAfter((long long)(records.size()));
         for (const Values& values : records) {
             ++rid;
             insertRow_.bindInt(1, rid);
@@ -915,6 +990,7 @@ void RecordFile::append(const std::vector<Values>& records) {
         }
         tx.commit();
     }
+    rememberRids(rid);
     for (long long r = rid - (long long)(records.size()) + 1; r <= rid; ++r) {
         rowids_.push_back(r);
         deleted_.push_back(0);
@@ -943,7 +1019,7 @@ bool RecordFile::writeBatch(const std::vector<RecordChange>& changes, const std:
         }
         if (!proceed()) return false;
     }
-    long long rid = rowids_.empty() ? 0 : rowids_.back();
+    long long rid = appended.empty() ? 0 : ridsAfter((long long)(appended.size()));
     for (const Values& values : appended) {
         ++rid;
         insertRow_.bindInt(1, rid);
@@ -964,11 +1040,12 @@ bool RecordFile::writeBatch(const std::vector<RecordChange>& changes, const std:
 void RecordFile::commitBatch() {
     db_->exec("COMMIT");
     if (batchAppended_ == 0) return;
-    const long long last = rowids_.empty() ? 0 : rowids_.back();
+    const long long last = lastRid_;
     for (long long r = last + 1; r <= last + batchAppended_; ++r) {
         rowids_.push_back(r);
         deleted_.push_back(0);
     }
+    rememberRids(last + batchAppended_);
     batchAppended_ = 0;
     pos_ = count();
 }

@@ -58,6 +58,17 @@ public:
 
     QVariant read(int field) const;
     Values readAll() const;
+    // Keys: the rid of each record. A rid is never given twice in one file,
+    // so a key names the same record, or none, whatever else is added,
+    // changed or removed (the last rid given is kept in dv_file).
+    long long keyOf(int recordNumber) const;  // 0 out of range
+    int recordOfKey(long long key) const;     // 0 when not in the file
+    Values recordValues(int recordNumber) const;
+    // The record with this key: overwritten, or removed (whatever its mark;
+    // the cursor stays on its record or moves to the next one). False, and
+    // nothing written, when no record has the key.
+    bool modifyKey(long long key, const Values& values);
+    bool removeKey(long long key);
     QStringList readColumn(int field) const;
     // Field (from 1) of any record, without moving the cursor; byte arrays
     // are read only when asked for.
@@ -139,6 +150,11 @@ private:
     Values values(int recordNumber) const;
     void invalidate() const;
 
+    // The rid after the last one given; writes it into dv_file within the
+    // open transaction (rememberRids() once it is committed).
+    long long ridsAfter(long long count);
+    void rememberRids(long long last) { lastRid_ = last; }
+
     // Throws StoreError unless the last change touched exactly one row.
     void requireOneRowChanged() const;
 
@@ -175,7 +191,9 @@ private:
     sql::Statement putBytes_;
     sql::Statement markRow_;
 
-    std::vector<long long> rowids_;         // record number - 1 -> rid
+    std::vector<long long> rowids_;         // record number - 1 -> rid (ascending)
+    long long lastRid_ = 0;                 // the greatest rid ever given in the file
+    sql::Statement setLastRid_;
     std::vector<unsigned char> deleted_;    // record number - 1 -> delete mark
     int pos_ = 0;                           // 0: at end
     int batchAppended_ = 0;                 // records appended by the open batch

@@ -76,6 +76,15 @@ bool Table::applyBatch(const std::vector<RecordChange>& changes, const std::vect
                        const BatchProgress& progress) {
     return RecordStore::applyBatches({FileBatch{*this, changes, appended}}, progress);
 }
+RecordKey Table::keyOf(int recordNumber) const { return file().keyOf(recordNumber); }
+int Table::recordOf(RecordKey key) const { return key > 0 ? file().recordOfKey(key) : 0; }
+std::optional<Values> Table::readKey(RecordKey key) const {
+    const int n = recordOf(key);
+    if (n == 0) return std::nullopt;
+    return file().recordValues(n);
+}
+bool Table::modifyKey(RecordKey key, const Values& values) { return key > 0 && file().modifyKey(key, values); }
+bool Table::removeKey(RecordKey key) { return key > 0 && file().removeKey(key); }
 void Table::modify(const Values& values) { file().modify(values); }
 void Table::markDeleted() { file().markDeleted(); }
 void Table::purge() { file().purge(); }

@@ -54,6 +54,11 @@ using Values = std::vector<QVariant>;
 
 class RecordFile;
 
+// A record's key: given when the record is appended and never again in the
+// same file, so it names that record (or none, once it is removed) however
+// other records come and go. 0 names no record.
+using RecordKey = long long;
+
 // A record as seen by a find or copy-out condition. A record of a file is
 // read field by field as the condition asks, so a condition that looks at
 // texts never reads the record's byte arrays.
@@ -125,6 +130,17 @@ public:
     Values readAll() const;
     QStringList readColumn(int n) const;
     bool isDeleted() const;
+
+    // Records by key. The cursor does not move, except that removeKey moves
+    // it off the removed record to the next one.
+    RecordKey key() const { return keyOf(position()); }  // the current record's; 0 at end
+    RecordKey keyOf(int recordNumber) const;              // 0 out of range
+    int recordOf(RecordKey key) const;                    // 0 when no record has it
+    std::optional<Values> readKey(RecordKey key) const;   // nothing when no record has it
+    // Overwrite or remove the record with the key; false, writing nothing,
+    // when no record has it.
+    bool modifyKey(RecordKey key, const Values& values);
+    bool removeKey(RecordKey key);
 
     void append(const Values& values) { appendAll({values}); }
     void appendAll(const std::vector<Values>& records);

@@ -254,12 +254,12 @@ ImportPlan planImport(const Sheet& sheet, const ColumnMapping& mapping, store::T
                 if (!n.isEmpty() && !numbers.contains(n)) numbers << n;
             }
             if (const auto it = existingNames.constFind(key); it != existingNames.constEnd()) {
-                row.existingRecord = *it;
+                row.existingKey = customers.keyOf(*it);
                 row.duplicateReason = QStringLiteral("客户名称相同");
             } else {
                 for (const QString& n : numbers) {
                     if (const auto at = existingNumbers.constFind(n); at != existingNumbers.constEnd()) {
-                        row.existingRecord = *at;
+                        row.existingKey = customers.keyOf(*at);
                         row.duplicateReason = QStringLiteral("电话相同：%1").arg(n);
                         break;
                     }
@@ -279,8 +279,8 @@ ImportPlan planImport(const Sheet& sheet, const ColumnMapping& mapping, store::T
                     }
                 }
             }
-            if (row.existingRecord > 0) {
-                customers.goTo(row.existingRecord);
+            if (row.existingKey > 0) {
+                customers.goTo(customers.recordOf(row.existingKey));
                 row.existing.clear();
                 for (int f = 1; f <= kLastImportedField; ++f) row.existing.push_back(customers.read(f));
             }
@@ -325,8 +325,11 @@ ImportSummary runImport(const ImportPlan& plan, const ImportOptions& options, st
         }
         const OnDuplicate choice = row.choice.value_or(options.onDuplicate);
         Outcome target;
-        if (row.existingRecord > 0) {
-            target = {Outcome::Changed, row.existingRecord};
+        // The matched customer where it is now; one removed since the plan was
+        // made is matched no more.
+        const int existingRecord = customers.recordOf(row.existingKey);
+        if (existingRecord > 0) {
+            target = {Outcome::Changed, existingRecord};
         } else if (row.earlierRow > 0) {
             const auto it = outcomes.find(row.earlierRow);
             if (it != outcomes.end()) target = it->second;

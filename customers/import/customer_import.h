@@ -62,14 +62,15 @@ struct RowPlan {
     QStringList cells;     // as read
     store::Values values;  // the sixteen customer values it gives (no photo)
     QString rejected;      // why it cannot be imported; empty when it can
-    // A duplicate: an existing customer (its record number) or an earlier
+    // A duplicate: an existing customer (its key: the customer stays the one
+    // matched while others come and go before the import runs) or an earlier
     // row of the file (its number), and what matched.
-    int existingRecord = 0;
+    store::RecordKey existingKey = 0;
     int earlierRow = 0;
     store::Values existing;  // the existing customer's texts (fields 1 .. 15)
     QString duplicateReason;
     std::optional<OnDuplicate> choice;  // this row's own choice; else the import's
-    bool isDuplicate() const { return existingRecord > 0 || earlierRow > 0; }
+    bool isDuplicate() const { return existingKey > 0 || earlierRow > 0; }
     QString name() const { return values.empty() ? QString() : values[0].toString(); }
     QString region() const;
 };

@@ -1,6 +1,7 @@
 #include "customers/import/import_window.h"
 
 #include "app/guarded.h"
+#include "app/long_work.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
 #include "store/tables.h"
@@ -228,7 +229,7 @@ void ImportWindow::showPlan() {
         t->insertRow(row);
         t->setItem(row, 0, new QTableWidgetItem(QString::number(r.row)));
         t->setItem(row, 1, new QTableWidgetItem(oneLine(r.name())));
-        const QString existing = r.existingRecord > 0 ? oneLine(r.existing.at(0).toString())
+        const QString existing = r.existingKey > 0 ? oneLine(r.existing.at(0).toString())
                                                       : QStringLiteral("（第%1行）").arg(r.earlierRow);
         t->setItem(row, 2, new QTableWidgetItem(existing));
         t->setItem(row, 3, new QTableWidgetItem(r.duplicateReason));
@@ -269,6 +270,9 @@ bool ImportWindow::progress(int done, int total) {
 
 void ImportWindow::startImport() {
     if (!plan_ || busy_) return;
+    // While the batch holds the tables: no table closes under it, nothing
+    // else writes, and the other windows take no input.
+    const app::LongWorkRun run(program_, this, QStringLiteral("导入客户"));
     ImportOptions options;
     options.onDuplicate = defaultChoice();
     options.createRegions = ui_->createRegionsBox->isChecked();

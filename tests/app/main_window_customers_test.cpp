@@ -3,6 +3,7 @@
 // operator level, and the menu items and tool bar buttons that reach them.
 
 #include "app/main_window.h"
+#include "customers/add_record_window.h"
 #include "customers/customer_form_page.h"
 #include "platform/core/ini_file.h"
 #include "regions/region_entry_window.h"
@@ -129,6 +130,46 @@ TEST_F(MainWindowCustomersTest, PickingACustomerInTheTreeShowsItOnPageZero) {
         // An ordinary operator gets nothing shown.
         EXPECT_EQ(w->customerForm().nameBox()->text(), level == 1 ? QStringLiteral("乙公司") : QString());
     }
+}
+
+// The form page shows 乙公司 (picked in the tree); in the add-record window
+// (编辑 → 添加客户, modeless) 甲公司 is deleted, so 乙公司 moves up to record 1
+// and the tree loses 甲公司; 修改 on the form page then changes 乙公司 and
+// nothing else.
+TEST_F(MainWindowCustomersTest, TheFormModifiesItsCustomerAfterAnotherWindowDeletedAnEarlierOne) {
+    addCustomer("丙公司", "北京");
+    program->closeAllTables();
+    auto w = open(1);
+    item(*w, "华北")->setExpanded(true);
+    item(*w, "北京")->setExpanded(true);
+    w->regionTree()->setCurrentItem(item(*w, "乙公司"));
+    ASSERT_EQ(w->customerForm().nameBox()->text(), QStringLiteral("乙公司"));
+
+    action(*w, "addRecordAction")->trigger();
+    const auto windows = w->findChildren<customers::AddRecordWindow*>();
+    ASSERT_EQ(windows.size(), 1);
+    customers::AddRecordWindow* other = windows[0];
+    other->showNext();  // from no customer: nowhere
+    other->showPrevious();
+    other->showPrevious();
+    other->showPrevious();
+    ASSERT_EQ(other->nameBox()->text(), QStringLiteral("甲公司"));
+    boxes.answer(0);
+    other->findChild<QPushButton*>(QStringLiteral("按钮6"))->click();
+    EXPECT_EQ(item(*w, "甲公司"), nullptr);  // the tree followed
+    other->close();
+    QApplication::processEvents();
+
+    w->customerForm().prepareNewCustomerEntry();
+    w->customerForm().findChild<QLineEdit*>(QStringLiteral("编辑框2"))->setText(QStringLiteral("新地址"));
+    boxes.clear();
+    boxes.answer(0);
+    button(*w, "按钮5")->click();
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("你确认要修改吗？"));
+    store::Table t = program->table(store::kCustomerFile);
+    EXPECT_EQ(t.readColumn(store::customer::Name), QStringList({"乙公司", "丙公司"}));
+    EXPECT_EQ(t.readColumn(store::customer::Address), QStringList({"新地址", ""}));
 }
 
 TEST_F(MainWindowCustomersTest, AddRegionMenuWritesStatusAndOpensTheWindow) {

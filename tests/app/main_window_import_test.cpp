@@ -1,6 +1,7 @@
 // The main window's "&I.导入客户": advanced operators only, one import window,
 // and after an import the region tree and the browse page show what came in.
 #include "app/main_window.h"
+#include "customers/customer_form_page.h"
 #include "customers/import/import_window.h"
 #include "platform/ui/file_dialog.h"
 #include "reports/browse_page.h"
@@ -13,6 +14,9 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QLineEdit>
+#include <QComboBox>
+#include <QProgressBar>
 #include <QTreeWidget>
 
 namespace {
@@ -108,6 +112,62 @@ TEST_F(MainWindowImportTest, OneWindowAndTheTreeAndBrowsePageShowTheImport) {
     program->operatorLevel = 0;
     w->applyOperatorLevel();
     EXPECT_FALSE(action->isEnabled());
+}
+
+// While an import's batch holds the tables, its progress lets events
+// through: 数据恢复, 数据初始化 and the form's 保存 (each triggered from
+// there) are refused with a word that names the import, the form's buttons
+// take no mouse input, and the import comes through whole.
+TEST_F(MainWindowImportTest, WhileAnImportRunsRestoreInitialisationAndSaveAreRefused) {
+    auto w = open(1);
+    importAction(w.get())->trigger();
+    ASSERT_EQ(importWindows(*w).size(), 1u);
+    customers::import::ImportWindow* window = importWindows(*w).front();
+    QString csv = u("客户名称,地区\r\n");
+    constexpr int kRows = 3000;
+    for (int i = 0; i < kRows; ++i) csv += u("导入公司%1,华北\r\n").arg(i);
+    dialogs.choose(sheet(csv));
+    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("chooseButton")), Qt::LeftButton);
+    boxes.clear();
+
+    customers::CustomerFormPage& form = w->customerForm();
+    QPushButton* save = form.findChild<QPushButton*>(QStringLiteral("按钮2"));
+    ASSERT_TRUE(save);
+    bool tried = false;
+    // The window shows each step of the batch on its progress bar and lets
+    // events through right after: the probe runs from there.
+    auto* bar = window->findChild<QProgressBar*>(QStringLiteral("progressBar"));
+    ASSERT_TRUE(bar);
+    QObject::connect(bar, &QProgressBar::valueChanged, w.get(), [&](int value) {
+        if (tried || value <= 0 || value >= bar->maximum()) return;
+        tried = true;
+        EXPECT_EQ(program->runningWork(), u("导入客户"));
+        w->findChild<QAction*>(QStringLiteral("restoreAction"))->trigger();
+        w->findChild<QAction*>(QStringLiteral("initialiseAction"))->trigger();
+        form.prepareNewCustomerEntry();
+        form.nameBox()->setText(u("插队公司"));
+        form.regionBox()->setEditText(u("华北"));
+        save->setEnabled(true);
+        QTest::mouseClick(save, Qt::LeftButton);  // held off: no box, no save
+        save->click();                             // the handler itself refuses
+    });
+    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("importButton")), Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_TRUE(tried);
+    EXPECT_TRUE(program->runningWork().isEmpty());
+
+    const auto shown = boxes.take();
+    ASSERT_EQ(shown.size(), 3u);
+    for (const auto& box : shown) EXPECT_EQ(box.text, app::WorkRunning(u("导入客户")).message());
+    EXPECT_TRUE(w->isVisible());  // no restore window took its place
+    store::Table customers = program->table(store::kCustomerFile);
+    ASSERT_EQ(customers.count(), 1 + kRows);
+    const QStringList names = customers.readColumn(store::customer::Name);
+    EXPECT_FALSE(names.contains(u("插队公司")));
+    EXPECT_EQ(names.last(), u("导入公司%1").arg(kRows - 1));
+    // Afterwards the form saves again.
+    save->click();
+    EXPECT_EQ(program->table(store::kCustomerFile).count(), 2 + kRows);
 }
 
 }  // namespace

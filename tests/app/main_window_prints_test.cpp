@@ -324,8 +324,7 @@ TEST_F(MainWindowPrintsTest, FormPrintTakesTheValuesInTheBoxesNotTheRecord) {
     auto w = open();
     // Customer 2 shown, then typed over without saving.
     store::Table customers = program->table(store::kCustomerFile);
-    customers.goTo(2);
-    w->customerForm().showPickedCustomer();
+    w->customerForm().showPickedCustomer(customers.keyOf(2));
     w->customerForm().prepareNewCustomerEntry();
     w->customerForm().nameBox()->setText(QStringLiteral("改过没保存"));
     w->customerForm().regionBox()->setEditText(QStringLiteral("滨江区"));

@@ -3,6 +3,7 @@
 // shows and no other.
 #include "customers/add_record_window.h"
 #include "customers/customer_form_page.h"
+#include "customers/customer_writes.h"
 #include "customers/photo_box.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
@@ -32,6 +33,12 @@ class AddRecordWindowTest : public ::testing::Test {
 protected:
     AddRecordWindowTest() {
         data.fillEveryTable();  // regions down to 科技园, two customers there
+        firstTwo_ = allRecords();
+        addFour();
+        tree.buildFirstLevel();
+    }
+    // Customers 3 to 6 after the first two.
+    void addFour() {
         for (int i = 3; i <= kCustomers; ++i) {
             store::Values v(f::kFieldCount, QString());
             for (int field = 1; field <= 15; ++field) v[std::size_t(field - 1)] = QStringLiteral("%1-%2").arg(i).arg(field);
@@ -42,13 +49,19 @@ protected:
             v[f::Photo - 1] = QByteArray("photo") + QByteArray::number(i);
             data.customers().append(v);
         }
-        tree.buildFirstLevel();
+    }
+    // The six customers anew, after a case changed them.
+    void fill() {
+        data.customers().clear();
+        data.customers().appendAll(firstTwo_);
+        addFour();
     }
     static constexpr int kCustomers = 6;
 
+    // The window on the customer at record n now (none outside the table).
     std::unique_ptr<AddRecordWindow> open(int record, int level = 1) {
         data.program.operatorLevel = level;
-        auto w = std::make_unique<AddRecordWindow>(data.program, tree, record);
+        auto w = std::make_unique<AddRecordWindow>(data.program, data.customers().keyOf(record));
         w->show();
         return w;
     }
@@ -70,6 +83,7 @@ protected:
     }
 
     testsupport::RegionData data;
+    std::vector<store::Values> firstTwo_;
     QTreeWidget view;
     regions::RegionTree tree{data.program, &view};
     platform::ScriptedMessageBoxes boxes;
@@ -331,6 +345,106 @@ TEST_F(AddRecordWindowTest, QueryFindsByTheTypedShortCode) {
     click(*w, "按钮9");  // no match: silent, nothing changes
     EXPECT_EQ(w->currentRecord(), 5);
     EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// --- Another window changes the table while this one shows a customer ------------------
+
+// Shows 客户4 here; elsewhere 客户2 is deleted (so the records after it move
+// up one place); then 修改 or 删除 here must act on 客户4 and on nothing else.
+TEST_F(AddRecordWindowTest, ModifyAndDeleteActOnTheCustomerShownAfterAnEarlierOneIsDeletedElsewhere) {
+    for (const bool deleteHere : {false, true}) {
+        SCOPED_TRACE(deleteHere ? "删除" : "修改");
+        data.customers().clear();
+        fill();
+        auto w = open(4);
+        ASSERT_EQ(w->nameBox()->text(), QStringLiteral("客户4"));
+        {
+            auto other = open(2);
+            click(*other, "按钮3");  // a step enables 修改 and 删除
+            click(*other, "按钮4");
+            ASSERT_EQ(other->nameBox()->text(), QStringLiteral("北京乙公司"));
+            boxes.answer(0);
+            click(*other, "按钮6");
+            ASSERT_EQ(data.customerCount(), kCustomers - 1);
+        }
+        std::vector<store::Values> expected = allRecords();
+        click(*w, "按钮3");
+        click(*w, "按钮4");
+        ASSERT_EQ(w->nameBox()->text(), QStringLiteral("客户4"));
+        boxes.clear();
+        boxes.answer(0);
+        if (deleteHere) {
+            click(*w, "按钮6");
+            expected.erase(expected.begin() + 2);  // 客户4 is record 3 now
+        } else {
+            edit(*w, "编辑框4")->setText(QStringLiteral("新电话"));
+            const store::Values typed = w->windowValues(expected[2][f::Account - 1].toString());
+            click(*w, "按钮5");
+            expected[2] = typed;
+        }
+        EXPECT_EQ(boxes.boxes().size(), 1u);  // the question only
+        EXPECT_EQ(allRecords(), expected);
+    }
+}
+
+TEST_F(AddRecordWindowTest, ACustomerDeletedElsewhereIsNotWrittenAndTheTypingStays) {
+    for (const char* b : {"按钮5", "按钮6"}) {
+        SCOPED_TRACE(b);
+        data.customers().clear();
+        fill();
+        auto w = open(4);
+        click(*w, "按钮3");
+        click(*w, "按钮4");
+        ASSERT_TRUE(data.customers().removeKey(data.customers().keyOf(4)));
+        const std::vector<store::Values> before = allRecords();
+        edit(*w, "编辑框4")->setText(QStringLiteral("正在输入"));
+        boxes.clear();
+        boxes.answer(0);
+        click(*w, b);
+        ASSERT_EQ(boxes.boxes().size(), 2u);
+        EXPECT_EQ(boxes.boxes()[1].text, customers::customerRemovedElsewhereText());
+        EXPECT_EQ(allRecords(), before);
+        EXPECT_EQ(edit(*w, "编辑框4")->text(), QStringLiteral("正在输入"));
+        EXPECT_EQ(w->nameBox()->text(), QStringLiteral("客户4"));
+    }
+}
+
+// Changed elsewhere since it was shown: asked again; 否 writes nothing, 是 writes.
+TEST_F(AddRecordWindowTest, ACustomerChangedElsewhereIsOverwrittenOrDeletedOnlyAfterASecondYes) {
+    struct Case {
+        const char* button;
+        int secondAnswer;
+        bool written;
+    };
+    for (const Case& c : {Case{"按钮5", 1, false}, Case{"按钮5", 0, true}, Case{"按钮6", 1, false},
+                          Case{"按钮6", 0, true}}) {
+        SCOPED_TRACE(std::string(c.button) + (c.written ? " yes" : " no"));
+        data.customers().clear();
+        fill();
+        auto w = open(4);
+        click(*w, "按钮3");
+        click(*w, "按钮4");
+        store::Values changed = *data.customers().readKey(data.customers().keyOf(4));
+        changed[f::Address - 1] = QStringLiteral("别处改的地址");
+        ASSERT_TRUE(data.customers().modifyKey(data.customers().keyOf(4), changed));
+        const std::vector<store::Values> before = allRecords();
+        edit(*w, "编辑框4")->setText(QStringLiteral("这里的电话"));
+        const store::Values typed = w->windowValues(before[3][f::Account - 1].toString());
+        boxes.clear();
+        boxes.answer(0);
+        boxes.answer(c.secondAnswer);
+        click(*w, c.button);
+        ASSERT_EQ(boxes.boxes().size(), 2u);
+        EXPECT_EQ(boxes.boxes()[1].text, std::string(c.button) == "按钮5"
+                                             ? customers::customerChangedElsewhereModifyText()
+                                             : customers::customerChangedElsewhereRemoveText());
+        EXPECT_EQ(boxes.boxes()[1].flags, platform::box::ExclamationYesNo);
+        std::vector<store::Values> expected = before;
+        if (c.written && std::string(c.button) == "按钮5") expected[3] = typed;
+        if (c.written && std::string(c.button) == "按钮6") expected.erase(expected.begin() + 3);
+        EXPECT_EQ(allRecords(), expected);
+        if (!c.written) EXPECT_EQ(edit(*w, "编辑框4")->text(), QStringLiteral("这里的电话"));
+    }
 }
 
 TEST_F(AddRecordWindowTest, PhotoButtons) {

@@ -253,8 +253,8 @@ TEST_F(FormTest, ModifyAndDeleteWithNoCurrentCustomerChangeNothingAndSaySo) {
     seedThree();
     start();
     view.expandItem(treeItem(QStringLiteral("华北")));
-    pick(treeItem(QStringLiteral("北京")));  // a region item: the customer table is at its end
-    ASSERT_TRUE(customers().atEnd());
+    pick(treeItem(QStringLiteral("北京")));  // a region item: no customer is shown
+    ASSERT_FALSE(page->shownCustomer().has_value());
     for (const char* b : {"按钮5", "按钮6"}) {
         button(b)->setEnabled(true);
         fill(QStringLiteral("正在输入的公司"), QStringLiteral("北京"));
@@ -314,15 +314,23 @@ TEST_F(FormTest, StepButtonsStopAtBothEnds) {
     EXPECT_EQ(nameBox()->text(), QStringLiteral("丙公司"));
     EXPECT_FALSE(button("按钮4")->isEnabled());
 
-    // From the end of the table (a query found nothing) a step back shows the last record.
+    // A query that finds nothing leaves the customer shown, and the steps go on from it.
     codeBox()->setText(QStringLiteral("none"));
     click("按钮9");
+    EXPECT_EQ(position(), 3);
+    EXPECT_EQ(nameBox()->text(), QStringLiteral("丙公司"));
+    click("按钮3");
+    EXPECT_EQ(position(), 2);
+    EXPECT_EQ(nameBox()->text(), QStringLiteral("乙公司"));
+
+    // With the customer shown deleted elsewhere, a step back starts from the end.
+    ASSERT_TRUE(customers().removeKey(customers().keyOf(2)));
     EXPECT_EQ(position(), 0);
     page->showNext();
     EXPECT_EQ(position(), 0);
-    EXPECT_EQ(nameBox()->text(), QStringLiteral("丙公司"));
+    EXPECT_EQ(nameBox()->text(), QStringLiteral("乙公司"));
     click("按钮3");
-    EXPECT_EQ(position(), 3);
+    EXPECT_EQ(position(), 2);
     EXPECT_EQ(nameBox()->text(), QStringLiteral("丙公司"));
 }
 

@@ -10,6 +10,8 @@
 #include "tests/regions/region_data.h"
 #include "tests/support/typing.h"
 
+#include <gtest/gtest.h>
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -37,7 +39,8 @@ struct FormHarness : RegionData {
         QObject::connect(page.get(), &customers::CustomerFormPage::exitRequested, [this] { ++exits; });
         QObject::connect(&tree, &regions::RegionTree::itemPicked, [this] { ++pageSwitches; });
         QObject::connect(&tree, &regions::RegionTree::customerPicked, page.get(),
-                         app::guarded(program, page.get(), [this] { page->showPickedCustomer(); }));
+                         app::guarded(program, page.get(),
+                                      [this](store::RecordKey key) { page->showPickedCustomer(key); }));
         page->startUp(level);
         view.show();
         page->show();
@@ -71,12 +74,13 @@ struct FormHarness : RegionData {
         view.scrollToItem(item);
         QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualItemRect(item).center());
     }
-    // The customer table's cursor on record n and the form showing it.
-    void showRecord(int n) {
-        customers().goTo(n);
-        page->ShowCurrentCustomer();
+    // The form showing the customer at record n.
+    void showRecord(int n) { ASSERT_TRUE(page->showCustomer(customers().keyOf(n))) << n; }
+    // The place in record order of the customer the form holds; 0 for none.
+    int position() {
+        const auto& shown = page->shownCustomer();
+        return shown ? customers().recordOf(shown->key) : 0;
     }
-    int position() { return customers().position(); }
     bool formEmpty() const {
         const store::Values v = page->formValues();
         for (const QVariant& x : v)

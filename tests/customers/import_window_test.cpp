@@ -251,13 +251,13 @@ TEST_F(ImportWindowTest, FailedImportIsToldOnceAndChangesNoFile) {
     ImportWindow w(d.program);
     choose(w, sheet(u("客户名称,地址,地区\r\n北京甲公司,新,华北\r\n新客户,新,华北\r\n")));
     click(w, "updateRadio");
-    {
-        // Another program takes the matched customer away under the window.
-        store::RecordStore other;
-        store::Table t = other.open(d.run.data(store::kCustomerFile));
-        t.clear();
-    }
     d.program.closeAllTables();
+    {
+        // Another program damages the region table under the window.
+        QFile f(d.run.data(store::kRegionFile));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.write(QByteArray(200, '\x5a'));
+    }
     std::map<QString, QByteArray> before;
     for (const QString& name : QDir(d.run.dataDir()).entryList(QDir::Files)) {
         QFile f(d.run.data(name));

@@ -289,6 +289,37 @@ TEST_F(PersonPageTest, ADeletedEntryStandsForNobodyAndTheOthersFollowTheirRecord
     EXPECT_EQ(stored(1).name, QStringLiteral("乙"));
 }
 
+// Listed, then an earlier person removed elsewhere (another window, an
+// import): the entries still act on the persons they list.
+TEST_F(PersonPageTest, EntriesKeepTheirPersonsWhenAnEarlierOneIsRemovedElsewhere) {
+    addPerson(person(QStringLiteral("甲"), QStringLiteral("111")));
+    addPerson(person(QStringLiteral("乙"), QStringLiteral("222")));
+    addPerson(person(QStringLiteral("乙"), QStringLiteral("333")));
+    program.closeAllTables();
+    enter();
+    {
+        store::Table t = persons();
+        t.goTo(1);
+        t.markDeleted();
+        t.purge();
+        program.closeAllTables();
+    }
+    pick(2);
+    EXPECT_EQ(box("编辑框17")->text(), QStringLiteral("333"));
+    box("编辑框20")->setText(QStringLiteral("新单位"));
+    click("超级按钮12");
+    boxes.clear();
+    ASSERT_EQ(count(), 2);
+    EXPECT_EQ(stored(1), person(QStringLiteral("乙"), QStringLiteral("222")));
+    EXPECT_EQ(stored(2).mobile, QStringLiteral("333"));
+    EXPECT_EQ(stored(2).employer, QStringLiteral("新单位"));
+    pick(1);
+    EXPECT_EQ(box("编辑框17")->text(), QStringLiteral("222"));
+    click("超级按钮13");
+    ASSERT_EQ(count(), 1);
+    EXPECT_EQ(stored(1).mobile, QStringLiteral("333"));
+}
+
 TEST_F(PersonPageTest, RenamingRenamesThePickedEntryInPlace) {
     addPerson(person(QStringLiteral("甲"), QStringLiteral("111")));
     addPerson(person(QStringLiteral("乙"), QStringLiteral("222")));

@@ -64,8 +64,9 @@ TEST_F(PersonRecordTest, RowsFollowRecordOrderWithTheirNumbersAndTexts) {
     customers::appendPerson(t, person(QStringLiteral("甲"), QStringLiteral("138"), QDate(1980, 12, 31)));
     const auto rows = customers::readPersonRows(t);
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].record, 1);
-    EXPECT_EQ(rows[1].record, 2);
+    EXPECT_EQ(rows[0].key, t.keyOf(1));
+    EXPECT_EQ(rows[1].key, t.keyOf(2));
+    EXPECT_NE(rows[0].key, rows[1].key);
     EXPECT_EQ(rows[1].texts,
               (QStringList{QStringLiteral("甲"), QStringLiteral("甲家"), QStringLiteral("138"),
                            QStringLiteral("phs"), QStringLiteral("home"), QStringLiteral("单位"),
@@ -76,28 +77,52 @@ TEST_F(PersonRecordTest, RowsFollowRecordOrderWithTheirNumbersAndTexts) {
 
 TEST_F(PersonRecordTest, ActsOnTheRecordGivenOnlyWhileItCarriesTheName) {
     store::Table t = persons();
-    customers::appendPerson(t, person(QStringLiteral("同名"), QStringLiteral("111")));
-    customers::appendPerson(t, person(QStringLiteral("同名"), QStringLiteral("222")));
-    ASSERT_TRUE(customers::readPerson(t, 2, QStringLiteral("同名")));
-    EXPECT_EQ(customers::readPerson(t, 2, QStringLiteral("同名"))->mobile, QStringLiteral("222"));
-    EXPECT_FALSE(customers::readPerson(t, 2, QStringLiteral("别人")));
-    EXPECT_FALSE(customers::readPerson(t, 3, QStringLiteral("同名")));
+    const store::RecordKey first = customers::appendPerson(t, person(QStringLiteral("同名"), QStringLiteral("111")));
+    const store::RecordKey second = customers::appendPerson(t, person(QStringLiteral("同名"), QStringLiteral("222")));
+    ASSERT_TRUE(customers::readPerson(t, second, QStringLiteral("同名")));
+    EXPECT_EQ(customers::readPerson(t, second, QStringLiteral("同名"))->mobile, QStringLiteral("222"));
+    EXPECT_FALSE(customers::readPerson(t, second, QStringLiteral("别人")));
+    EXPECT_FALSE(customers::readPerson(t, second + first + 1, QStringLiteral("同名")));
     EXPECT_FALSE(customers::readPerson(t, 0, QStringLiteral("同名")));
 
-    EXPECT_TRUE(customers::modifyPerson(t, 2, QStringLiteral("同名"),
+    EXPECT_TRUE(customers::modifyPerson(t, second, QStringLiteral("同名"),
                                         person(QStringLiteral("改名"), QStringLiteral("333"))));
-    EXPECT_FALSE(customers::modifyPerson(t, 2, QStringLiteral("同名"), person(QStringLiteral("x"))));
+    EXPECT_FALSE(customers::modifyPerson(t, second, QStringLiteral("同名"), person(QStringLiteral("x"))));
     t.goTo(1);
     EXPECT_EQ(t.readText(store::person::Mobile), QStringLiteral("111"));
     t.goTo(2);
     EXPECT_EQ(t.readText(store::person::Name), QStringLiteral("改名"));
 
-    EXPECT_FALSE(customers::deletePerson(t, 1, QStringLiteral("改名")));
+    EXPECT_FALSE(customers::deletePerson(t, first, QStringLiteral("改名")));
     EXPECT_EQ(t.count(), 2);
-    EXPECT_TRUE(customers::deletePerson(t, 2, QStringLiteral("改名")));
+    EXPECT_TRUE(customers::deletePerson(t, second, QStringLiteral("改名")));
     ASSERT_EQ(t.count(), 1);
     t.goTo(1);
     EXPECT_EQ(t.readText(store::person::Mobile), QStringLiteral("111"));
+}
+
+// A person listed, then an earlier one removed elsewhere: the acts still go to
+// the person listed (its record number changed, its key did not).
+TEST_F(PersonRecordTest, ActsFollowThePersonWhenEarlierRecordsGo) {
+    store::Table t = persons();
+    for (const char* mobile : {"1", "2", "3"})
+        customers::appendPerson(t, person(QStringLiteral("同名"), QString::fromUtf8(mobile)));
+    const store::RecordKey third = t.keyOf(3);
+    t.goTo(1);
+    t.markDeleted();
+    t.purge();
+    EXPECT_EQ(customers::readPerson(t, third, QStringLiteral("同名"))->mobile, QStringLiteral("3"));
+    EXPECT_TRUE(customers::modifyPerson(t, third, QStringLiteral("同名"),
+                                        person(QStringLiteral("同名"), QStringLiteral("33"))));
+    EXPECT_EQ(customers::personNames(t).size(), 2);
+    t.goTo(1);
+    EXPECT_EQ(t.readText(store::person::Mobile), QStringLiteral("2"));
+    t.goTo(2);
+    EXPECT_EQ(t.readText(store::person::Mobile), QStringLiteral("33"));
+    EXPECT_TRUE(customers::deletePerson(t, third, QStringLiteral("同名")));
+    ASSERT_EQ(t.count(), 1);
+    t.goTo(1);
+    EXPECT_EQ(t.readText(store::person::Mobile), QStringLiteral("2"));
 }
 
 TEST_F(PersonRecordTest, FillingTheListClosesOnlyTheTableItOpened) {

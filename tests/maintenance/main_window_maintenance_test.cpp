@@ -134,7 +134,7 @@ TEST_F(MainWindowMaintenanceTest, CancelAtTheInitialisationWarningChangesNothing
 
 TEST_F(MainWindowMaintenanceTest, InitialisationEmptiesTheDataAndWhatTheWindowShows) {
     auto w = open();
-    w->customerForm().ShowCurrentCustomer();
+    w->customerForm().showCustomer(d.program.table(store::kCustomerFile).keyOf(1));
     ASSERT_FALSE(w->customerForm().nameBox()->text().isEmpty());
     trigger(w.get(), "initialiseAction");
     ASSERT_EQ(boxes.boxes().size(), 2u);

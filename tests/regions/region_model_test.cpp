@@ -42,7 +42,7 @@ TEST_F(ModelTest, ChildrenAreSubRegionsElseCustomersByTrimmedName) {
     EXPECT_EQ(regions::regionNames(program, 2), (QStringList{QStringLiteral("北京"), QStringLiteral("天津")}));
 }
 
-TEST_F(ModelTest, LocatingPutsTheNamedTablesCursorOnTheFirstMatch) {
+TEST_F(ModelTest, LocatingFindsTheFirstMatch) {
     addRegion(QStringLiteral("华北"), 1);
     addRegion(QStringLiteral("华东"), 1);
     addCustomer(QStringLiteral("甲"), QStringLiteral("华北"));
@@ -52,10 +52,11 @@ TEST_F(ModelTest, LocatingPutsTheNamedTablesCursorOnTheFirstMatch) {
     EXPECT_EQ(regions().position(), 2);
     EXPECT_EQ(regions::locateRegion(program, QStringLiteral("华南")), 0);
     EXPECT_TRUE(regions().atEnd());
-    EXPECT_TRUE(regions::locateCustomer(program, QStringLiteral("乙")));
-    EXPECT_EQ(customers().position(), 2);
-    EXPECT_FALSE(regions::locateCustomer(program, QStringLiteral("丁")));
-    EXPECT_TRUE(customers().atEnd());
+    // A customer is found by key; the customer table's cursor stays.
+    customers().goTo(3);
+    EXPECT_EQ(regions::locateCustomer(program, QStringLiteral("乙")), customers().keyOf(2));
+    EXPECT_EQ(regions::locateCustomer(program, QStringLiteral("丁")), 0);
+    EXPECT_EQ(customers().position(), 3);
 }
 
 TEST_F(ModelTest, AnUnreadableTableThrowsInsteadOfListingNothing) {

@@ -19,10 +19,14 @@ struct TreeTest : ::testing::Test, testsupport::RegionData {
     QTreeWidget view;
     RegionTree tree{program, &view};
     int pages = 0, shown = 0;
+    store::RecordKey picked = 0;  // the customer the last pick carried
 
     TreeTest() {
         QObject::connect(&tree, &RegionTree::itemPicked, [this] { ++pages; });
-        QObject::connect(&tree, &RegionTree::customerPicked, [this] { ++shown; });
+        QObject::connect(&tree, &RegionTree::customerPicked, [this](store::RecordKey key) {
+            ++shown;
+            picked = key;
+        });
     }
 
     QTreeWidgetItem* item(const QString& text) {
@@ -215,12 +219,12 @@ TEST_F(TreeTest, AfterAnItemIsRemovedOneClickPicksItsNeighbour) {
     QTreeWidgetItem* next = item(QStringLiteral("丙"));
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualItemRect(next).center());
     EXPECT_EQ(shown, 2);
-    EXPECT_EQ(customers().position(), 3);
+    EXPECT_EQ(picked, customers().keyOf(3));
     // A second click on the current item picks it again (one pick per click).
-    customers().goTo(0);
+    picked = 0;
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualItemRect(next).center());
     EXPECT_EQ(shown, 3);
-    EXPECT_EQ(customers().position(), 3);
+    EXPECT_EQ(picked, customers().keyOf(3));
 }
 
 TEST_F(TreeTest, LongItemsGetAHorizontalScrollBar) {
@@ -275,7 +279,7 @@ TEST_F(TreeTest, PickingCustomerAsAdvancedOperatorShowsFirstRecordOfThatName) {
     QTreeWidgetItem* second = regionItem->child(1);
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualItemRect(second).center());
     EXPECT_EQ(shown, 1);
-    EXPECT_EQ(customers().position(), 2);
+    EXPECT_EQ(picked, customers().keyOf(2));
 }
 
 TEST_F(TreeTest, OperationsByIndexFollowDisplayOrder) {

@@ -187,13 +187,13 @@ TEST_F(BrowsePageTest, RowActivationOpensOnlyACustomerThatIsThere) {
     pickRow(kCustomers);
     page.activateRow();
     ASSERT_EQ(activated.count(), 1);
-    EXPECT_EQ(activated[0][0].toInt(), kCustomers);
+    EXPECT_EQ(activated[0][0].toLongLong(), data.customers().keyOf(kCustomers));
     // CurrentRow 1 through a double click.
     const QRect cell = page.grid()->visualRect(page.grid()->model()->index(0, 0));
     QTest::mouseClick(page.grid()->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(page.grid()->viewport(), Qt::LeftButton, {}, cell.center());
     ASSERT_EQ(activated.count(), 2);
-    EXPECT_EQ(activated[1][0].toInt(), 1);
+    EXPECT_EQ(activated[1][0].toLongLong(), data.customers().keyOf(1));
     // CurrentRow N + 1: the grid still shows a customer deleted since.
     data.addCustomer(QStringLiteral("末客户"), QStringLiteral("西湖区"));
     page.enter();
@@ -219,20 +219,21 @@ TEST_F(BrowsePageTest, RowActivationOnThePrintCopyDoesNothing) {
 }
 
 TEST_F(BrowsePageTest, QueryResultRowsOpenTheCustomerTheyCameFrom) {
-    // A result of customers 11, 4 and 7, with their record numbers.
+    // A result of customers 4, 7 and 11, with their keys.
     data.customers().copyOut(path("cxb.edb"), [](const store::RecordView& r) {
         const QString name = r.text(f::Name);
         return name == QStringLiteral("客户4") || name == QStringLiteral("客户7") || name == QStringLiteral("客户11");
     });
-    page.showQueryResult({4, 7, 11});
+    const store::Table t = data.customers();
+    page.showQueryResult({t.keyOf(4), t.keyOf(7), t.keyOf(11)});
     EXPECT_EQ(page.grid()->SourceFile(), path("cxb.edb"));
     EXPECT_EQ(page.grid()->model()->rowCount(), 3);
     QSignalSpy activated(&page, &BrowsePage::customerActivated);
     pickRow(2);
     page.activateRow();
     ASSERT_EQ(activated.count(), 1);
-    EXPECT_EQ(activated[0][0].toInt(), 7);
-    // A result shown without record numbers opens nothing.
+    EXPECT_EQ(activated[0][0].toLongLong(), t.keyOf(7));
+    // A result shown without keys opens nothing.
     page.showQueryResult({});
     pickRow(2);
     page.activateRow();

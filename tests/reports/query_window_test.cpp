@@ -54,6 +54,12 @@ protected:
         click("按钮3");
     }
     QString path(const char* file) const { return data.program.dataFile(QLatin1String(file)); }
+    // The keys of the customers at these records now.
+    std::vector<store::RecordKey> keysOf(const std::vector<int>& records) {
+        std::vector<store::RecordKey> keys;
+        for (int n : records) keys.push_back(data.customers().keyOf(n));
+        return keys;
+    }
     bool onDisk(const char* file) const { return QFileInfo::exists(path(file)); }
     int gridRows() const { return page.grid()->model()->rowCount(); }
     QStringList gridNames() const {
@@ -134,7 +140,7 @@ TEST_P(QueryCases, TheGridShowsTheMatchingCustomers) {
     QStringList found;
     for (const char* f : c.found) found << QString::fromUtf8(f);
     EXPECT_EQ(gridNames(), found) << c.name;
-    EXPECT_EQ(window->resultRecords(), c.records) << c.name;
+    EXPECT_EQ(window->resultCustomers(), keysOf(c.records)) << c.name;
     EXPECT_TRUE(onDisk(store::kQueryResultFile)) << c.name;
     EXPECT_EQ(page.grid()->model()->columnCount(), 16) << c.name;
 }
@@ -153,7 +159,7 @@ TEST_F(QueryWindowTest, ASecondQueryReplacesTheFirst) {
     ASSERT_EQ(gridRows(), 3);
     query(QStringLiteral("客户名称"), QStringLiteral("张"));
     EXPECT_EQ(gridNames(), QStringList{QStringLiteral("张三")});
-    EXPECT_EQ(window->resultRecords(), std::vector<int>{3});
+    EXPECT_EQ(window->resultCustomers(), keysOf({3}));
     EXPECT_EQ(data.program.table(store::kQueryResultFile).count(), 1);
 }
 
@@ -168,7 +174,7 @@ TEST_F(QueryWindowTest, NoFieldNamedCopiesNothingAndTheGridKeepsThePreviousResul
     EXPECT_EQ(page.grid()->SourceFile(), path(store::kQueryResultFile));
     EXPECT_EQ(gridNames(),
               (QStringList{QStringLiteral("李二"), QStringLiteral("理四"), QStringLiteral("李五")}));
-    EXPECT_EQ(window->resultRecords(), (std::vector<int>{2, 4, 5}));
+    EXPECT_EQ(window->resultCustomers(), keysOf({2, 4, 5}));
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
@@ -180,10 +186,31 @@ TEST_F(QueryWindowTest, ActivatingAResultRowOpensItsCustomer) {
         emit page.grid()->RowActivated();
     }
     ASSERT_EQ(opened.count(), 3);
-    EXPECT_EQ(opened[0][0].toInt(), 2);
-    EXPECT_EQ(opened[1][0].toInt(), 4);
-    EXPECT_EQ(opened[2][0].toInt(), 5);
-    EXPECT_EQ(data.field(store::kCustomerFile, opened[1][0].toInt(), 1).toString(), QStringLiteral("理四"));
+    EXPECT_EQ(opened[0][0].toLongLong(), keysOf({2})[0]);
+    EXPECT_EQ(opened[1][0].toLongLong(), keysOf({4})[0]);
+    EXPECT_EQ(opened[2][0].toLongLong(), keysOf({5})[0]);
+}
+
+// The rows stand for the customers found, by key: an earlier customer deleted
+// since the query moves the others up in the table, not in the result; a
+// result row whose customer was deleted opens nothing and says so.
+TEST_F(QueryWindowTest, AResultRowOpensItsCustomerAfterOthersWereDeleted) {
+    query(QStringLiteral("客户名称"), QStringLiteral("李"));
+    const std::vector<store::RecordKey> found = keysOf({2, 4, 5});
+    store::Table customers = data.customers();
+    ASSERT_TRUE(customers.removeKey(customers.keyOf(1)));  // 王一
+    ASSERT_TRUE(customers.removeKey(found[1]));            // 理四
+    QSignalSpy opened(&page, &BrowsePage::customerActivated);
+    for (int row : {1, 2, 3}) {
+        page.grid()->setCurrentIndex(page.grid()->model()->index(row - 1, 0));
+        emit page.grid()->RowActivated();
+    }
+    ASSERT_EQ(opened.count(), 2);
+    EXPECT_EQ(opened[0][0].toLongLong(), found[0]);
+    EXPECT_EQ(opened[1][0].toLongLong(), found[2]);
+    EXPECT_EQ(customers.readKey(found[2])->at(0).toString(), QStringLiteral("李五"));
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("这个客户在查询之后已被删除。"));
 }
 
 TEST_F(QueryWindowTest, ClosingDeletesTheResultAndTheGridShowsItGone) {

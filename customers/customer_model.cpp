@@ -1,0 +1,132 @@
+#include "customers/customer_model.h"
+
+#include "app/program.h"
+#include "store/tables.h"
+
+#include <QDateTime>
+
+namespace customers {
+
+namespace f = store::customer;
+
+QString CustomerRecord::text(int field) const {
+    return field >= 1 && field <= int(values.size()) ? values[std::size_t(field - 1)].toString() : QString();
+}
+QString CustomerRecord::name() const { return text(f::Name); }
+QString CustomerRecord::region() const { return text(f::Region); }
+
+store::Values emptyCustomerValues() {
+    store::Values v;
+    for (const store::FieldDef& def : store::customerLayout())
+        v.push_back(def.type == store::FieldType::Bytes ? QVariant(QByteArray()) : QVariant(QString()));
+    return v;
+}
+
+bool hasNameAndRegion(const store::Values& values) {
+    const auto text = [&](int field) {
+        return field <= int(values.size()) ? values[std::size_t(field - 1)].toString() : QString();
+    };
+    return !text(f::Name).isEmpty() && !text(f::Region).isEmpty();
+}
+
+namespace {
+
+// Compares as stored: the texts, and the photo's bytes.
+bool sameValues(const store::Values& a, const store::Values& b) {
+    for (int field = 1; field <= f::kFieldCount; ++field) {
+        const QVariant x = field <= int(a.size()) ? a[std::size_t(field - 1)] : QVariant();
+        const QVariant y = field <= int(b.size()) ? b[std::size_t(field - 1)] : QVariant();
+        if (field == f::Photo) {
+            if (x.toByteArray() != y.toByteArray()) return false;
+        } else if (x.toString() != y.toString()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+const char* const kModelName = "dorvane-customer-model";
+
+}  // namespace
+
+CustomerModel& CustomerModel::of(app::Program& program) {
+    if (auto* model = program.findChild<CustomerModel*>(QLatin1String(kModelName), Qt::FindDirectChildrenOnly))
+        return *model;
+    auto* model = new CustomerModel(program, &program);
+    model->setObjectName(QLatin1String(kModelName));
+    return *model;
+}
+
+CustomerModel::CustomerModel(app::Program& program, QObject* parent) : QObject(parent), program_(program) {}
+
+store::Table CustomerModel::table() const { return program_.table(store::kCustomerFile); }
+
+std::optional<CustomerRecord> CustomerModel::read(store::RecordKey key) const {
+    const std::optional<store::Values> values = table().readKey(key);
+    if (!values) return std::nullopt;
+    return CustomerRecord{key, *values};
+}
+
+std::optional<CustomerRecord> CustomerModel::atRecord(int recordNumber) const {
+    return read(table().keyOf(recordNumber));
+}
+
+int CustomerModel::recordOf(store::RecordKey key) const { return table().recordOf(key); }
+
+int CustomerModel::count() const { return table().count(); }
+
+CustomerRecord CustomerModel::add(const store::Values& values) {
+    program_.refuseDuringWork();
+    store::Table customers = table();
+    store::KeepCursor keep(customers);
+    customers.append(values);
+    const CustomerRecord added{customers.key(), values};
+    emit customerAdded(added.key);
+    return added;
+}
+
+CustomerModel::Outcome CustomerModel::modify(const CustomerRecord& shown, const store::Values& values,
+                                             bool overwriteChanges) {
+    program_.refuseDuringWork();
+    store::Table customers = table();
+    const std::optional<store::Values> stored = customers.readKey(shown.key);
+    if (!stored) return Outcome::Removed;
+    if (!overwriteChanges && !sameValues(*stored, shown.values)) return Outcome::Changed;
+    if (!customers.modifyKey(shown.key, values)) return Outcome::Removed;
+    const CustomerRecord before{shown.key, *stored};
+    emit customerChanged(shown.key, before.name(), before.region());
+    return Outcome::Done;
+}
+
+CustomerModel::Outcome CustomerModel::remove(const CustomerRecord& shown, bool evenIfChanged) {
+    program_.refuseDuringWork();
+    store::Table customers = table();
+    const std::optional<store::Values> stored = customers.readKey(shown.key);
+    if (!stored) return Outcome::Removed;
+    if (!evenIfChanged && !sameValues(*stored, shown.values)) return Outcome::Changed;
+    if (!customers.removeKey(shown.key)) return Outcome::Removed;
+    // The lists show the customer as stored, whatever the window says now.
+    const CustomerRecord removed{shown.key, *stored};
+    emit customerRemoved(shown.key, removed.name(), removed.region());
+    return Outcome::Done;
+}
+
+std::optional<CustomerRecord> CustomerModel::findByShortCode(const QString& code) const {
+    store::Table customers = table();
+    store::KeepCursor keep(customers);
+    customers.first();
+    const int found = customers.findEqual(f::ShortCode, code);
+    if (found == 0) return std::nullopt;
+    return read(customers.keyOf(found));
+}
+
+std::optional<CustomerRecord> CustomerModel::findByName(const QString& name) const {
+    store::Table customers = table();
+    store::KeepCursor keep(customers);
+    customers.first();
+    const int found = customers.findEqual(f::Name, name);
+    if (found == 0) return std::nullopt;
+    return read(customers.keyOf(found));
+}
+
+}  // namespace customers
