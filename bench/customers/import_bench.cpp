@@ -2,6 +2,12 @@
 // and region checks, one batch write), side by side with the sqlite3 command
 // line's ".import" of the same file into an empty table. Goal: the import
 // under 5 s.
+//
+// Crafted files, read as the import reads them: the program's HTML sheet with
+// only empty rows (900 KB and ten times that; goal: time grows with the size,
+// 900 KB under 0.1 s, where each row once searched to the file's end and took
+// minutes), and a CSV whose header runs a million empty columns (goal: as
+// fast as a file of its size, under 0.1 s).
 
 #include "customers/import/customer_import.h"
 #include "customers/import/sheet.h"
@@ -114,6 +120,33 @@ void BM_PlanOnly(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(BM_PlanOnly)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// A file made once per size.
+QString craftedFile(const char* name, const QByteArray& bytes) {
+    const QString path = files().dir.filePath(QString::fromLatin1(name));
+    if (!QFile::exists(path)) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) std::abort();
+    }
+    return path;
+}
+
+void BM_ReadHtmlEmptyRows(benchmark::State& state) {
+    const qsizetype kilobytes = state.range(0);
+    const QByteArray row("<tr></tr>");
+    const QString path = craftedFile(kilobytes == 900 ? "rows900k.xls" : "rows9m.xls",
+                                     "<table>" + row.repeated(kilobytes * 1024 / row.size()) + "</table>");
+    for (auto _ : state) benchmark::DoNotOptimize(customers::import::readSheet(path).rows.size());
+    state.SetBytesProcessed(state.iterations() * kilobytes * 1024);
+}
+BENCHMARK(BM_ReadHtmlEmptyRows)->Arg(900)->Arg(9000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReadCsvMillionColumnHeader(benchmark::State& state) {
+    const QString path = craftedFile(
+        "wide.csv", QStringLiteral("客户名称,地区").toUtf8() + QByteArray(1000000, ',') + "\r\n甲,北京\r\n");
+    for (auto _ : state) benchmark::DoNotOptimize(customers::import::readSheet(path).rows.size());
+}
+BENCHMARK(BM_ReadCsvMillionColumnHeader)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Sqlite3CliImport(benchmark::State& state) {
     const QString sqlite3 = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));

@@ -151,10 +151,9 @@ ColumnMapping guessMapping(const Sheet& sheet) {
     const int columns = columnCount(sheet);
     m.fields.assign(std::size_t(columns), kNotImported);
     if (sheet.rows.empty()) return m;
-    const QStringList& first = sheet.rows.front().cells;
     bool named = false;
-    for (int i = 0; i < first.size(); ++i) {
-        const int f = fieldForHeader(first[i]);
+    for (const auto& [i, name] : sheet.rows.front().cells.entries()) {
+        const int f = fieldForHeader(name);
         if (f != kNotImported && !m.maps(f)) {
             m.fields[std::size_t(i)] = f;
             named = true;
@@ -180,7 +179,7 @@ ImportPlan planImport(const Sheet& sheet, const ColumnMapping& mapping, store::T
     const int columns = std::max(columnCount(sheet), int(mapping.fields.size()));
     std::size_t firstRecord = 0;
     if (mapping.hasHeader && !sheet.rows.empty()) {
-        plan.header = sheet.rows.front().cells;
+        plan.header = sheet.rows.front().cells.toList();
         firstRecord = 1;
     }
     for (int i = int(plan.header.size()); i < columns; ++i) {
@@ -226,12 +225,12 @@ ImportPlan planImport(const Sheet& sheet, const ColumnMapping& mapping, store::T
         row.cells = source.cells;
         row.values.assign(c::kFieldCount, QString());
         row.values[c::Photo - 1] = QByteArray();
-        for (int col = 0; col < source.cells.size(); ++col) {
+        for (const auto& [col, text] : source.cells.entries()) {
             const int f = mapping.fieldOf(col);
             if (f == kNotImported) continue;
             QVariant& v = row.values[std::size_t(f - 1)];
             if (!v.toString().isEmpty()) continue;  // the first column of a field that has a value
-            v = platform::trimBlanks(source.cells[col]);
+            v = platform::trimBlanks(text);
         }
         const QString name = row.values[c::Name - 1].toString();
         if (row.values[c::ShortCode - 1].toString().isEmpty())
@@ -394,7 +393,7 @@ QByteArray rejectedRowsCsv(const ImportPlan& plan, const ImportSummary& summary)
     header << QStringLiteral("拒绝原因");
     rows.push_back(header);
     for (const RejectedRow& r : summary.rejected) {
-        QStringList cells = r.cells;
+        QStringList cells = r.cells.toList();
         while (cells.size() < plan.header.size()) cells << QString();
         cells << r.reason;
         rows.push_back(cells);

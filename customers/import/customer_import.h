@@ -59,7 +59,7 @@ enum class OnDuplicate { Skip, Add, Update };
 
 struct RowPlan {
     int row = 0;           // the row's number in the file
-    QStringList cells;     // as read
+    SheetCells cells;      // as read
     store::Values values;  // the sixteen customer values it gives (no photo)
     QString rejected;      // why it cannot be imported; empty when it can
     // A duplicate: an existing customer (its key: the customer stays the one
@@ -97,7 +97,7 @@ struct ImportOptions {
 
 struct RejectedRow {
     int row = 0;
-    QStringList cells;
+    SheetCells cells;
     QString reason;
 };
 

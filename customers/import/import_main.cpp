@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -148,5 +149,7 @@ int main(int argc, char** argv) {
     } catch (const store::StoreError& e) {
         return fail(
             QStringLiteral("数据文件无法使用：%1。没有导入任何内容。").arg(QString::fromUtf8(e.what())));
+    } catch (const std::bad_alloc&) {
+        return fail(QStringLiteral("%1：内存不够，这个文件导入不了。没有导入任何内容。").arg(file));
     }
 }

@@ -14,6 +14,8 @@
 #include <QHeaderView>
 #include <QTableWidget>
 
+#include <new>
+
 namespace customers::import {
 
 namespace {
@@ -40,6 +42,9 @@ std::optional<OnDuplicate> rowChoice(int index) {
             return std::nullopt;
     }
 }
+
+// An import that ran out of memory ends with this; the window stays.
+const QString kOutOfMemory = QStringLiteral("内存不够，这个文件导入不了。没有导入任何内容。");
 
 QString oneLine(QString text) {
     text.replace(QLatin1String("\r\n"), QLatin1String(" "));
@@ -135,6 +140,9 @@ void ImportWindow::loadFile(const QString& path) {
     } catch (const SheetError& e) {
         platform::messageBox(e.message(), platform::box::Stop, kTitle, this);
         return;
+    } catch (const std::bad_alloc&) {
+        platform::messageBox(kOutOfMemory, platform::box::Stop, kTitle, this);
+        return;
     }
     path_ = path;
     sheet_ = std::move(sheet);
@@ -185,8 +193,8 @@ void ImportWindow::showSheet() {
     for (int r = 0; r < shown; ++r) {
         const SheetRow& row = sheet_->rows[first + std::size_t(r)];
         rowLabels << QString::number(row.number);
-        for (int c = 0; c < row.cells.size(); ++c)
-            t->setItem(1 + r, c, new QTableWidgetItem(oneLine(row.cells[c])));
+        for (const auto& [c, text] : row.cells.entries())
+            t->setItem(1 + r, c, new QTableWidgetItem(oneLine(text)));
     }
     t->setVerticalHeaderLabels(rowLabels);
 }
@@ -202,6 +210,10 @@ void ImportWindow::replan() {
         plan_ = planImport(*sheet_, m, customers_.table(), regions_.table());
     } catch (const SheetError& e) {
         ui_->sheetInfo->setText(e.message());
+    } catch (const std::bad_alloc&) {
+        plan_.reset();
+        ui_->sheetInfo->setText(kOutOfMemory);
+        platform::messageBox(kOutOfMemory, platform::box::Stop, kTitle, this);
     }
     showPlan();
 }
@@ -285,7 +297,15 @@ void ImportWindow::startImport() {
         ImportWindow* w;
         ~Idle() { w->setBusy(false); }
     } idle{this};
-    ImportSummary s = runImport(*plan_, options, customers_.table(), regions_.table());
+    ImportSummary s;
+    try {
+        s = runImport(*plan_, options, customers_.table(), regions_.table());
+    } catch (const std::bad_alloc&) {
+        ui_->progressBar->setValue(0);
+        ui_->summaryLabel->setText(kOutOfMemory);
+        platform::messageBox(kOutOfMemory, platform::box::Stop, kTitle, this);
+        return;
+    }
     if (s.cancelled) {
         ui_->progressBar->setValue(0);
         ui_->summaryLabel->setText(QStringLiteral("导入已取消，没有写入任何内容。"));

@@ -13,12 +13,20 @@
 //
 // The format is told by the file's first bytes, not by its name. Plain code:
 // no widgets.
+//
+// What a file may cost is bounded, whatever it says about itself: a file (and
+// each part of an .xlsx) of at most kMaxFileBytes, at most kMaxRows rows with
+// text and no text past column kMaxColumns; rows keep only the cells that hold
+// text, so a cell far to the right costs no more than one at the left. Text
+// with NUL or another control character (tab and line breaks apart) is
+// refused. Past a limit the file is refused with a message naming it.
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace customers::import {
@@ -30,9 +38,39 @@ public:
     QString message() const { return QString::fromUtf8(what()); }
 };
 
+// Limits of what an import reads (see above).
+inline constexpr int kMaxColumns = 256;  // the widest sheet the old .xls format holds
+inline constexpr int kMaxRows = 500000;
+inline constexpr qint64 kMaxFileBytes = 128ll * 1024 * 1024;
+
+// The cells of a row that hold text, by column (from 0).
+class SheetCells {
+public:
+    SheetCells() = default;
+    SheetCells(const QStringList& cells);  // NOLINT: a row as a list of cells converts
+
+    // One past the last column with text.
+    int size() const { return cells_.empty() ? 0 : cells_.back().first + 1; }
+    bool isEmpty() const { return cells_.empty(); }
+    // The text of a column; empty when it holds none.
+    QString value(int column) const;
+    // Sets a column's text; an empty text takes the cell out.
+    void set(int column, const QString& text);
+    // The cells from column 0 to the last with text.
+    QStringList toList() const;
+    // The cells with text, in column order.
+    const std::vector<std::pair<int, QString>>& entries() const { return cells_; }
+
+    friend bool operator==(const SheetCells& a, const SheetCells& b) { return a.cells_ == b.cells_; }
+    friend bool operator==(const SheetCells& a, const QStringList& b) { return a.toList() == b; }
+
+private:
+    std::vector<std::pair<int, QString>> cells_;
+};
+
 struct SheetRow {
-    int number = 0;     // row number in the file, from 1
-    QStringList cells;  // trailing empty cells may be missing
+    int number = 0;    // row number in the file, from 1
+    SheetCells cells;  // the cells with text
 };
 
 struct Sheet {
@@ -54,6 +92,21 @@ Sheet readCsv(const QByteArray& bytes);
 Sheet readHtmlSheet(const QByteArray& bytes);
 Sheet readXlsx(const QString& path);
 Sheet readBinaryXls(const QString& path);
+
+// Refuses (SheetError) a cell's text that holds NUL or a control character
+// other than tab, line feed and carriage return; row and column from 1.
+void requirePlainText(const QString& text, int row, int column);
+
+// Refuses (SheetError) a file or part larger than kMaxFileBytes; what names it
+// in the message.
+void requireReadableSize(qint64 bytes, const QString& what);
+
+// Adds a row's cell while a sheet is read: empty text is left out, text past
+// kMaxColumns or with a control character is refused (SheetError).
+void addCell(SheetCells& cells, int row, int column, const QString& text);
+
+// Adds a row to a sheet when it has a cell; refuses more than kMaxRows.
+void addRow(Sheet& sheet, int number, SheetCells cells);
 
 // Text of a file in UTF-8 (with or without byte-order mark) or, when it is not
 // well-formed UTF-8, GBK.

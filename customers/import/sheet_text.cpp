@@ -6,27 +6,20 @@
 #include <QHash>
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <limits>
+
 namespace customers::import {
 
 namespace {
-
-bool allEmpty(const QStringList& cells) {
-    for (const QString& c : cells)
-        if (!c.isEmpty()) return false;
-    return true;
-}
-
-void addRow(Sheet& sheet, int number, QStringList cells) {
-    while (!cells.isEmpty() && cells.last().isEmpty()) cells.removeLast();
-    if (allEmpty(cells)) return;
-    sheet.rows.push_back({number, std::move(cells)});
-}
 
 QByteArray readWhole(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw SheetError(QStringLiteral("无法打开文件：%1（%2）").arg(path, f.errorString()));
-    QByteArray bytes = f.readAll();
+    requireReadableSize(f.size(), path);
+    QByteArray bytes = f.read(kMaxFileBytes + 1);
+    requireReadableSize(bytes.size(), path);
     if (f.error() != QFileDevice::NoError)
         throw SheetError(QStringLiteral("无法读取文件：%1（%2）").arg(path, f.errorString()));
     return bytes;
@@ -76,8 +69,10 @@ QString cellText(QStringView raw) {
                 continue;
             }
         } else if (c == u'&') {
-            const qsizetype semi = raw.indexOf(u';', i + 1);
-            if (semi > i + 1 && semi - i <= 10) {
+            // A reference is short: look no further than its longest.
+            const qsizetype found = raw.mid(i + 1, 10).indexOf(u';');
+            const qsizetype semi = found < 0 ? -1 : i + 1 + found;
+            if (semi > i + 1) {
                 const QString ch = entity(raw.mid(i + 1, semi - i - 1));
                 if (!ch.isNull()) {
                     out += ch;
@@ -95,7 +90,106 @@ QString cellText(QStringView raw) {
     return out;
 }
 
+// The next place of a pattern at or after a position, remembered: asked with
+// positions that do not go back, the text is searched once in all, however
+// often it is asked.
+class Finder {
+public:
+    Finder(QStringView text, QLatin1StringView pattern) : text_(text), pattern_(pattern) {}
+    qsizetype next(qsizetype from) {
+        if (from < searchedFrom_ || (found_ >= 0 && found_ < from)) {
+            found_ = text_.indexOf(pattern_, from, Qt::CaseInsensitive);
+            searchedFrom_ = from;
+        }
+        return found_;
+    }
+
+private:
+    QStringView text_;
+    QLatin1StringView pattern_;
+    qsizetype searchedFrom_ = std::numeric_limits<qsizetype>::max();
+    qsizetype found_ = -1;
+};
+
 }  // namespace
+
+SheetCells::SheetCells(const QStringList& cells) {
+    for (int c = 0; c < cells.size(); ++c)
+        if (!cells[c].isEmpty()) cells_.emplace_back(c, cells[c]);
+}
+
+QString SheetCells::value(int column) const {
+    const auto it = std::lower_bound(cells_.begin(), cells_.end(), column,
+                                     [](const auto& cell, int c) { return cell.first < c; });
+    return it != cells_.end() && it->first == column ? it->second : QString();
+}
+
+void SheetCells::set(int column, const QString& text) {
+    if (cells_.empty() || cells_.back().first < column) {
+        if (!text.isEmpty()) cells_.emplace_back(column, text);
+        return;
+    }
+    const auto it = std::lower_bound(cells_.begin(), cells_.end(), column,
+                                     [](const auto& cell, int c) { return cell.first < c; });
+    if (it != cells_.end() && it->first == column) {
+        if (text.isEmpty())
+            cells_.erase(it);
+        else
+            it->second = text;
+    } else if (!text.isEmpty()) {
+        cells_.insert(it, {column, text});
+    }
+}
+
+QStringList SheetCells::toList() const {
+    QStringList out;
+    out.reserve(size());
+    for (const auto& [column, text] : cells_) {
+        while (out.size() < column) out << QString();
+        out << text;
+    }
+    return out;
+}
+
+void requirePlainText(const QString& text, int row, int column) {
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x20 || u == u'\t' || u == u'\n' || u == u'\r') continue;
+        throw SheetError(
+            QStringLiteral("第%1行第%2列有不能导入的控制字符（U+%3），这不是普通的文字。")
+                .arg(row)
+                .arg(column)
+                .arg(uint(u), 4, 16, QLatin1Char('0')));
+    }
+}
+
+void requireReadableSize(qint64 bytes, const QString& what) {
+    if (bytes <= kMaxFileBytes) return;
+    throw SheetError(QStringLiteral("%1 有 %2 MB，导入最多读 %3 MB 的文件。")
+                         .arg(what)
+                         .arg((bytes + 1024 * 1024 - 1) / (1024 * 1024))
+                         .arg(kMaxFileBytes / (1024 * 1024)));
+}
+
+void addCell(SheetCells& cells, int row, int column, const QString& text) {
+    if (text.isEmpty()) return;
+    if (column >= kMaxColumns)
+        throw SheetError(QStringLiteral("第%1行第%2列有内容，导入最多读 %3 列的表格。")
+                             .arg(row)
+                             .arg(column + 1)
+                             .arg(kMaxColumns));
+    requirePlainText(text, row, column + 1);
+    cells.set(column, text);
+}
+
+void addRow(Sheet& sheet, int number, SheetCells cells) {
+    if (cells.isEmpty()) return;
+    if (sheet.rows.size() >= std::size_t(kMaxRows))
+        throw SheetError(QStringLiteral("表格超过 %1 行（到第%2行），导入一次最多读 %1 行。")
+                             .arg(kMaxRows)
+                             .arg(number));
+    sheet.rows.push_back({number, std::move(cells)});
+}
 
 QString decodeText(const QByteArray& bytes) {
     if (bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
@@ -120,6 +214,7 @@ Sheet readSheet(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw SheetError(QStringLiteral("无法打开文件：%1（%2）").arg(path, f.errorString()));
+    requireReadableSize(f.size(), path);
     const QByteArray head = f.read(512);
     f.close();
     switch (formatOf(head)) {
@@ -139,11 +234,18 @@ Sheet readCsv(const QByteArray& bytes) {
     if (bytes.contains('\0')) throw SheetError(QStringLiteral("这不是一个文本（CSV）文件。"));
     const QString text = decodeText(bytes);
     Sheet sheet;
-    QStringList cells;
+    SheetCells cells;
     QString cell;
     int number = 1;
+    int column = 0;
     bool quoted = false;     // inside a quoted cell
     bool wasQuoted = false;  // the cell began with a quote
+    const auto endCell = [&] {
+        addCell(cells, number, column, cell);
+        cell.clear();
+        ++column;
+        wasQuoted = false;
+    };
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text[i];
@@ -163,23 +265,20 @@ Sheet readCsv(const QByteArray& bytes) {
         if (c == u'"' && cell.isEmpty() && !wasQuoted) {
             quoted = wasQuoted = true;
         } else if (c == u',') {
-            cells << cell;
-            cell.clear();
-            wasQuoted = false;
+            endCell();
         } else if (c == u'\r' || c == u'\n') {
             if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
-            cells << cell;
+            endCell();
             addRow(sheet, number++, std::move(cells));
             cells = {};
-            cell.clear();
-            wasQuoted = false;
+            column = 0;
         } else {
             cell += c;  // a quote inside an unquoted cell is kept as it is
         }
     }
     if (quoted) throw SheetError(QStringLiteral("第%1行的引号没有结束，文件不完整。").arg(number));
-    if (!cell.isEmpty() || !cells.isEmpty() || wasQuoted) {
-        cells << cell;
+    if (!cell.isEmpty() || !cells.isEmpty() || column > 0 || wasQuoted) {
+        endCell();
         addRow(sheet, number, std::move(cells));
     }
     return sheet;
@@ -189,25 +288,33 @@ Sheet readHtmlSheet(const QByteArray& bytes) {
     // The program writes GBK and says GB2312; a file saved again as UTF-8 is
     // read as such.
     const QString text = decodeText(bytes);
+    // One pass: each tag is looked for from where the last one was found, so
+    // a row without cells or an end tag costs no search to the file's end.
+    Finder rowStart(text, QLatin1StringView("<tr"));
+    Finder rowEndTag(text, QLatin1StringView("</tr>"));
+    Finder cellStart(text, QLatin1StringView("<td"));
+    Finder cellEndTag(text, QLatin1StringView("</td>"));
+    Finder tagEnd(text, QLatin1StringView(">"));
     Sheet sheet;
     int number = 0;
     qsizetype pos = 0;
-    while (true) {
-        const qsizetype tr = text.indexOf(QLatin1String("<tr"), pos, Qt::CaseInsensitive);
+    while (pos < text.size()) {
+        const qsizetype tr = rowStart.next(pos);
         if (tr < 0) break;
-        qsizetype rowEnd = text.indexOf(QLatin1String("</tr>"), tr, Qt::CaseInsensitive);
+        qsizetype rowEnd = rowEndTag.next(tr);
         if (rowEnd < 0) rowEnd = text.size();
         ++number;
-        QStringList cells;
-        qsizetype p = text.indexOf(u'>', tr);
+        SheetCells cells;
+        int column = 0;
+        qsizetype p = tagEnd.next(tr);
         while (p >= 0 && p < rowEnd) {
-            const qsizetype td = text.indexOf(QLatin1String("<td"), p, Qt::CaseInsensitive);
+            const qsizetype td = cellStart.next(p);
             if (td < 0 || td >= rowEnd) break;
-            const qsizetype open = text.indexOf(u'>', td);
+            const qsizetype open = tagEnd.next(td);
             if (open < 0 || open >= rowEnd) break;
-            qsizetype close = text.indexOf(QLatin1String("</td>"), open, Qt::CaseInsensitive);
+            qsizetype close = cellEndTag.next(open);
             if (close < 0 || close > rowEnd) close = rowEnd;
-            cells << cellText(QStringView(text).mid(open + 1, close - open - 1));
+            addCell(cells, number, column++, cellText(QStringView(text).mid(open + 1, close - open - 1)));
             p = close + 5;
         }
         addRow(sheet, number, std::move(cells));

@@ -48,9 +48,13 @@ Sheet readBinaryXls(const QString& path) {
     unsigned short columns = 0;
     if (freexl_worksheet_dimensions(book.handle(), &rows, &columns) != FREEXL_OK)
         throw SheetError(QStringLiteral("这个 .xls 文件的第一个工作表无法读取。"));
+    if (columns > kMaxColumns)
+        throw SheetError(QStringLiteral("这个 .xls 文件的第一个工作表有 %1 列，导入最多读 %2 列的表格。")
+                             .arg(columns)
+                             .arg(kMaxColumns));
     Sheet sheet;
     for (unsigned int r = 0; r < rows; ++r) {
-        QStringList cells;
+        SheetCells cells;
         for (unsigned short c = 0; c < columns; ++c) {
             FreeXL_CellValue v;
             if (freexl_get_cell_value(book.handle(), r, c, &v) != FREEXL_OK)
@@ -74,10 +78,9 @@ Sheet readBinaryXls(const QString& path) {
                 default:
                     break;
             }
-            cells << text;
+            addCell(cells, int(r) + 1, c, text);
         }
-        while (!cells.isEmpty() && cells.last().isEmpty()) cells.removeLast();
-        if (!cells.isEmpty()) sheet.rows.push_back({int(r) + 1, cells});
+        addRow(sheet, int(r) + 1, std::move(cells));
     }
     return sheet;
 }

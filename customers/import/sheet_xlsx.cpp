@@ -7,8 +7,8 @@
 #include <QHash>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cmath>
-#include <map>
 #include <memory>
 
 #include <zip.h>
@@ -16,10 +16,6 @@
 namespace customers::import {
 
 namespace {
-
-// No part of a sheet this program reads is near this size; a larger one is
-// refused rather than unpacked into memory.
-constexpr zip_uint64_t kMaxPartSize = 512ull * 1024 * 1024;
 
 struct ZipCloser {
     void operator()(zip_t* z) const { zip_discard(z); }
@@ -36,7 +32,10 @@ bool readPart(zip_t* z, const QString& name, QByteArray* out) {
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat(z, n.constData(), 0, &st) != 0) return false;
-    if (!(st.valid & ZIP_STAT_SIZE) || st.size > kMaxPartSize) damaged(QStringLiteral("%1 太大").arg(name));
+    // The size the archive's directory gives, checked before anything is
+    // unpacked; no more than that is read.
+    if (!(st.valid & ZIP_STAT_SIZE)) damaged(QStringLiteral("%1 没有标明大小").arg(name));
+    requireReadableSize(qint64(std::min<zip_uint64_t>(st.size, zip_uint64_t(kMaxFileBytes) + 1)), name);
     zip_file_t* f = zip_fopen(z, n.constData(), 0);
     if (!f) damaged(QStringLiteral("%1 打不开").arg(name));
     out->resize(qsizetype(st.size));
@@ -62,7 +61,7 @@ QString unescaped(const QString& stored) {
             bool ok = false;
             const uint code = QStringView(stored).mid(i + 2, 4).toUInt(&ok, 16);
             if (ok) {
-                out += QChar(char16_t(code));
+                out += QChar(char16_t(code));  // a control character is refused with the cell
                 i += 7;
                 continue;
             }
@@ -178,17 +177,10 @@ Sheet readXlsx(const QString& path) {
     Sheet sheet;
     QXmlStreamReader xml(bytes);
     int rowNumber = 0;
-    std::map<int, QString> cells;
+    SheetCells cells;
     const auto endRow = [&] {
-        if (cells.empty()) return;
-        QStringList row;
-        for (const auto& [col, text] : cells) {
-            while (row.size() < col) row << QString();
-            row << text;
-        }
-        while (!row.isEmpty() && row.last().isEmpty()) row.removeLast();
-        if (!row.isEmpty()) sheet.rows.push_back({rowNumber, row});
-        cells.clear();
+        addRow(sheet, rowNumber, std::move(cells));
+        cells = {};
     };
     int nextCol = 0;
     while (!xml.atEnd()) {
@@ -237,7 +229,7 @@ Sheet readXlsx(const QString& path) {
             } else {
                 text = unescaped(value);  // str (a formula's text), e, d
             }
-            if (!text.isEmpty()) cells[col] = text;
+            addCell(cells, rowNumber, col, text);
         }
     }
     requireWellFormed(xml, part);

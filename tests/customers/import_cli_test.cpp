@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <map>
@@ -155,7 +156,50 @@ INSTANTIATE_TEST_SUITE_P(
                                     return QStringList{run + QStringLiteral("/y.csv"), data, "--rejected",
                                                        run + QStringLiteral("/no/such/r.csv")};
                                 },
-                                "无法写入"}));
+                                "无法写入"},
+                    // A header whose last column is a million columns along:
+                    // with --rejected each row was made as wide.
+                    FailureCase{"header_of_a_million_columns",
+                                [](const QString&, const QString& data, const QString& run) {
+                                    QFile f(run + QStringLiteral("/wide.csv"));
+                                    f.open(QIODevice::WriteOnly);
+                                    f.write(QString::fromUtf8("客户名称,地区").toUtf8() + QByteArray(1000000, ',') +
+                                            QString::fromUtf8("备注\r\n,华北\r\n丁,华北\r\n").toUtf8());
+                                    f.close();
+                                    return QStringList{run + QStringLiteral("/wide.csv"), data, "--rejected",
+                                                       run + QStringLiteral("/r.csv")};
+                                },
+                                "最多读 256 列"}));
+
+TEST_F(ImportCliTest, RefusedWideFileLeavesNoRejectedRowsFile) {
+    const QString file = sheet(u("客户名称,地区") + QString(300, u',') + u("备注\r\n,华北\r\n"));
+    const QString rejected = d.run.runDir() + QStringLiteral("/r.csv");
+    const CliRun r = importCli({file, d.run.dataDir(), "--rejected", rejected});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains(u("第1行第302列有内容"))) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(rejected));
+}
+
+// Out of memory while reading: a message and exit code 2, not an abort. The
+// tool runs with its address space limited to less than the file needs (a
+// file within every limit, tens of millions of one-letter cells).
+TEST_F(ImportCliTest, OutOfMemoryEndsTheImportWithAMessage) {
+    const QString file = d.run.runDir() + QStringLiteral("/many.csv");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const QByteArray row = QByteArray("a,").repeated(200) + "\n";
+        const QByteArray block = row.repeated(1000);
+        ASSERT_EQ(f.write(u("客户名称,地区\n").toUtf8()), 20);
+        for (int i = 0; i < 100; ++i) ASSERT_EQ(f.write(block), block.size());
+    }
+    const auto before = dataFiles();
+    const CliRun r = testsupport::runCli(
+        QStringLiteral("prlimit"), {"--as=800000000", QStringLiteral(DORVANE_IMPORT_CLI), file, d.run.dataDir()});
+    EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(u("内存不够"))) << r.err.toStdString();
+    EXPECT_EQ(dataFiles(), before);
+}
 
 TEST_F(ImportCliTest, MissingCustomerTableIsRefused) {
     const QString file = sheet(u("客户名称,地区\r\n丙公司,华北\r\n"));

@@ -23,7 +23,7 @@ namespace {
 
 QString u(const char* s) { return QString::fromUtf8(s); }
 
-QStringList cellsOf(const Sheet& sheet, std::size_t i) { return sheet.rows.at(i).cells; }
+QStringList cellsOf(const Sheet& sheet, std::size_t i) { return sheet.rows.at(i).cells.toList(); }
 
 // Every file of the data folder, by name, byte for byte.
 std::map<QString, QByteArray> dataBytes(const QString& folder) {
@@ -215,6 +215,183 @@ TEST(BinaryXls, DamagedFileIsRefused) {
     const QString path = dir.filePath(QStringLiteral("bad.xls"));
     writeFile(path, QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(600, 'x'));
     EXPECT_THROW(readSheet(path), SheetError);
+}
+
+// --- What a file may cost ----------------------------------------------------
+
+// An .xlsx of `rows` rows after a header, each with one cell at `column`.
+QString writeOneCellPerRow(const QString& path, int rows, int column) {
+    lxw_workbook_options options = {};
+    options.constant_memory = 1;
+    lxw_workbook* wb = workbook_new_opt(QFile::encodeName(path).constData(), &options);
+    lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
+    worksheet_write_string(ws, 0, 0, "客户名称", nullptr);
+    worksheet_write_string(ws, 0, 1, "地区", nullptr);
+    for (int r = 1; r <= rows; ++r) worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(column), "x", nullptr);
+    workbook_close(wb);
+    return path;
+}
+
+// The archive's directory says the part named has `size` bytes unpacked,
+// whatever it holds.
+void claimPartSize(const QString& path, const QByteArray& part, quint32 size) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray zip = f.readAll();
+    bool found = false;
+    for (qsizetype at = zip.indexOf("PK\x01\x02"); at >= 0; at = zip.indexOf("PK\x01\x02", at + 4)) {
+        const auto le16 = [&](qsizetype o) { return quint16(uchar(zip[o]) | uchar(zip[o + 1]) << 8); };
+        if (zip.mid(at + 46, le16(at + 28)) != part) continue;
+        for (int i = 0; i < 4; ++i) zip[at + 24 + i] = char((size >> (8 * i)) & 0xFF);
+        found = true;
+    }
+    ASSERT_TRUE(found) << part.constData();
+    ASSERT_TRUE(f.seek(0));
+    ASSERT_EQ(f.write(zip), zip.size());
+}
+
+struct CostCase {
+    const char* name;
+    QString (*make)(const QString& dir);
+    const char* refusal;  // a word of the refusal; nullptr: the file reads
+    std::size_t rows;     // rows read when it reads
+};
+
+class CostlyFile : public testing::TestWithParam<CostCase> {};
+
+// Each file is refused with a message saying the limit, or read, well within
+// the memory and time a file of its size should take.
+TEST_P(CostlyFile, RefusedOrReadWithinItsLimits) {
+    QTemporaryDir dir;
+    const QString path = GetParam().make(dir.path());
+    if (GetParam().refusal) {
+        try {
+            readSheet(path);
+            ADD_FAILURE() << "read";
+        } catch (const SheetError& e) {
+            EXPECT_TRUE(e.message().contains(u(GetParam().refusal))) << e.what();
+        }
+    } else {
+        EXPECT_EQ(readSheet(path).rows.size(), GetParam().rows);
+    }
+}
+
+QString fileOf(const QString& dir, const char* name, const QByteArray& bytes) {
+    const QString path = dir + QLatin1Char('/') + QLatin1String(name);
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+    return path;
+}
+
+QByteArray repeated(const QByteArray& piece, qsizetype bytes) {
+    QByteArray out;
+    out.reserve(bytes + piece.size());
+    while (out.size() < bytes) out += piece;
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Import, CostlyFile,
+    testing::Values(
+        // About 100 KB; read into full rows it took gigabytes.
+        CostCase{"xlsx_one_cell_per_row_at_the_last_column",
+                 [](const QString& dir) { return writeOneCellPerRow(dir + "/far.xlsx", 20000, 16383); },
+                 "最多读 256 列", 0},
+        CostCase{"xlsx_one_cell_per_row_at_the_last_column_read",
+                 [](const QString& dir) { return writeOneCellPerRow(dir + "/wide.xlsx", 20000, kMaxColumns - 1); },
+                 nullptr, 20001},
+        CostCase{"xlsx_shared_strings_larger_than_the_limit",
+                 [](const QString& dir) {
+                     const QString path = dir + "/strings.xlsx";
+                     writeXlsx(path, false);
+                     claimPartSize(path, "xl/sharedStrings.xml", 500u * 1024 * 1024);
+                     return path;
+                 },
+                 "128 MB", 0},
+        CostCase{"xlsx_sheet_larger_than_the_limit",
+                 [](const QString& dir) {
+                     const QString path = dir + "/sheet.xlsx";
+                     writeXlsx(path, true);
+                     claimPartSize(path, "xl/worksheets/sheet1.xml", quint32(kMaxFileBytes + 1));
+                     return path;
+                 },
+                 "128 MB", 0},
+        CostCase{"csv_header_of_a_million_columns",
+                 [](const QString& dir) {
+                     return fileOf(dir, "wide.csv",
+                                   u("客户名称,地区").toUtf8() + QByteArray(1000000, ',') + "x\r\n甲,北京\r\n");
+                 },
+                 "第1行第1000002列", 0},
+        CostCase{"csv_header_with_a_million_empty_columns",
+                 [](const QString& dir) {
+                     return fileOf(dir, "commas.csv",
+                                   u("客户名称,地区").toUtf8() + QByteArray(1000000, ',') + "\r\n甲,北京\r\n");
+                 },
+                 nullptr, 2},
+        CostCase{"csv_past_the_row_limit",
+                 [](const QString& dir) {
+                     return fileOf(dir, "rows.csv", repeated("a\n", 2 * (qsizetype(kMaxRows) + 1)));
+                 },
+                 "500000 行", 0},
+        CostCase{"file_larger_than_the_limit",
+                 [](const QString& dir) {
+                     // Sparse: it takes no room on the disk.
+                     const QString path = fileOf(dir, "big.csv", "a,b\r\n");
+                     QFile(path).resize(kMaxFileBytes + 1);
+                     return path;
+                 },
+                 "128 MB", 0},
+        // 900 KB of empty rows took minutes, each row searched to the end.
+        CostCase{"html_empty_rows",
+                 [](const QString& dir) {
+                     return fileOf(dir, "rows.xls", "<table>" + repeated("<tr></tr>", 900 * 1024));
+                 },
+                 nullptr, 0},
+        CostCase{"html_rows_without_end_tags_or_cells",
+                 [](const QString& dir) {
+                     return fileOf(dir, "open.xls", "<table>" + repeated("<tr>", 900 * 1024));
+                 },
+                 nullptr, 0},
+        CostCase{"html_cells_without_end_tags",
+                 [](const QString& dir) {
+                     return fileOf(dir, "cells.xls", "<table>" + repeated("<tr><td>&amp", 900 * 1024));
+                 },
+                 nullptr, 1},
+        CostCase{"html_rows_with_empty_cells",
+                 [](const QString& dir) {
+                     return fileOf(dir, "empty.xls",
+                                   "<table>" + repeated("<tr><td></td><td></td></tr>\r\n", 900 * 1024));
+                 },
+                 nullptr, 0}),
+    [](const testing::TestParamInfo<CostCase>& info) { return std::string(info.param.name); });
+
+TEST(SheetCells, KeepOnlyTheCellsWithText) {
+    SheetCells cells;
+    cells.set(200, u("远"));
+    cells.set(3, u("近"));
+    cells.set(3, u("改"));
+    cells.set(7, QString());
+    EXPECT_EQ(cells.entries().size(), 2u);
+    EXPECT_EQ(cells.size(), 201);
+    EXPECT_EQ(cells.value(3), u("改"));
+    EXPECT_EQ(cells.value(4), QString());
+    QStringList dense(201);
+    dense[3] = u("改");
+    dense[200] = u("远");
+    EXPECT_EQ(cells, dense);
+    cells.set(200, QString());
+    EXPECT_EQ(cells.size(), 4);
+    EXPECT_EQ(SheetCells(QStringList{"", "a", ""}).entries().size(), 1u);
+}
+
+TEST(XlsxSheet, FarRightCellsAreKeptAlone) {
+    QTemporaryDir dir;
+    const Sheet sheet = readSheet(writeOneCellPerRow(dir.filePath("wide.xlsx"), 3, kMaxColumns - 1));
+    ASSERT_EQ(sheet.rows.size(), 4u);
+    EXPECT_EQ(sheet.rows[1].cells.entries().size(), 1u);
+    EXPECT_EQ(sheet.rows[1].cells.size(), kMaxColumns);
+    EXPECT_EQ(sheet.rows[1].cells.value(kMaxColumns - 1), "x");
+    EXPECT_EQ(columnCount(sheet), kMaxColumns);
 }
 
 // --- Mapping ------------------------------------------------------------------
@@ -553,8 +730,8 @@ TEST(Import, RejectedRowsFileCanBeImportedAgain) {
     EXPECT_EQ(back.rows[1].cells, (QStringList{"", u("无名,路"), u("华北"), u("客户名称为空")}));
     EXPECT_EQ(back.rows[2].cells, (QStringList{u("乙公司"), u("乙路"), "", u("所属地区为空")}));
     // Corrected and imported again.
-    back.rows[1].cells[0] = u("甲公司");
-    back.rows[2].cells[2] = u("北京");
+    back.rows[1].cells.set(0, u("甲公司"));
+    back.rows[2].cells.set(2, u("北京"));
     const ColumnMapping m = guessMapping(back);
     EXPECT_EQ(m.fieldOf(3), kNotImported);
     const ImportSummary again =
