@@ -365,6 +365,63 @@ INSTANTIATE_TEST_SUITE_P(
                  nullptr, 0}),
     [](const testing::TestParamInfo<CostCase>& info) { return std::string(info.param.name); });
 
+// NUL and the other control characters (tab and line breaks apart) are
+// refused from every reader; in .xlsx they come escaped as _xHHHH_ too.
+struct ControlCase {
+    const char* name;
+    const char* cell;  // as written into the file
+    bool refused;
+};
+
+class ControlCharacters : public testing::TestWithParam<ControlCase> {};
+
+TEST_P(ControlCharacters, InAnXlsxCell) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("c.xlsx"));
+    lxw_workbook* wb = workbook_new(QFile::encodeName(path).constData());
+    lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
+    worksheet_write_string(ws, 0, 0, "客户名称", nullptr);
+    worksheet_write_string(ws, 0, 1, "地区", nullptr);
+    worksheet_write_string(ws, 1, 0, "甲公司", nullptr);
+    worksheet_write_string(ws, 1, 1, GetParam().cell, nullptr);
+    ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+    if (GetParam().refused) {
+        try {
+            readSheet(path);
+            ADD_FAILURE() << "read";
+        } catch (const SheetError& e) {
+            EXPECT_TRUE(e.message().contains(u("第2行第2列有不能导入的控制字符"))) << e.what();
+        }
+    } else {
+        EXPECT_FALSE(readSheet(path).rows.at(1).cells.value(1).isEmpty());
+    }
+}
+
+TEST_P(ControlCharacters, InACsvCell) {
+    // The same characters, as they are.
+    QByteArray cell = GetParam().cell;
+    for (int code = 0; code < 0x20; ++code)
+        cell.replace(QStringLiteral("_x%1_").arg(code, 4, 16, QLatin1Char('0')).toUpper().replace("_X", "_x").toLatin1(),
+                     QByteArray(1, char(code)));
+    const QByteArray csv = u("客户名称,地区\r\n甲公司,\"").toUtf8() + cell + "\"\r\n";
+    if (GetParam().refused)
+        EXPECT_THROW(readCsv(csv), SheetError);
+    else
+        EXPECT_EQ(readCsv(csv).rows.at(1).cells.value(1), QString::fromUtf8(cell));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Import, ControlCharacters,
+    testing::Values(ControlCase{"carriage_return_and_nul_escaped", "北京_x000D__x0000_", true},
+                    ControlCase{"nul_escaped", "北_x0000_京", true},
+                    ControlCase{"unit_separator_escaped", "北京_x001F_", true},
+                    ControlCase{"start_of_heading", "北京\x01", true},
+                    ControlCase{"escape", "\x1b[31m北京", true},
+                    ControlCase{"tab", "北\t京", false},
+                    ControlCase{"line_breaks", "北京_x000D__x000A_华北", false},
+                    ControlCase{"plain", "北京", false}),
+    [](const testing::TestParamInfo<ControlCase>& info) { return std::string(info.param.name); });
+
 TEST(SheetCells, KeepOnlyTheCellsWithText) {
     SheetCells cells;
     cells.set(200, u("远"));
