@@ -18,6 +18,7 @@ CompanyBanner::CompanyBanner(QLabel* label, QObject* parent)
         platform::programFontFamilies());
     font.setPixelSize(32);
     label->setFont(font);
+    label->setTextFormat(Qt::PlainText);  // the name from the settings file, as it is
     label->setAutoFillBackground(true);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, QColor(0xFF, 0x00, 0x00));  // 0x0000FF

@@ -21,6 +21,7 @@ LoginWindow::LoginWindow(app::Program& program, const QDateTime& now, QWidget* p
     ui_->noticeLabel->setText(noticeText());
 
     ensureSuperUser(program_.registry(), program_.dataFile(QLatin1String(kSuperUserDefaultsFile)));
+    ui_->companyLabel->setTextFormat(Qt::PlainText);  // the name from the settings file, as it is
     ui_->companyLabel->setText(companyText());
 
     users_ = std::make_unique<app::TableUse>(program_, store::kUserFile);

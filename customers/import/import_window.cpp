@@ -46,6 +46,12 @@ std::optional<OnDuplicate> rowChoice(int index) {
 // An import that ran out of memory ends with this; the window stays.
 const QString kOutOfMemory = QStringLiteral("内存不够，这个文件导入不了。没有导入任何内容。");
 
+// A tooltip takes markup: text from a file is escaped so that it shows as it
+// is.
+QString plainTip(const QString& text) {
+    return text.isEmpty() ? QString() : QStringLiteral("<qt>%1</qt>").arg(text.toHtmlEscaped());
+}
+
 QString oneLine(QString text) {
     text.replace(QLatin1String("\r\n"), QLatin1String(" "));
     text.replace(u'\n', u' ');
@@ -63,6 +69,9 @@ ImportWindow::ImportWindow(app::Program& program, QWidget* parent)
       ui_(std::make_unique<Ui::ImportWindow>()) {
     ui_->setupUi(this);
     setFixedSize(size());
+    // They show names and paths from the file: as they are, never as markup.
+    for (QLabel* label : {ui_->sheetInfo, ui_->newRegionsLabel, ui_->summaryLabel})
+        label->setTextFormat(Qt::PlainText);
     ui_->previewTable->verticalHeader()->setDefaultSectionSize(22);
     ui_->duplicateTable->setColumnCount(5);
     ui_->duplicateTable->setHorizontalHeaderLabels({QStringLiteral("行"), QStringLiteral("导入的客户"),
@@ -232,7 +241,7 @@ void ImportWindow::showPlan() {
     if (!plan_->newRegions.isEmpty())
         ui_->newRegionsLabel->setText(
             QStringLiteral("地区表里没有：%1").arg(plan_->newRegions.join(QStringLiteral("、"))));
-    ui_->newRegionsLabel->setToolTip(ui_->newRegionsLabel->text());
+    ui_->newRegionsLabel->setToolTip(plainTip(ui_->newRegionsLabel->text()));
     ui_->createRegionsBox->setEnabled(!plan_->newRegions.isEmpty());
     for (std::size_t i = 0; i < plan_->rows.size(); ++i) {
         const RowPlan& r = plan_->rows[i];
@@ -245,7 +254,7 @@ void ImportWindow::showPlan() {
                                                       : QStringLiteral("（第%1行）").arg(r.earlierRow);
         t->setItem(row, 2, new QTableWidgetItem(existing));
         t->setItem(row, 3, new QTableWidgetItem(r.duplicateReason));
-        for (int c = 0; c < 4; ++c) t->item(row, c)->setToolTip(t->item(row, c)->text());
+        for (int c = 0; c < 4; ++c) t->item(row, c)->setToolTip(plainTip(t->item(row, c)->text()));
         auto* box = new QComboBox(t);
         box->addItems(rowChoiceTexts());
         box->setProperty("planRow", int(i));

@@ -16,6 +16,22 @@ namespace {
 using apptest::AppTest;
 using platform::RegistryRoot;
 
+// A label shows its text as written, never as markup: it takes the room of
+// the same text shown plain, which differs from the room it takes as markup.
+void expectShownPlain(const QLabel* label, const QString& text) {
+    const auto shown = [&](Qt::TextFormat format) {
+        QLabel l;
+        l.setFont(label->font());
+        l.setWordWrap(label->wordWrap());
+        l.setTextFormat(format);
+        l.setText(text);
+        return l.sizeHint();
+    };
+    ASSERT_NE(shown(Qt::PlainText), shown(Qt::RichText)) << "the text does not tell";
+    EXPECT_EQ(label->text(), text);
+    EXPECT_EQ(label->sizeHint(), shown(Qt::PlainText));
+}
+
 class LoginWindowTest : public AppTest {
 protected:
     std::unique_ptr<login::LoginWindow> open(const QDateTime& now = QDateTime(QDate(2005, 3, 8), QTime(9, 0))) {
@@ -119,6 +135,13 @@ TEST_F(LoginWindowTest, CompanyLabel) {
     ini.write(QStringLiteral("jbxx"), QStringLiteral("gsmc"), QStringLiteral("东方贸易公司"));
     auto w = open();
     EXPECT_EQ(label(w.get(), "companyLabel")->text(), QStringLiteral("东方贸易公司"));
+}
+
+TEST_F(LoginWindowTest, CompanyNameFromTheSettingsFileIsShownAsItIs) {
+    const QString name = QStringLiteral("<font size=7 color=red>东方贸易公司</font>");
+    platform::IniFile(program->settingsFile()).write(QStringLiteral("jbxx"), QStringLiteral("gsmc"), name);
+    auto w = open();
+    expectShownPlain(label(w.get(), "companyLabel"), name);
 }
 
 TEST_F(LoginWindowTest, SuperUserMatchesExactlyAndLeavesLastUserAlone) {

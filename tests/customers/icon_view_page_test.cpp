@@ -21,6 +21,22 @@
 
 namespace {
 
+// A label shows its text as written, never as markup: it takes the room of
+// the same text shown plain, which differs from the room it takes as markup.
+void expectShownPlain(const QLabel* label, const QString& text) {
+    const auto shown = [&](Qt::TextFormat format) {
+        QLabel l;
+        l.setFont(label->font());
+        l.setWordWrap(label->wordWrap());
+        l.setTextFormat(format);
+        l.setText(text);
+        return l.sizeHint();
+    };
+    ASSERT_NE(shown(Qt::PlainText), shown(Qt::RichText)) << "the text does not tell";
+    EXPECT_EQ(label->text(), text);
+    EXPECT_EQ(label->sizeHint(), shown(Qt::PlainText));
+}
+
 struct IconPageTest : ::testing::Test, testsupport::RegionData {
     std::unique_ptr<customers::IconViewPage> page;
     platform::ScriptedMessageBoxes boxes;
@@ -78,6 +94,13 @@ TEST_F(IconPageTest, EnteringShowsTheCompanyNameAndStartsTheLeftwardTimer) {
     EXPECT_FALSE(motion().rightTimer().isActive());
     page->leave();
     EXPECT_FALSE(motion().running());
+}
+
+TEST_F(IconPageTest, TheCompanyNameIsShownAsItIs) {
+    const QString name = QStringLiteral("<font size=7 color=red>东方贸易公司</font>");
+    writeCompany(name);
+    page->enter();
+    expectShownPlain(banner(), name);
 }
 
 TEST_F(IconPageTest, AMissingFileOrKeyGivesAnEmptyBannerThatStillMoves) {

@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextDocumentFragment>
 
 #include <map>
 
@@ -36,6 +37,22 @@ T* child(QWidget* w, const char* name) {
     T* found = w->findChild<T*>(QString::fromLatin1(name));
     EXPECT_TRUE(found) << name;
     return found;
+}
+
+// A label shows its text as written, never as markup: it takes the room of
+// the same text shown plain, which differs from the room it takes as markup.
+void expectShownPlain(const QLabel* label, const QString& text) {
+    const auto shown = [&](Qt::TextFormat format) {
+        QLabel l;
+        l.setFont(label->font());
+        l.setWordWrap(label->wordWrap());
+        l.setTextFormat(format);
+        l.setText(text);
+        return l.sizeHint();
+    };
+    ASSERT_NE(shown(Qt::PlainText), shown(Qt::RichText)) << "the text does not tell";
+    EXPECT_EQ(label->text(), text);
+    EXPECT_EQ(label->sizeHint(), shown(Qt::PlainText));
 }
 
 class ImportWindowTest : public ::testing::Test {
@@ -105,6 +122,23 @@ TEST_F(ImportWindowTest, ChoosePreviewAndImport) {
     EXPECT_EQ(d.customerCount(), 3);
     EXPECT_EQ(d.field(store::kCustomerFile, 2, c::Remarks).toString(), u("两\r\n行"));
     EXPECT_TRUE(boxes.boxes().empty());
+}
+
+TEST_F(ImportWindowTest, NamesFromTheFileAreShownAsTheyAre) {
+    const QString region = u("<font size=7 color=red>华中</font>");
+    const QString name = u("<font size=7 color=red>北京甲公司</font>");
+    d.addCustomer(name, u("华北"));
+    ImportWindow w(d.program);
+    w.show();
+    choose(w, sheet(u("客户名称,地区\r\n%1,%2\r\n").arg(name, region)));
+    auto* regions = child<QLabel>(&w, "newRegionsLabel");
+    expectShownPlain(regions, u("地区表里没有：") + region);
+    // Tooltips take markup: the text is escaped and reads back as it is.
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(regions->toolTip()).toPlainText(), regions->text());
+    auto* duplicates = child<QTableWidget>(&w, "duplicateTable");
+    ASSERT_EQ(duplicates->rowCount(), 1);
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(duplicates->item(0, 1)->toolTip()).toPlainText(), name);
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(duplicates->item(0, 2)->toolTip()).toPlainText(), name);
 }
 
 TEST_F(ImportWindowTest, CancelledFileDialogChangesNothing) {
