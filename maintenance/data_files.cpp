@@ -129,6 +129,8 @@ void checkRecordFileIntegrity(const QString& path, const QString& fileName) {
     if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
         problem = QString::fromUtf8(sqlite3_errmsg(db));
     } else {
+        // Pages are read from a mapping of the file rather than copied in.
+        sqlite3_exec(db, "PRAGMA mmap_size=4294967296", nullptr, nullptr, nullptr);
         sqlite3_stmt* check = nullptr;
         if (sqlite3_prepare_v2(db, "PRAGMA integrity_check(10)", -1, &check, nullptr) != SQLITE_OK) {
             problem = QString::fromUtf8(sqlite3_errmsg(db));

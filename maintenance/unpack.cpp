@@ -11,6 +11,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <optional>
 #include <set>
 
 namespace maintenance {
@@ -45,6 +46,12 @@ void readEntries(const QString& path, const Progress& progress, OnEntry onEntry)
     }
     reader.finish();
     if (progress) progress(100);
+}
+
+bool isRecordFileOrCompanion(const QString& name) {
+    for (const DataUnit& u : dataUnits())
+        if (u.recordFile && (u.file == name || u.companion == name)) return true;
+    return false;
 }
 
 }  // namespace
@@ -84,15 +91,34 @@ Unpacked unpackBackup(const QString& file, const Folder& folder, const Progress&
             written += size;
             report();
         });
+        if (!out.flush())
+            throw FormatError(QStringLiteral("%1: cannot be written: %2").arg(target, out.errorString()));
+        const QString path = folder.handlePath(name.dataFile);
+        // What the check reads is what goes to disk; it runs while the
+        // sync waits.
+        if (isRecordFileOrCompanion(name.dataFile))
+            result.integrityChecks.push_back(
+                std::async(std::launch::async, checkRecordFileIntegrity, path, name.dataFile));
         if (!syncFile(out))
             throw FormatError(QStringLiteral("%1: cannot be written: %2").arg(target, out.errorString()));
         out.close();
-        result.files[name.dataFile] = folder.handlePath(name.dataFile);
+        result.files[name.dataFile] = path;
     });
     return result;
 }
 
-void checkUnpacked(const Unpacked& unpacked) {
+void checkUnpacked(Unpacked& unpacked) {
+    // Every check has ended before this returns or throws, so that the
+    // caller may remove the files.
+    std::optional<FormatError> integrity;
+    for (std::future<void>& check : unpacked.integrityChecks) {
+        try {
+            check.get();
+        } catch (const FormatError& e) {
+            if (!integrity) integrity = e;
+        }
+    }
+    unpacked.integrityChecks.clear();
     if (unpacked.files.empty()) throw FormatError(QStringLiteral("the backup holds none of the data files"));
     for (const DataUnit& u : dataUnits()) {
         if (!u.recordFile) continue;
@@ -104,9 +130,8 @@ void checkUnpacked(const Unpacked& unpacked) {
             continue;
         }
         checkRecordFile(main->second, u.file);
-        checkRecordFileIntegrity(main->second, u.file);
-        if (hasCompanion) checkRecordFileIntegrity(unpacked.files.at(u.companion), u.companion);
     }
+    if (integrity) throw *integrity;
 }
 
 QStringList readThrough(const QString& file, const Progress& progress) {
@@ -131,7 +156,7 @@ VerifyResult verifyBackup(const QString& file, const QString& scratchDir, const 
         QString error;
         const Folder folder = openFolder(scratch.path(), &error);
         if (!folder.isOpen()) throw FormatError(error);
-        const Unpacked unpacked = unpackBackup(file, folder, progress);
+        Unpacked unpacked = unpackBackup(file, folder, progress);
         checkUnpacked(unpacked);
         for (const auto& [name, path] : unpacked.files) result.files << name;
         result.ok = true;

@@ -10,7 +10,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <future>
 #include <map>
+#include <vector>
 
 namespace maintenance {
 
@@ -25,6 +27,10 @@ struct Unpacked {
     // Entries with safe names that are not files of the data set; they are
     // checked but not written.
     QStringList others;
+    // SQLite's integrity check of each record file and companion, started
+    // as soon as its bytes are written, while they go to disk and the next
+    // entries are read; checkUnpacked() waits for them.
+    std::vector<std::future<void>> integrityChecks;
 };
 
 // Reads the whole backup file: its format, every checksum, every name (an
@@ -40,7 +46,7 @@ Unpacked unpackBackup(const QString& file, const Folder& folder, const Progress&
 // record file opening as a record file of its table with the companion it
 // needs and passing SQLite's integrity check (its companion too), and no
 // companion without its record file. Throws FormatError.
-void checkUnpacked(const Unpacked& unpacked);
+void checkUnpacked(Unpacked& unpacked);
 
 // Reads the whole backup file and checks format, checksums and names
 // without writing anything. Returns the data set's files it holds. Throws
