@@ -1,8 +1,8 @@
-#include "reports/company_info.h"
+#include "app/company_info.h"
 
 #include "platform/core/ini_file.h"
 
-namespace reports {
+namespace app {
 
 CompanyInfo readCompanyInfo(const QString& settingsFile) {
     const platform::IniFile ini(settingsFile);
@@ -26,4 +26,4 @@ bool removeCompanyInfo(const QString& settingsFile) {
     return platform::IniFile(settingsFile).removeSection(QLatin1String(kCompanySection));
 }
 
-}  // namespace reports
+}  // namespace app

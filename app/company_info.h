@@ -1,12 +1,13 @@
 #pragma once
 // The company's own information: section "jbxx" of the settings file
 // (khda.ini, GBK). Free texts, nothing validated; a missing key reads empty.
+// The one place that reads and writes that section.
 
 #include <QString>
 
 #include <array>
 
-namespace reports {
+namespace app {
 
 inline constexpr const char* kCompanySection = "jbxx";
 
@@ -30,4 +31,4 @@ bool writeCompanyInfo(const QString& settingsFile, const CompanyInfo& info);
 // Removes the whole section; false when the file could not be written.
 bool removeCompanyInfo(const QString& settingsFile);
 
-}  // namespace reports
+}  // namespace app

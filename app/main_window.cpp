@@ -7,7 +7,7 @@
 #include "customers/customer_form_page.h"
 #include "regions/region_entry_window.h"
 #include "regions/region_tree.h"
-#include "platform/core/ini_file.h"
+#include "app/company_info.h"
 #include "platform/ui/message_box.h"
 #include "store/tables.h"
 #include "ui_main_window.h"
@@ -163,12 +163,11 @@ void MainWindow::connectActions() {
 }
 
 void MainWindow::readCompanyHeader() {
-    const platform::IniFile ini(program_.settingsFile());
-    const QString section = QStringLiteral("jbxx");
-    program_.companyHeader.name = ini.read(section, QStringLiteral("gsmc"));
-    program_.companyHeader.address = ini.read(section, QStringLiteral("gsdz"));
-    program_.companyHeader.phone1 = ini.read(section, QStringLiteral("gsdh1"));
-    program_.companyHeader.contact = ini.read(section, QStringLiteral("lxr"));
+    const CompanyInfo info = readCompanyInfo(program_.settingsFile());
+    program_.companyHeader.name = info[CompanyInfo::Name];
+    program_.companyHeader.address = info[CompanyInfo::Address];
+    program_.companyHeader.phone1 = info[CompanyInfo::Phone1];
+    program_.companyHeader.contact = info[CompanyInfo::Contact];
 }
 
 void MainWindow::writeStatus(int part, const QString& text) {

@@ -1,6 +1,6 @@
 // The main window's part in importing customers: the menu item "&I.导入客户"
 // (advanced operators only) opens the import window, and after an import the
-// region tree and the page shown read the tables anew.
+// regions it made join the region tree as roots.
 #include "app/guarded.h"
 #include "app/main_window.h"
 #include "customers/import/import_window.h"
@@ -27,13 +27,11 @@ void MainWindow::connectImportActions() {
         writeStatus(3, QStringLiteral("启动了导入客户项"));
         importWindow_ = customers::import::ImportWindow::open(program_, this);
         connect(importWindow_, &customers::import::ImportWindow::customersImported, this,
-                guarded(program_, this, [this] {
-                    // New regions are roots; new customers show when their
-                    // region is opened.
-                    regions_->deleteAll();
-                    regions_->buildFirstLevel();
-                    browsePage_->refresh();
-                    pageChanged(pageTabs()->currentIndex());
+                guarded(program_, this, [this](const QStringList& regionsCreated) {
+                    // New regions are new roots of the open tree; the
+                    // customers came in through the customer model's
+                    // notices, which the tree and the pages follow.
+                    for (const QString& region : regionsCreated) regions_->addRoot(region);
                 }));
     });
 }

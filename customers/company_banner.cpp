@@ -1,6 +1,6 @@
 #include "customers/company_banner.h"
 
-#include "platform/core/ini_file.h"
+#include "app/company_info.h"
 #include "platform/ui/look.h"
 
 #include <QLabel>
@@ -27,7 +27,7 @@ CompanyBanner::CompanyBanner(QLabel* label, QObject* parent)
 }
 
 QString CompanyBanner::companyName(const QString& settingsFile) {
-    return platform::IniFile(settingsFile).read(QStringLiteral("jbxx"), QStringLiteral("gsmc"));
+    return app::readCompanyInfo(settingsFile)[app::CompanyInfo::Name];
 }
 
 void CompanyBanner::enter(const QString& settingsFile) {

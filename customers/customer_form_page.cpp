@@ -96,7 +96,7 @@ void CustomerFormPage::applyOperatorLevel(int level) {
 void CustomerFormPage::startUp(int level) {
     // As at the program's start: no customer held (the data may be new).
     shown_.reset();
-    stepFrom_ = 1;
+    stepFrom_ = 0;
     applyOperatorLevel(level);
     checkAllLevelsFilter();
     setReadOnlyState();

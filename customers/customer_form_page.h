@@ -156,9 +156,9 @@ private:
     CustomerModel& model_;
     std::optional<CustomerRecord> shown_;  // the customer 修改 and 删除 act on
     // The place in record order the steps go from while no customer is held:
-    // the first record at start (where the table opens), after a delete the
-    // place the deleted customer had.
-    int stepFrom_ = 1;
+    // none at start (a step back reaches the last customer, as in the
+    // add-record window), after a delete the place the deleted customer had.
+    int stepFrom_ = 0;
     QString shownRemarks_;  // the remarks as stored, of the customer shown
 };
 

@@ -120,6 +120,14 @@ std::optional<CustomerRecord> CustomerModel::findByShortCode(const QString& code
     return read(customers.keyOf(found));
 }
 
+void CustomerModel::announceAdded(const std::vector<store::RecordKey>& keys) {
+    if (!keys.empty()) emit customersAdded(keys);
+}
+
+void CustomerModel::announceChanged(store::RecordKey key, const QString& name, const QString& region) {
+    emit customerChanged(key, name, region);
+}
+
 std::optional<CustomerRecord> CustomerModel::findByName(const QString& name) const {
     store::Table customers = table();
     store::KeepCursor keep(customers);

@@ -20,6 +20,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace app {
 class Program;
@@ -80,8 +81,16 @@ public:
     // The first customer in record order with this exact name.
     std::optional<CustomerRecord> findByName(const QString& name) const;
 
+    // Notices of customers written outside the model, in one batch (an
+    // import): the added ones in one customersAdded, each changed one with
+    // the name and region it had.
+    void announceAdded(const std::vector<store::RecordKey>& keys);
+    void announceChanged(store::RecordKey key, const QString& name, const QString& region);
+
 signals:
     void customerAdded(store::RecordKey key);
+    // Many at once (an import), in record order.
+    void customersAdded(const std::vector<store::RecordKey>& keys);
     // With the name and region it had before, for the lists that show it by them.
     void customerChanged(store::RecordKey key, const QString& name, const QString& region);
     void customerRemoved(store::RecordKey key, const QString& name, const QString& region);

@@ -82,6 +82,7 @@ IconViewPage::IconViewPage(app::Program& program, QWidget* parent)
         if (entered_) model_.fill(program_.table(store::kCustomerFile));
     });
     connect(&customers, &CustomerModel::customerAdded, this, follow);
+    connect(&customers, &CustomerModel::customersAdded, this, follow);
     connect(&customers, &CustomerModel::customerChanged, this, follow);
     connect(&customers, &CustomerModel::customerRemoved, this, follow);
     QListView* view = ui_->超级列表框1;

@@ -3,7 +3,7 @@
 #include "app/program.h"
 #include "maintenance/file_tools.h"
 #include "maintenance/safety_copy.h"
-#include "platform/core/ini_file.h"
+#include "app/company_info.h"
 #include "store/tables.h"
 
 namespace maintenance {
@@ -56,7 +56,7 @@ InitialisationResult initialiseData(app::Program& program, const Progress& progr
             } catch (const store::StoreError&) {
             }
         } else {
-            ok = platform::IniFile(program.settingsFile()).removeSection(QStringLiteral("jbxx"));
+            ok = app::removeCompanyInfo(program.settingsFile());
         }
         if (!ok) result.failedSteps << step.text;
     }

@@ -6,7 +6,9 @@
 #include "regions/region_levels.h"
 #include "regions/region_model.h"
 
+#include <QHash>
 #include <QHeaderView>
+#include <QSet>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -55,6 +57,14 @@ RegionTree::RegionTree(app::Program& program, QTreeWidget* view, QObject* parent
     connect(&model, &customers::CustomerModel::customerAdded, this,
             app::guarded(program_, view_, [this, &model](store::RecordKey key) {
                 if (const auto added = model.read(key)) attachCustomer(added->name(), added->region());
+            }));
+    connect(&model, &customers::CustomerModel::customersAdded, this,
+            app::guarded(program_, view_, [this, &model](const std::vector<store::RecordKey>& keys) {
+                std::vector<std::pair<QString, QString>> added;
+                added.reserve(keys.size());
+                for (store::RecordKey key : keys)
+                    if (const auto c = model.read(key)) added.emplace_back(c->name(), c->region());
+                attachCustomers(added);
             }));
     connect(&model, &customers::CustomerModel::customerChanged, this,
             app::guarded(program_, view_,
@@ -237,6 +247,31 @@ int RegionTree::attachCustomer(const QString& name, const QString& region) {
     }
     addUnder(targets, name, false);
     return int(targets.size());
+}
+
+void RegionTree::attachCustomers(const std::vector<std::pair<QString, QString>>& customers) {
+    QSet<QString> regions;
+    for (const auto& c : customers) regions.insert(c.second);
+    QHash<QString, std::vector<QTreeWidgetItem*>> targets;
+    for (QTreeWidgetItemIterator it(view_); *it; ++it) {
+        const int lv = levelOf(*it);
+        if (lv >= 1 && lv <= kLevelCount && !isCustomerItem(*it) && regions.contains((*it)->text(0)))
+            targets[(*it)->text(0)].push_back(*it);
+    }
+    // An item not loaded yet loads once, and then holds every new record.
+    QSet<QTreeWidgetItem*> loadedNow;
+    for (const auto& [name, region] : customers) {
+        for (QTreeWidgetItem* target : targets.value(region)) {
+            if (loadedNow.contains(target)) continue;
+            if (!isLoaded(target)) {
+                loadedNow.insert(target);
+                load(target);
+                continue;
+            }
+            Quiet quiet(quiet_);
+            target->addChild(makeItem(name, false));
+        }
+    }
 }
 
 void RegionTree::addUnder(const std::vector<QTreeWidgetItem*>& targets, const QString& text,

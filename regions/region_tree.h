@@ -25,6 +25,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
 #include <vector>
 
 class QTreeWidget;
@@ -71,6 +72,8 @@ public:
     // Adds name as a customer under every item of level 1 to 5 whose text
     // equals region exactly. Returns how many items received it.
     int attachCustomer(const QString& name, const QString& region);
+    // attachCustomer for many customers (name, region) in one walk of the tree.
+    void attachCustomers(const std::vector<std::pair<QString, QString>>& customers);
     // Adds name as a region under every item of level m (1 to 4) whose text
     // equals parentTexts[m - 1] (an empty text names no parent). Returns how
     // many items received it.

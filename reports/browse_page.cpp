@@ -43,6 +43,7 @@ BrowsePage::BrowsePage(app::Program& program, QWidget* parent)
     customers::CustomerModel& model = customers::CustomerModel::of(program_);
     const auto follow = guard([this] { followCustomers(); });
     connect(&model, &customers::CustomerModel::customerAdded, this, follow);
+    connect(&model, &customers::CustomerModel::customersAdded, this, follow);
     connect(&model, &customers::CustomerModel::customerChanged, this, follow);
     connect(&model, &customers::CustomerModel::customerRemoved, this, follow);
     connect(ui_->超级按钮4, &QPushButton::clicked, this, guard([this] { openPrintSettings(); }));

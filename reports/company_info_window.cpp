@@ -12,7 +12,7 @@ CompanyInfoWindow::CompanyInfoWindow(QString settingsFile, QWidget* parent)
     : QWidget(parent, Qt::Window), settingsFile_(std::move(settingsFile)), ui_(std::make_unique<Ui::CompanyInfoWindow>()) {
     ui_->setupUi(this);
     move(50, 50);
-    fill(readCompanyInfo(settingsFile_));
+    fill(app::readCompanyInfo(settingsFile_));
     connect(ui_->按钮2, &QPushButton::clicked, this, &CompanyInfoWindow::save);
     connect(ui_->按钮4, &QPushButton::clicked, this, &CompanyInfoWindow::deleteSection);
     connect(ui_->按钮1, &QPushButton::clicked, this, &QWidget::close);
@@ -32,38 +32,38 @@ CompanyInfoWindow* CompanyInfoWindow::open(const QString& settingsFile, bool mod
 
 QLineEdit* CompanyInfoWindow::box(int item) const {
     QLineEdit* boxes[] = {ui_->编辑框1, ui_->编辑框2, ui_->编辑框3, ui_->编辑框4, ui_->编辑框5, ui_->编辑框6};
-    return item >= 0 && item < CompanyInfo::kItems ? boxes[item] : nullptr;
+    return item >= 0 && item < app::CompanyInfo::kItems ? boxes[item] : nullptr;
 }
 
-CompanyInfo CompanyInfoWindow::shown() const {
-    CompanyInfo info;
-    for (int i = 0; i < CompanyInfo::kItems; ++i) info.values[std::size_t(i)] = box(i)->text();
+app::CompanyInfo CompanyInfoWindow::shown() const {
+    app::CompanyInfo info;
+    for (int i = 0; i < app::CompanyInfo::kItems; ++i) info.values[std::size_t(i)] = box(i)->text();
     return info;
 }
 
-void CompanyInfoWindow::fill(const CompanyInfo& info) {
-    for (int i = 0; i < CompanyInfo::kItems; ++i) box(i)->setText(info.values[std::size_t(i)]);
+void CompanyInfoWindow::fill(const app::CompanyInfo& info) {
+    for (int i = 0; i < app::CompanyInfo::kItems; ++i) box(i)->setText(info.values[std::size_t(i)]);
 }
 
 void CompanyInfoWindow::save() {
-    if (!writeCompanyInfo(settingsFile_, shown())) {
+    if (!app::writeCompanyInfo(settingsFile_, shown())) {
         platform::messageBox(QStringLiteral("基本信息不能保存：设置文件写不进去。\n") + settingsFile_,
                              platform::box::Stop, QStringLiteral("提示"), this);
         return;
     }
-    fill(CompanyInfo());
+    fill(app::CompanyInfo());
     emit saved();
     close();
 }
 
 void CompanyInfoWindow::deleteSection() {
     if (platform::messageBox(deleteQuestion(), platform::box::InformationOkCancel, QStringLiteral("提示"), this) == 0 &&
-        !removeCompanyInfo(settingsFile_)) {
+        !app::removeCompanyInfo(settingsFile_)) {
         platform::messageBox(QStringLiteral("基本信息不能删除：设置文件写不进去。\n") + settingsFile_,
                              platform::box::Stop, QStringLiteral("提示"), this);
         return;
     }
-    fill(CompanyInfo());
+    fill(app::CompanyInfo());
 }
 
 }  // namespace reports

@@ -7,7 +7,7 @@
 // After a save the window announces `saved`, so the main window reads its
 // copy of the company header again and later prints carry the new values.
 
-#include "reports/company_info.h"
+#include "app/company_info.h"
 
 #include <QWidget>
 
@@ -35,9 +35,9 @@ public:
 
     void save();          // &S.保存设置
     void deleteSection(); // &D.删除
-    // The box of item i (CompanyInfo::Item).
+    // The box of item i (app::CompanyInfo::Item).
     QLineEdit* box(int item) const;
-    CompanyInfo shown() const;
+    app::CompanyInfo shown() const;
 
     static QString deleteQuestion() { return QStringLiteral("你确认要删除基本信息吗"); }
 
@@ -45,7 +45,7 @@ signals:
     void saved();
 
 private:
-    void fill(const CompanyInfo& info);
+    void fill(const app::CompanyInfo& info);
 
     QString settingsFile_;
     std::unique_ptr<Ui::CompanyInfoWindow> ui_;

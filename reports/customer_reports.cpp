@@ -18,7 +18,7 @@ constexpr int kLabelBandLastColumn = 8;
 // The title of the main variants: the company name read now, or the
 // placeholder.
 QString nowTitle(const ReportCompany& company, ListVariant variant) {
-    const QString& name = company.now[CompanyInfo::Name];
+    const QString& name = company.now[app::CompanyInfo::Name];
     return name.isEmpty() ? placeholderTitle(variant) : name + kReportSuffix;
 }
 
@@ -31,7 +31,7 @@ int listField(int column, ListVariant variant) {
 }  // namespace
 
 ReportCompany reportCompany(const app::Program& program) {
-    return ReportCompany{readCompanyInfo(program.settingsFile()), program.companyHeader};
+    return ReportCompany{app::readCompanyInfo(program.settingsFile()), program.companyHeader};
 }
 
 QString placeholderTitle(ListVariant variant) {
@@ -44,7 +44,7 @@ QString placeholderTitle(ListVariant variant) {
 void fillCustomerList(Sheet& sheet, const store::Table& customers, ListVariant variant,
                       const ReportCompany& company) {
     const bool main = variant == ListVariant::Main;
-    const CompanyInfo& now = company.now;
+    const app::CompanyInfo& now = company.now;
     const app::CompanyHeader& header = company.header;
     // The query variant takes its title from the program's copy once the
     // settings file names a company.
@@ -52,11 +52,11 @@ void fillCustomerList(Sheet& sheet, const store::Table& customers, ListVariant v
         sheet.SetCellText(1, 1, nowTitle(company, variant));
     else
         sheet.SetCellText(
-            1, 1, now[CompanyInfo::Name].isEmpty() ? placeholderTitle(variant) : header.name + kReportSuffix);
+            1, 1, now[app::CompanyInfo::Name].isEmpty() ? placeholderTitle(variant) : header.name + kReportSuffix);
     sheet.SetCellText(2, 1, QStringLiteral("公司地址：") + header.address);
     sheet.SetCellText(2, 5, QStringLiteral("公司电话：") + header.phone1);
-    sheet.SetCellText(2, 9, QStringLiteral("联系人:") + (main ? now[CompanyInfo::Contact] : header.contact));
-    sheet.SetCellText(2, 12, QStringLiteral("联系电话：") + now[CompanyInfo::ContactPhone]);
+    sheet.SetCellText(2, 9, QStringLiteral("联系人:") + (main ? now[app::CompanyInfo::Contact] : header.contact));
+    sheet.SetCellText(2, 12, QStringLiteral("联系电话：") + now[app::CompanyInfo::ContactPhone]);
 
     const RecordPages pages(customers);
     for (int c = 1; c <= kListColumns; ++c)
@@ -78,10 +78,10 @@ int labelFirstRow(int k) { return kLabelHeaderRows + 1 + kLabelBlockRows * (k - 
 
 void fillCustomerLabels(Sheet& sheet, const store::Table& customers, ListVariant variant,
                         const ReportCompany& company) {
-    const CompanyInfo& now = company.now;
+    const app::CompanyInfo& now = company.now;
     sheet.SetCellText(1, 1, nowTitle(company, ListVariant::Main));
-    sheet.SetCellText(2, 1, QStringLiteral("公司名称:") + now[CompanyInfo::Name]);
-    sheet.SetCellText(2, 5, QStringLiteral("公司地址:") + now[CompanyInfo::Address]);
+    sheet.SetCellText(2, 1, QStringLiteral("公司名称:") + now[app::CompanyInfo::Name]);
+    sheet.SetCellText(2, 5, QStringLiteral("公司地址:") + now[app::CompanyInfo::Address]);
     sheet.SetFixedRows(kLabelHeaderRows);
 
     // Each row of a label: caption and field on the left, caption and field
@@ -153,7 +153,7 @@ CustomerValues CustomerValues::fromRecord(const store::Values& v) {
 }
 
 void fillCustomerSheet(Sheet& sheet, const CustomerValues& v, const ReportCompany& company) {
-    sheet.SetCellText(1, 1, company.now[CompanyInfo::Name] + kReportSuffix);
+    sheet.SetCellText(1, 1, company.now[app::CompanyInfo::Name] + kReportSuffix);
     sheet.SetCellText(2, 1, QStringLiteral("客户名称"));
     sheet.SetCellText(2, 2, v.name);
     // The value cells: left aligned, wrapped, underlined.

@@ -15,7 +15,7 @@
 // into a sheet of your own and hand it on only when the fill came through.
 
 #include "app/program.h"
-#include "reports/company_info.h"
+#include "app/company_info.h"
 #include "reports/sheet.h"
 #include "store/record_store.h"
 
@@ -31,7 +31,7 @@ inline constexpr const char* kCustomerSheetTemplate = "ddzldy.grd";
 
 // The company values of one report.
 struct ReportCompany {
-    CompanyInfo now;            // section "jbxx" of the settings file, read now
+    app::CompanyInfo now;            // section "jbxx" of the settings file, read now
     app::CompanyHeader header;  // the program's copy
 };
 ReportCompany reportCompany(const app::Program& program);

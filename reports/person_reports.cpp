@@ -48,8 +48,8 @@ void fillPersonSheet(Sheet& sheet, const PersonValues& v) {
     for (const Cell& c : cells) sheet.SetCellText(c.row, c.column, c.text);
 }
 
-void fillPersonList(Sheet& sheet, const store::Table& persons, const CompanyInfo& now) {
-    const QString& name = now[CompanyInfo::Name];
+void fillPersonList(Sheet& sheet, const store::Table& persons, const app::CompanyInfo& now) {
+    const QString& name = now[app::CompanyInfo::Name];
     sheet.SetCellText(1, 1, name.isEmpty() ? QStringLiteral("？？？？...") : name);
     sheet.SetCellText(2, 1, QStringLiteral("个人信息一览"));
     const RecordPages pages(persons);

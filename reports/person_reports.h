@@ -4,7 +4,7 @@
 // page shows, and the person list sheet (grxxyl.grd) over the person table,
 // read a page of records at a time like the customer lists.
 
-#include "reports/company_info.h"
+#include "app/company_info.h"
 #include "reports/sheet.h"
 #include "store/record_store.h"
 
@@ -33,6 +33,6 @@ void fillPersonSheet(Sheet& sheet, const PersonValues& values);
 // the field names in row 3, then one lined row per record of `persons` (the
 // birthday as date-time text) and one empty row at the end. `now` is the
 // settings file's section "jbxx" as it is when the report is built.
-void fillPersonList(Sheet& sheet, const store::Table& persons, const CompanyInfo& now);
+void fillPersonList(Sheet& sheet, const store::Table& persons, const app::CompanyInfo& now);
 
 }  // namespace reports

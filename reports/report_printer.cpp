@@ -116,7 +116,7 @@ bool ReportPrinter::printPerson(const PersonValues& values) {
 
 bool ReportPrinter::previewPersonList() {
     const store::Table persons = program_.table(store::kPersonFile);
-    const CompanyInfo now = readCompanyInfo(program_.settingsFile());
+    const app::CompanyInfo now = app::readCompanyInfo(program_.settingsFile());
     if (!build(*personListGrid_, kPersonListTemplate, templateFailureText(), Prepare::Yes,
                PrintSettings::listSheet(), [&](Sheet& s) { fillPersonList(s, persons, now); }))
         return false;

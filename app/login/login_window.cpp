@@ -4,7 +4,7 @@
 #include "app/login/greeting.h"
 #include "app/login/operators.h"
 #include "app/login/registry_values.h"
-#include "platform/core/ini_file.h"
+#include "app/company_info.h"
 #include "platform/ui/message_box.h"
 #include "store/tables.h"
 #include "ui_login_window.h"
@@ -46,7 +46,7 @@ QString LoginWindow::noticeText() { return QStringLiteral("请输入用户名和
 QString LoginWindow::companyText() const {
     const QString file = program_.settingsFile();
     if (QFileInfo::exists(file)) {
-        const QString name = platform::IniFile(file).read(QStringLiteral("jbxx"), QStringLiteral("gsmc"));
+        const QString name = app::readCompanyInfo(file)[app::CompanyInfo::Name];
         if (!name.isEmpty()) return name;
     }
     return QStringLiteral("？？？？...");

@@ -373,7 +373,14 @@ ImportSummary runImport(const ImportPlan& plan, const ImportOptions& options, st
     }
     std::vector<store::RecordChange> changes;
     changes.reserve(changed.size());
-    for (auto& [record, v] : changed) changes.push_back({record, std::move(v)});
+    for (auto& [record, v] : changed) {
+        const store::RecordKey key = customers.keyOf(record);
+        const store::Values before = customers.readKey(key).value_or(store::Values(c::kFieldCount));
+        summary.updatedCustomers.push_back(
+            {key, before[std::size_t(c::Name - 1)].toString(), before[std::size_t(c::Region - 1)].toString()});
+        changes.push_back({record, std::move(v)});
+    }
+    const std::size_t appendedCount = appended.size();
     const bool written = store::RecordStore::applyBatches(
         {store::FileBatch{regions, {}, std::move(newRegions)},
          store::FileBatch{customers, std::move(changes), std::move(appended)}},
@@ -384,6 +391,9 @@ ImportSummary runImport(const ImportPlan& plan, const ImportOptions& options, st
         return cancelled;
     }
     summary.regionsCreated = created;
+    const int count = customers.count();
+    summary.addedKeys.reserve(appendedCount);
+    for (int n = count - int(appendedCount) + 1; n <= count; ++n) summary.addedKeys.push_back(customers.keyOf(n));
     return summary;
 }
 

@@ -108,6 +108,14 @@ struct ImportSummary {
     int skipped = 0;
     std::vector<RejectedRow> rejected;
     QStringList regionsCreated;
+    // The customers written, for the windows that show them: the keys of the
+    // added ones, and each updated one with the name and region it had.
+    std::vector<store::RecordKey> addedKeys;
+    struct Updated {
+        store::RecordKey key = 0;
+        QString name, region;  // before the update
+    };
+    std::vector<Updated> updatedCustomers;
     // One line for the user: "新增 3 个，更新 1 个，跳过 2 个，拒绝 1 行".
     QString text() const;
 };

@@ -2,6 +2,7 @@
 
 #include "app/guarded.h"
 #include "app/long_work.h"
+#include "customers/customer_model.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
 #include "store/tables.h"
@@ -326,6 +327,11 @@ void ImportWindow::startImport() {
     if (!s.rejected.empty()) text += QStringLiteral("没有导入的行可以保存下来，改好后再导入。");
     ui_->summaryLabel->setText(text);
     const bool wrote = s.added + s.updated > 0 || !s.regionsCreated.isEmpty();
+    // The windows that show customers follow what came in.
+    CustomerModel& model = CustomerModel::of(program_);
+    model.announceAdded(s.addedKeys);
+    for (const ImportSummary::Updated& u : s.updatedCustomers) model.announceChanged(u.key, u.name, u.region);
+    const QStringList createdRegions = s.regionsCreated;
     summary_ = std::move(s);
     // The tables have changed: what the plan said no longer holds.
     ImportPlan done = std::move(*plan_);
@@ -333,7 +339,7 @@ void ImportWindow::startImport() {
     ui_->duplicateTable->setRowCount(0);
     ui_->sheetInfo->setText(QStringLiteral("已经导入；要再导入，请重新选择文件。"));
     lastPlan_ = std::move(done);
-    if (wrote) emit customersImported();
+    if (wrote) emit customersImported(createdRegions);
 }
 
 void ImportWindow::saveRejectedRows() {

@@ -52,7 +52,8 @@ public:
     static constexpr int kPreviewRows = 20;
 
 signals:
-    void customersImported();
+    // Something was written; regionsCreated: the first-level regions made.
+    void customersImported(const QStringList& regionsCreated);
 
 protected:
     // While an import runs, closing the window cancels it instead.

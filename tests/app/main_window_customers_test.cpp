@@ -202,8 +202,10 @@ TEST_F(MainWindowCustomersTest, ToolBarStepsCustomersForAdvancedOperatorsOnly) {
     {
         auto w = open(1);
         w->pageTabs()->setCurrentIndex(1);
-        action(*w, "nextRecordAction")->trigger();
+        action(*w, "nextRecordAction")->trigger();  // from no customer: nowhere
         EXPECT_EQ(w->pageTabs()->currentIndex(), 0);
+        EXPECT_TRUE(w->customerForm().nameBox()->text().isEmpty());
+        action(*w, "previousRecordAction")->trigger();  // from no customer: the last one
         EXPECT_EQ(w->customerForm().nameBox()->text(), QStringLiteral("乙公司"));
         action(*w, "nextRecordAction")->trigger();  // the last customer stays
         EXPECT_EQ(w->customerForm().nameBox()->text(), QStringLiteral("乙公司"));

@@ -98,6 +98,11 @@ TEST_F(MainWindowImportTest, OneWindowAndTheTreeAndBrowsePageShowTheImport) {
     EXPECT_EQ(browse->grid()->model()->rowCount(), 1);
     EXPECT_EQ(roots(*w), QStringList{u("华北")});
 
+    // The tree stays as the operator opened it; the import joins it.
+    QTreeWidgetItem* north = w->regionTree()->topLevelItem(0);
+    north->setExpanded(true);
+    ASSERT_EQ(north->childCount(), 1);
+
     dialogs.choose(sheet(u("客户名称,地区\r\n成都乙公司,西南\r\n天津丙公司,华北\r\n")));
     QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("chooseButton")), Qt::LeftButton);
     QTest::mouseClick(window->findChild<QAbstractButton*>(QStringLiteral("createRegionsBox")),
@@ -107,6 +112,14 @@ TEST_F(MainWindowImportTest, OneWindowAndTheTreeAndBrowsePageShowTheImport) {
 
     EXPECT_EQ(roots(*w), (QStringList{u("华北"), u("西南")}));
     EXPECT_EQ(browse->grid()->model()->rowCount(), 3);
+    EXPECT_EQ(w->regionTree()->topLevelItem(0), north);
+    EXPECT_TRUE(north->isExpanded());
+    ASSERT_EQ(north->childCount(), 2);
+    EXPECT_EQ(north->child(1)->text(0), u("天津丙公司"));
+    QTreeWidgetItem* southWest = w->regionTree()->topLevelItem(1);
+    southWest->setExpanded(true);
+    ASSERT_EQ(southWest->childCount(), 1);
+    EXPECT_EQ(southWest->child(0)->text(0), u("成都乙公司"));
 
     // The operator changes to an ordinary one: the item goes off.
     program->operatorLevel = 0;

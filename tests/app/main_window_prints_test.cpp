@@ -11,7 +11,7 @@
 #include "platform/core/ini_file.h"
 #include "platform/ui/print_dialog.h"
 #include "reports/browse_page.h"
-#include "reports/company_info.h"
+#include "app/company_info.h"
 #include "reports/print_settings.h"
 #include "reports/query_window.h"
 #include "reports/report_grid.h"
@@ -59,11 +59,11 @@ protected:
         for (const char* name : kTemplates)
             QFile::copy(QStringLiteral(DORVANE_SOURCE_DIR "/data/") + QLatin1String(name),
                         run.data(QLatin1String(name)));
-        reports::CompanyInfo info;
+        app::CompanyInfo info;
         info.values = {QStringLiteral("东方贸易公司"), QStringLiteral("杭州市文三路1号"),
                        QStringLiteral("0571-1111"),    QStringLiteral("0571-2222"),
                        QStringLiteral("王五"),         QStringLiteral("13900000000")};
-        reports::writeCompanyInfo(program->settingsFile(), info);
+        app::writeCompanyInfo(program->settingsFile(), info);
         std::vector<store::Values> batch;
         for (int i = 1; i <= 3; ++i) {
             store::Values v(f::kFieldCount, QString());
@@ -196,11 +196,11 @@ TEST_F(MainWindowPrintsTest, CancelledPrintDialogPrintsNothing) {
 TEST_F(MainWindowPrintsTest, CompanyValuesReadNowFollowTheSettingsFile) {
     auto w = open();
     action(w.get(), "plainPreviewAction")->trigger();
-    reports::CompanyInfo info = reports::readCompanyInfo(program->settingsFile());
-    info[reports::CompanyInfo::Name] = QStringLiteral("新名称");
-    info[reports::CompanyInfo::Contact] = QStringLiteral("新联系人");
-    info[reports::CompanyInfo::Address] = QStringLiteral("新地址");
-    reports::writeCompanyInfo(program->settingsFile(), info);
+    app::CompanyInfo info = app::readCompanyInfo(program->settingsFile());
+    info[app::CompanyInfo::Name] = QStringLiteral("新名称");
+    info[app::CompanyInfo::Contact] = QStringLiteral("新联系人");
+    info[app::CompanyInfo::Address] = QStringLiteral("新地址");
+    app::writeCompanyInfo(program->settingsFile(), info);
     action(w.get(), "plainPreviewAction")->trigger();
     const reports::ReportGrid& grid = w->reportPrinter().listGrid();
     EXPECT_EQ(text(grid, 1, 1), QStringLiteral("新名称客户资料"));

@@ -150,8 +150,8 @@ TEST_F(MainWindowReportsTest, StartUpPromptOpensTheCompanyWindowModalOnOk) {
         EXPECT_EQ(windows[0]->windowModality(), Qt::ApplicationModal);
         EXPECT_TRUE(program->companyHeader.name.isEmpty());
         // Saving reads the company header again.
-        windows[0]->box(reports::CompanyInfo::Name)->setText(QStringLiteral("西湖贸易公司"));
-        windows[0]->box(reports::CompanyInfo::Contact)->setText(QStringLiteral("王五"));
+        windows[0]->box(app::CompanyInfo::Name)->setText(QStringLiteral("西湖贸易公司"));
+        windows[0]->box(app::CompanyInfo::Contact)->setText(QStringLiteral("王五"));
         windows[0]->save();
         EXPECT_EQ(program->companyHeader.name, QStringLiteral("西湖贸易公司"));
         EXPECT_EQ(program->companyHeader.contact, QStringLiteral("王五"));
@@ -168,7 +168,7 @@ TEST_F(MainWindowReportsTest, CompanyWindowFromTheToolBarAndTheMenuIsModeless) {
         const auto windows = companyWindows(*w);
         ASSERT_EQ(windows.size(), 1u) << name;
         EXPECT_EQ(windows[0]->windowModality(), Qt::NonModal);
-        EXPECT_EQ(windows[0]->box(reports::CompanyInfo::Name)->text(), QStringLiteral("东方贸易公司"));
+        EXPECT_EQ(windows[0]->box(app::CompanyInfo::Name)->text(), QStringLiteral("东方贸易公司"));
         windows[0]->close();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

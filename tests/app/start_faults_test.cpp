@@ -354,7 +354,7 @@ TEST_P(OddSettingsFile, ReadsWithoutACrashShowsOneReadingAndWritesOnlyWhatItShow
         window.show();
         for (int i = 0; i < 6; ++i) {
             values << window.box(i)->text();
-            EXPECT_EQ(values.last(), read(reports::CompanyInfo::kKeys[std::size_t(i)]));
+            EXPECT_EQ(values.last(), read(app::CompanyInfo::kKeys[std::size_t(i)]));
         }
         window.save();
         EXPECT_TRUE(boxes.take().empty());
@@ -363,13 +363,13 @@ TEST_P(OddSettingsFile, ReadsWithoutACrashShowsOneReadingAndWritesOnlyWhatItShow
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray after = file.readAll();
     // What the program shows now is what it showed before.
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(read(reports::CompanyInfo::kKeys[std::size_t(i)]), values[i]) << i;
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(read(app::CompanyInfo::kKeys[std::size_t(i)]), values[i]) << i;
     // Written in the program's encoding: read and written again, the same bytes.
     EXPECT_EQ(platform::toGbk(platform::fromGbk(after)), after);
     // Each line the program wrote is a key of the section and its value.
     const QString text = platform::fromGbk(after);
     for (int i = 0; i < 6; ++i)
-        EXPECT_TRUE(text.contains(QLatin1String(reports::CompanyInfo::kKeys[std::size_t(i)]) + QLatin1Char('=') +
+        EXPECT_TRUE(text.contains(QLatin1String(app::CompanyInfo::kKeys[std::size_t(i)]) + QLatin1Char('=') +
                                   values[i] + QStringLiteral("\r\n")))
             << i;
 }

@@ -5,7 +5,7 @@
 #include "reports/customer_reports.h"
 
 #include "platform/core/ini_file.h"
-#include "reports/company_info.h"
+#include "app/company_info.h"
 #include "reports/print_settings.h"
 #include "store/tables.h"
 #include "tests/regions/region_data.h"
@@ -38,8 +38,8 @@ struct Reports : testsupport::RegionData {
         program.companyHeader = {QStringLiteral("旧公司"), QStringLiteral("旧地址"), QStringLiteral("旧电话"),
                                  QStringLiteral("旧联系人")};
     }
-    void writeCompany(const CompanyInfo& info) {
-        ASSERT_TRUE(writeCompanyInfo(program.settingsFile(), info));
+    void writeCompany(const app::CompanyInfo& info) {
+        ASSERT_TRUE(app::writeCompanyInfo(program.settingsFile(), info));
     }
     // n customers; field c of customer i holds "i-c", the name "客户i".
     void add(int n, store::Table table) {

@@ -2,7 +2,7 @@
 // values, and the person list over the person table.
 #include "reports/person_reports.h"
 
-#include "reports/company_info.h"
+#include "app/company_info.h"
 #include "store/tables.h"
 #include "tests/regions/region_data.h"
 
@@ -77,16 +77,16 @@ struct Persons : testsupport::RegionData {
     Sheet list() {
         Sheet s = templateSheet(kPersonListTemplate);
         s.PrepareSheet();
-        fillPersonList(s, persons(), readCompanyInfo(program.settingsFile()));
+        fillPersonList(s, persons(), app::readCompanyInfo(program.settingsFile()));
         return s;
     }
 };
 
 TEST(PersonListSheet, HeaderAndOneLinedRowPerPerson) {
     Persons d;
-    CompanyInfo info;
-    info[CompanyInfo::Name] = QStringLiteral("东方贸易公司");
-    ASSERT_TRUE(writeCompanyInfo(d.program.settingsFile(), info));
+    app::CompanyInfo info;
+    info[app::CompanyInfo::Name] = QStringLiteral("东方贸易公司");
+    ASSERT_TRUE(app::writeCompanyInfo(d.program.settingsFile(), info));
     d.add(QStringLiteral("张三"), QDateTime(QDate(1975, 3, 9), QTime(0, 0)));
     d.add(QStringLiteral("李四"), QDateTime(QDate(1980, 11, 2), QTime(8, 30, 5)));
     const Sheet s = d.list();

@@ -1,7 +1,7 @@
 // A record file as the grid reads it: a page at a time, the cursor left where
 // it was; as a printed list; the print-column copy; the company information.
 #include "platform/core/ini_file.h"
-#include "reports/company_info.h"
+#include "app/company_info.h"
 #include "reports/data_files.h"
 #include "reports/print_columns.h"
 #include "reports/record_pages.h"
@@ -272,19 +272,19 @@ TEST_F(PrintColumns, UnknownFieldNameIsRefused) {
 TEST(CompanyInformation, WrittenInKeyOrderAsGbkAndReadBack) {
     testsupport::TempRunDir run;
     const QString ini = run.data(QStringLiteral("khda.ini"));
-    EXPECT_EQ(readCompanyInfo(ini), CompanyInfo());
-    CompanyInfo info;
+    EXPECT_EQ(app::readCompanyInfo(ini), app::CompanyInfo());
+    app::CompanyInfo info;
     const char* values[] = {"东方贸易公司", "杭州市西湖区文三路1号", "0571-1", "0571-2", "王五", "13800000000"};
-    for (int i = 0; i < CompanyInfo::kItems; ++i) info.values[std::size_t(i)] = QString::fromUtf8(values[i]);
-    ASSERT_TRUE(writeCompanyInfo(ini, info));
-    EXPECT_EQ(readCompanyInfo(ini), info);
+    for (int i = 0; i < app::CompanyInfo::kItems; ++i) info.values[std::size_t(i)] = QString::fromUtf8(values[i]);
+    ASSERT_TRUE(app::writeCompanyInfo(ini, info));
+    EXPECT_EQ(app::readCompanyInfo(ini), info);
 
     QFile file(ini);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     EXPECT_TRUE(bytes.contains("gsmc=\xb6\xab\xb7\xbd"));  // 东方 in GBK
     int last = -1;
-    for (const char* key : CompanyInfo::kKeys) {
+    for (const char* key : app::CompanyInfo::kKeys) {
         const int at = int(bytes.indexOf(QByteArray(key) + '='));
         EXPECT_GT(at, last) << key;
         last = at;
@@ -295,11 +295,11 @@ TEST(CompanyInformation, RemovingTheSectionKeepsTheRestOfTheFile) {
     testsupport::TempRunDir run;
     const QString ini = run.data(QStringLiteral("khda.ini"));
     platform::IniFile(ini).write(QStringLiteral("other"), QStringLiteral("k"), QStringLiteral("v"));
-    CompanyInfo info;
-    info[CompanyInfo::Name] = QStringLiteral("甲");
-    ASSERT_TRUE(writeCompanyInfo(ini, info));
-    ASSERT_TRUE(removeCompanyInfo(ini));
-    EXPECT_EQ(readCompanyInfo(ini), CompanyInfo());
+    app::CompanyInfo info;
+    info[app::CompanyInfo::Name] = QStringLiteral("甲");
+    ASSERT_TRUE(app::writeCompanyInfo(ini, info));
+    ASSERT_TRUE(app::removeCompanyInfo(ini));
+    EXPECT_EQ(app::readCompanyInfo(ini), app::CompanyInfo());
     EXPECT_FALSE(platform::IniFile(ini).hasKey(QStringLiteral("jbxx"), QStringLiteral("gsmc")));
     EXPECT_EQ(platform::IniFile(ini).read(QStringLiteral("other"), QStringLiteral("k")), QStringLiteral("v"));
 }
@@ -307,7 +307,7 @@ TEST(CompanyInformation, RemovingTheSectionKeepsTheRestOfTheFile) {
 TEST(CompanyInformation, AFileThatCannotBeWrittenIsReported) {
     testsupport::TempRunDir run;
     const QString ini = run.data(QStringLiteral("missing-folder/khda.ini"));
-    EXPECT_FALSE(writeCompanyInfo(ini, CompanyInfo()));
+    EXPECT_FALSE(app::writeCompanyInfo(ini, app::CompanyInfo()));
 }
 
 }  // namespace
