@@ -6,6 +6,8 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 
+#include <optional>
+
 namespace reports {
 
 namespace {
@@ -62,33 +64,53 @@ SheetFont font(const QJsonValue& v) {
     return f;
 }
 
-CellFormat format(const QJsonValue& v, int fontCount, CellFormat base = {}) {
+// A format as a template gives it: what it sets, over whatever format a cell
+// has. Read once, applied to as many cells as it covers.
+struct FormatChange {
+    std::optional<int> font;
+    std::optional<Qt::Alignment> horizontal, vertical;
+    std::optional<bool> wrap;
+
+    CellFormat over(CellFormat f) const {
+        if (font) f.font = *font;
+        Qt::Alignment h = f.alignment & Qt::AlignHorizontal_Mask;
+        Qt::Alignment vAlign = f.alignment & Qt::AlignVertical_Mask;
+        if (horizontal) h = *horizontal;
+        if (vertical) vAlign = *vertical;
+        f.alignment = h | vAlign;
+        if (wrap) f.wrap = *wrap;
+        return f;
+    }
+};
+
+FormatChange formatChange(const QJsonValue& v, int fontCount) {
     if (!v.isObject()) refuse(QStringLiteral("a format is not an object"));
     const QJsonObject o = v.toObject();
-    CellFormat f = base;
+    FormatChange f;
     if (o.contains(QLatin1String("font"))) {
         f.font = integer(o.value(QLatin1String("font")), QStringLiteral("font"));
-        if (f.font < 0 || f.font >= fontCount) refuse(QStringLiteral("font %1 is not defined").arg(f.font));
+        if (*f.font < 0 || *f.font >= fontCount) refuse(QStringLiteral("font %1 is not defined").arg(*f.font));
     }
-    Qt::Alignment h = f.alignment & Qt::AlignHorizontal_Mask;
-    Qt::Alignment vAlign = f.alignment & Qt::AlignVertical_Mask;
     if (o.contains(QLatin1String("align"))) {
         const QString a = o.value(QLatin1String("align")).toString();
-        if (a == QLatin1String("left")) h = Qt::AlignLeft;
-        else if (a == QLatin1String("center")) h = Qt::AlignHCenter;
-        else if (a == QLatin1String("right")) h = Qt::AlignRight;
+        if (a == QLatin1String("left")) f.horizontal = Qt::AlignLeft;
+        else if (a == QLatin1String("center")) f.horizontal = Qt::AlignHCenter;
+        else if (a == QLatin1String("right")) f.horizontal = Qt::AlignRight;
         else refuse(QStringLiteral("bad align \"%1\"").arg(a));
     }
     if (o.contains(QLatin1String("valign"))) {
         const QString a = o.value(QLatin1String("valign")).toString();
-        if (a == QLatin1String("top")) vAlign = Qt::AlignTop;
-        else if (a == QLatin1String("middle")) vAlign = Qt::AlignVCenter;
-        else if (a == QLatin1String("bottom")) vAlign = Qt::AlignBottom;
+        if (a == QLatin1String("top")) f.vertical = Qt::AlignTop;
+        else if (a == QLatin1String("middle")) f.vertical = Qt::AlignVCenter;
+        else if (a == QLatin1String("bottom")) f.vertical = Qt::AlignBottom;
         else refuse(QStringLiteral("bad valign \"%1\"").arg(a));
     }
-    f.alignment = h | vAlign;
     if (o.contains(QLatin1String("wrap"))) f.wrap = o.value(QLatin1String("wrap")).toBool();
     return f;
+}
+
+CellFormat format(const QJsonValue& v, int fontCount, CellFormat base = {}) {
+    return formatChange(v, fontCount).over(base);
 }
 
 // [row, column] inside the sheet.
@@ -117,11 +139,14 @@ Sheet build(const QJsonObject& root) {
     const QJsonArray rows = array(root, "rows", true);
     if (columns.isEmpty() || columns.size() > kMaxTemplateColumns) refuse(QStringLiteral("bad number of columns"));
     if (rows.isEmpty() || rows.size() > kMaxTemplateRows) refuse(QStringLiteral("bad number of rows"));
+    if (rows.size() * columns.size() > kMaxTemplateCells) refuse(QStringLiteral("too many cells"));
 
     Sheet sheet;
     sheet.reset(int(rows.size()), int(columns.size()));
     if (root.contains(QLatin1String("baseFont"))) sheet.setBaseFont(font(root.value(QLatin1String("baseFont"))));
-    for (const QJsonValue& f : array(root, "fonts", false)) sheet.addFont(font(f));
+    const QJsonArray fonts = array(root, "fonts", false);
+    if (fonts.size() > kMaxTemplateFonts) refuse(QStringLiteral("too many fonts"));
+    for (const QJsonValue& f : fonts) sheet.addFont(font(f));
 
     const int rowHeight = root.contains(QLatin1String("rowHeight"))
                               ? size(root.value(QLatin1String("rowHeight")), QStringLiteral("rowHeight"))
@@ -157,18 +182,21 @@ Sheet build(const QJsonObject& root) {
     }
 
     // Ranges first, then single cells, so a cell can say what differs from
-    // its range.
+    // its range. What the ranges cover in all is bounded, however many cells
+    // each covers.
+    qint64 rangeCells = 0;
     for (const QJsonValue& v : array(root, "ranges", false)) {
         if (!v.isObject()) refuse(QStringLiteral("a range is not an object"));
         const QJsonObject o = v.toObject();
         const auto [r1, c1] = place(o.value(QLatin1String("first")), sheet, QStringLiteral("range start"));
         const auto [r2, c2] = place(o.value(QLatin1String("last")), sheet, QStringLiteral("range end"));
         if (r1 > r2 || c1 > c2) refuse(QStringLiteral("a range ends before it starts"));
+        rangeCells += qint64(r2 - r1 + 1) * (c2 - c1 + 1);
+        if (rangeCells > kMaxTemplateRangeCells) refuse(QStringLiteral("the ranges cover too many cells"));
         if (o.contains(QLatin1String("format"))) {
+            const FormatChange change = formatChange(o.value(QLatin1String("format")), sheet.fontCount());
             for (int r = r1; r <= r2; ++r)
-                for (int c = c1; c <= c2; ++c)
-                    sheet.setCellFormat(r, c, format(o.value(QLatin1String("format")), sheet.fontCount(),
-                                                     sheet.cell(r, c).format));
+                for (int c = c1; c <= c2; ++c) sheet.setCellFormat(r, c, change.over(sheet.cell(r, c).format));
         }
         if (o.contains(QLatin1String("lines"))) {
             const int mask = integer(o.value(QLatin1String("lines")), QStringLiteral("lines"));
@@ -201,7 +229,9 @@ Sheet build(const QJsonObject& root) {
         if (o.contains(QLatin1String("background")))
             sheet.SetRangeBackground(r, c, r, c, colour(o.value(QLatin1String("background"))));
     }
-    for (const QJsonValue& v : array(root, "merges", false)) {
+    const QJsonArray merges = array(root, "merges", false);
+    if (merges.size() > kMaxTemplateMerges) refuse(QStringLiteral("too many merges"));
+    for (const QJsonValue& v : merges) {
         if (!v.isObject()) refuse(QStringLiteral("a merge is not an object"));
         const QJsonObject o = v.toObject();
         const auto [r1, c1] = place(o.value(QLatin1String("first")), sheet, QStringLiteral("merge start"));

@@ -37,7 +37,9 @@
 // "bottom". Rows and columns count from 1. A template that is not valid JSON,
 // lacks a member it needs, names a cell outside its rows and columns, has a
 // width or height below 1 or above 2000, overlapping merges or an unknown
-// version is refused as a whole.
+// version is refused as a whole; so is one past the limits below (what a
+// template may cost to load and to draw: its cells, what its ranges cover in
+// all, its fonts and merges).
 
 #include "reports/sheet.h"
 
@@ -51,6 +53,10 @@ namespace reports {
 inline constexpr int kGridTemplateVersion = 1;
 inline constexpr int kMaxTemplateRows = 10000;
 inline constexpr int kMaxTemplateColumns = 256;
+inline constexpr int kMaxTemplateCells = 200000;         // rows x columns
+inline constexpr int kMaxTemplateRangeCells = 2000000;   // the cells of every range, added up
+inline constexpr int kMaxTemplateFonts = 256;
+inline constexpr int kMaxTemplateMerges = 1000;
 
 // The sheet a template describes; nothing, with the reason in *error, when
 // the template is refused.

@@ -22,6 +22,7 @@ void Sheet::reset(int rows, int columns) {
     widths_.assign(std::size_t(columns_), kDefaultColumnWidth);
     columnFormats_.assign(std::size_t(columns_), 0);
     formats_ = {CellFormat{}};
+    formatIndices_.clear();
     fonts_ = {SheetFont{}};
     pictures_.clear();
     merges_.clear();
@@ -52,13 +53,18 @@ void Sheet::setColumnFormat(int column, const CellFormat& format) {
 }
 
 std::uint16_t Sheet::formatIndex(const CellFormat& format) {
-    for (std::size_t i = 0; i < formats_.size(); ++i)
-        if (formats_[i] == format) return std::uint16_t(i);
+    // Looked up, not searched: a template may give many cells a format.
+    const std::uint64_t key = (std::uint64_t(std::uint32_t(format.font)) << 32) |
+                              (std::uint64_t(format.alignment.toInt()) << 1) | (format.wrap ? 1 : 0);
+    if (format == CellFormat{}) return 0;
+    if (const auto it = formatIndices_.find(key); it != formatIndices_.end()) return it->second;
     // Formats are few (a template has a handful); past the limit the base
     // format is used rather than a wrong one.
     if (formats_.size() >= std::numeric_limits<std::uint16_t>::max()) return 0;
     formats_.push_back(format);
-    return std::uint16_t(formats_.size() - 1);
+    const auto index = std::uint16_t(formats_.size() - 1);
+    formatIndices_.emplace(key, index);
+    return index;
 }
 
 bool Sheet::setCellFormat(int row, int column, const CellFormat& format) {

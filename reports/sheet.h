@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace reports {
@@ -124,6 +125,7 @@ private:
     std::vector<std::uint16_t> columnFormats_;  // the format of appended rows, by column
     int appendedRowHeight_ = kDefaultRowHeight;
     std::vector<CellFormat> formats_{CellFormat{}};
+    std::unordered_map<std::uint64_t, std::uint16_t> formatIndices_;  // formats_ by their key
     std::vector<SheetFont> fonts_{SheetFont{}};
     std::vector<QByteArray> pictures_;
     std::vector<CellRange> merges_;

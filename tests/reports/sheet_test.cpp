@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <ostream>
+#include <utility>
 
 using namespace reports;
 
@@ -314,6 +315,45 @@ TEST(GridTemplate, GivesSizesFontsLinesColoursAndMerges) {
     EXPECT_EQ(s->cell(3, 2).format.alignment, Qt::AlignRight | Qt::AlignVCenter);
 }
 
+// A template of rows x columns (each 9 wide) with the members `more` adds.
+QByteArray gridJson(int rows, int columns, const QByteArray& more = {}) {
+    QByteArray json = R"({"dorvaneGrid": 1, "columns": [)";
+    for (int c = 0; c < columns; ++c) json += c ? R"(, {"width": 9})" : R"({"width": 9})";
+    json += R"(], "rows": [)";
+    for (int r = 0; r < rows; ++r) json += r ? ", {}" : "{}";
+    return json + "]" + more + "}";
+}
+
+// A second font and count formatted ranges over the whole sheet; the
+// alignment goes round left, right, center, the font between 0 and 1.
+QByteArray wholeSheetRanges(int count, int rows, int columns) {
+    static const char* const aligns[] = {"left", "right", "center"};
+    QByteArray json = R"(, "fonts": [{"size": 12}], "ranges": [)";
+    for (int i = 0; i < count; ++i) {
+        if (i) json += ", ";
+        json += QStringLiteral(R"({"first": [1, 1], "last": [%1, %2], "format": {"align": "%3", "font": %4}})")
+                    .arg(rows)
+                    .arg(columns)
+                    .arg(QLatin1String(aligns[i % 3]))
+                    .arg(i % 2)
+                    .toLatin1();
+    }
+    return json + "]";
+}
+
+QByteArray listOf(const char* member, int count, const QByteArray& (*item)(int, QByteArray&)) {
+    QByteArray json = QByteArray(", \"") + member + "\": [";
+    QByteArray scratch;
+    for (int i = 0; i < count; ++i) json += (i ? ", " : "") + item(i, scratch);
+    return json + "]";
+}
+
+const QByteArray& fontItem(int, QByteArray& out) { return out = R"({"size": 10})"; }
+const QByteArray& mergeItem(int i, QByteArray& out) {
+    return out = QStringLiteral(R"({"first": [%1, %2], "last": [%1, %2]})").arg(i / 200 + 1).arg(i % 200 + 1).toLatin1();
+}
+
+
 struct BadTemplate {
     const char* why;
     QByteArray json;
@@ -385,7 +425,46 @@ INSTANTIATE_TEST_SUITE_P(
         BadTemplate{"bad alignment",
                     R"({"dorvaneGrid": 1, "columns": [{"width": 9, "format": {"align": "middle"}}], "rows": [{}]})"},
         BadTemplate{"bad print position",
-                    R"({"dorvaneGrid": 1, "columns": [{"width": 9}], "rows": [{}], "print": {"20": 1}})"}));
+                    R"({"dorvaneGrid": 1, "columns": [{"width": 9}], "rows": [{}], "print": {"20": 1}})"},
+        // What a template may cost.
+        BadTemplate{"more cells than a template may have", gridJson(1000, 256)},
+        BadTemplate{"ranges covering more cells than they may in all",
+                    gridJson(400, 250, wholeSheetRanges(kMaxTemplateRangeCells / (400 * 250) + 1, 400, 250))},
+        BadTemplate{"more fonts than a template may have",
+                    gridJson(1, 1, listOf("fonts", kMaxTemplateFonts + 1, fontItem))},
+        BadTemplate{"more merges than a template may have",
+                    gridJson(kMaxTemplateMerges / 200 + 1, 200, listOf("merges", kMaxTemplateMerges + 1, mergeItem))}));
+
+// Ranges covering as many cells as they may in all load, each format over
+// the one before it.
+TEST(GridTemplate, ManyFormattedRangesUpToTheLimitLoad) {
+    const int rows = 400, columns = 250;
+    const int ranges = kMaxTemplateRangeCells / (rows * columns);
+    ASSERT_EQ(ranges * rows * columns, kMaxTemplateRangeCells);
+    QString error;
+    const auto s = readGridTemplate(gridJson(rows, columns, wholeSheetRanges(ranges, rows, columns)), &error);
+    ASSERT_TRUE(s) << error.toStdString();
+    // The last range (index ranges - 1) is the one seen.
+    const Qt::Alignment last[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter};
+    for (const auto [r, c] : {std::pair{1, 1}, std::pair{rows, columns}, std::pair{200, 17}}) {
+        EXPECT_EQ(s->cell(r, c).format.alignment, last[(ranges - 1) % 3] | Qt::AlignVCenter);
+        EXPECT_EQ(s->cell(r, c).format.font, (ranges - 1) % 2);
+    }
+}
+
+// A format given to part of a range changes only what it names there.
+TEST(GridTemplate, RangeFormatsChangeOnlyWhatTheyName) {
+    const QByteArray more = R"(, "fonts": [{"size": 12}], "ranges": [
+        {"first": [1, 1], "last": [2, 2], "format": {"align": "right", "wrap": true}},
+        {"first": [2, 2], "last": [2, 2], "format": {"valign": "bottom"}},
+        {"first": [1, 2], "last": [2, 2], "format": {"font": 1}}])";
+    const auto s = readGridTemplate(gridJson(2, 2, more));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->cell(1, 1).format, (CellFormat{0, Qt::AlignRight | Qt::AlignVCenter, true}));
+    EXPECT_EQ(s->cell(1, 2).format, (CellFormat{1, Qt::AlignRight | Qt::AlignVCenter, true}));
+    EXPECT_EQ(s->cell(2, 2).format, (CellFormat{1, Qt::AlignRight | Qt::AlignBottom, true}));
+    EXPECT_EQ(s->cell(2, 1).format, (CellFormat{0, Qt::AlignRight | Qt::AlignVCenter, true}));
+}
 
 TEST(GridTemplate, MissingFileIsRefusedWithoutTouchingTheSheet) {
     Sheet sheet;
