@@ -11,6 +11,7 @@
 #include "platform/core/ini_file.h"
 #include "platform/ui/print_dialog.h"
 #include "reports/browse_page.h"
+#include "reports/grid_template.h"
 #include "app/company_info.h"
 #include "reports/print_settings.h"
 #include "reports/query_window.h"
@@ -260,6 +261,29 @@ TEST_F(MainWindowPrintsTest, MissingTemplateIsToldOnceAndNothingPrints) {
         ASSERT_TRUE(
             QFile::rename(run.data(QStringLiteral("moved.grd")), run.data(QLatin1String(c.templateName))));
     }
+}
+
+// A template past what a template may cost (here ranges covering more cells
+// than they may in all) is a template that cannot be loaded, told as such at
+// once.
+TEST_F(MainWindowPrintsTest, ATemplatePastItsLimitsIsToldAsATemplateThatFailed) {
+    QByteArray json = R"({"dorvaneGrid": 1, "columns": [)";
+    for (int c = 0; c < 250; ++c) json += c ? R"(, {"width": 9})" : R"({"width": 9})";
+    json += R"(], "rows": [)";
+    for (int r = 0; r < 400; ++r) json += r ? ", {}" : "{}";
+    json += R"(], "ranges": [)";
+    for (int i = 0; i <= reports::kMaxTemplateRangeCells / (400 * 250); ++i)
+        json += QByteArray(i ? ", " : "") + R"({"first": [1, 1], "last": [400, 250], "format": {"align": "right"}})";
+    json += "]}";
+    QFile f(run.data(QStringLiteral("dadyk.grd")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(json), json.size());
+    f.close();
+    auto w = open();
+    action(w.get(), "plainPreviewAction")->trigger();
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("打开Dorvane模板失败!"));
+    EXPECT_FALSE(w->reportPrinter().listGridFilled());
 }
 
 TEST_F(MainWindowPrintsTest, ATemplateThatFailsLaterLeavesTheLastPreviewForTheDirectPrint) {
