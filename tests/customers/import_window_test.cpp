@@ -159,6 +159,25 @@ TEST_F(ImportWindowTest, UnreadableFileIsTold) {
     EXPECT_FALSE(child<QPushButton>(&w, "importButton")->isEnabled());
 }
 
+// A header a million columns wide once made a million boxes: the file is
+// refused with the limit it passes, and the file shown before stays.
+TEST_F(ImportWindowTest, AFileWiderThanTheImportReadsIsToldAndTheWindowStays) {
+    ImportWindow w(d.program);
+    choose(w, sheet(u("客户名称,地区\r\n甲,华北\r\n")));
+    ASSERT_TRUE(boxes.boxes().empty());
+    auto* preview = child<QTableWidget>(&w, "previewTable");
+    ASSERT_EQ(preview->columnCount(), 2);
+    choose(w, sheet(u("客户名称,地区") + QString(1000000, u',') + u("备注\r\n乙,华北\r\n"),
+                    QStringLiteral("wide.csv")));
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].flags, platform::box::Stop);
+    EXPECT_TRUE(boxes.boxes()[0].text.contains(u("第1行第1000002列有内容，导入最多读 256 列的表格。")))
+        << boxes.boxes()[0].text.toStdString();
+    EXPECT_EQ(preview->columnCount(), 2);
+    EXPECT_EQ(child<QLineEdit>(&w, "fileEdit")->text(), d.run.runDir() + u("/客户.csv"));
+    EXPECT_TRUE(child<QPushButton>(&w, "importButton")->isEnabled());
+}
+
 TEST_F(ImportWindowTest, ColumnBoxesChangeTheMapping) {
     ImportWindow w(d.program);
     choose(w, sheet(u("名字,地区\r\n甲,华北\r\n")));
