@@ -1,13 +1,13 @@
 #include "app/main_window.h"
 
-#include "app/guarded.h"
+#include "program/guarded.h"
 #include "app/login/operator_window.h"
 #include "app/login/user_admin_window.h"
 #include "calendar/calendar_window.h"
 #include "customers/customer_form_page.h"
 #include "regions/region_entry_window.h"
 #include "regions/region_tree.h"
-#include "app/company_info.h"
+#include "program/company_info.h"
 #include "platform/ui/message_box.h"
 #include "store/tables.h"
 #include "ui_main_window.h"
@@ -55,7 +55,7 @@ MainWindow::MainWindow(Program& program, QWidget* parent)
     // still comes up, and what needs that table refuses later.
     for (const TableUse* use : {&regionTable_, &customerTable_, &userTable_})
         runGuarded(program_, this, [use] { use->table(); });
-    customerForm_->startUp(program_.operatorLevel);
+    customerForm_->startUp(program_.operatorLevel());
     setWindowTitle(program_.programTitle);
     writeStatus(3, QStringLiteral("启动完毕可以进行操作了"));
     readCompanyHeader();
@@ -181,7 +181,7 @@ QString MainWindow::statusText(int part) const {
 }
 
 void MainWindow::applyOperatorLevel() {
-    const int level = program_.operatorLevel;
+    const OperatorLevel level = program_.operatorLevel();
     customerForm_->applyOperatorLevel(level);
     if (userAdmin_) userAdmin_->applyOperatorLevel(level);
     emit operatorLevelChanged(level);
@@ -279,7 +279,7 @@ void MainWindow::addCustomer() {
 
 void MainWindow::stepCustomer(bool forward) {
     pageTabs()->setCurrentIndex(0);
-    if (program_.operatorLevel == 0) return;
+    if (!program_.isAdvancedOperator()) return;
     if (forward) customerForm_->showNext();
     else customerForm_->showPrevious();
 }

@@ -4,7 +4,7 @@
 // customer and operator tables open while it lives; closing it ends the
 // program.
 
-#include "app/program.h"
+#include "program/program.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -94,7 +94,7 @@ public:
     static QString statusNoticeText();
 
 signals:
-    void operatorLevelChanged(int level);
+    void operatorLevelChanged(app::OperatorLevel level);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

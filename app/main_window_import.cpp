@@ -1,7 +1,7 @@
 // The main window's part in importing customers: the menu item "&I.导入客户"
 // (advanced operators only) opens the import window, and after an import the
 // regions it made join the region tree as roots.
-#include "app/guarded.h"
+#include "program/guarded.h"
 #include "app/main_window.h"
 #include "customers/import/import_window.h"
 #include "regions/region_tree.h"
@@ -15,9 +15,9 @@ namespace app {
 void MainWindow::connectImportActions() {
     QAction* action = ui_->importCustomersAction;
     connect(this, &MainWindow::operatorLevelChanged, action,
-            [action](int level) { action->setEnabled(level == 1); });
+            [action](OperatorLevel level) { action->setEnabled(level == OperatorLevel::Advanced); });
     connect(action, &QAction::triggered, this, [this] {
-        if (program_.operatorLevel != 1) return;
+        if (!program_.isAdvancedOperator()) return;
         // One import window at a time: the menu brings it forward again.
         if (importWindow_) {
             importWindow_->raise();

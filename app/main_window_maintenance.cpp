@@ -4,7 +4,7 @@
 // after an initialisation.
 #include "app/main_window.h"
 
-#include "app/guarded.h"
+#include "program/guarded.h"
 #include "customers/customer_form_page.h"
 #include "maintenance/backup_window.h"
 #include "maintenance/initialisation_prompt.h"
@@ -68,7 +68,7 @@ void MainWindow::reloadShownData() {
         runGuarded(program_, this, [use] { use->table(); });
     regions_->deleteAll();
     customerForm_->ClearCustomerForm();
-    customerForm_->startUp(program_.operatorLevel);
+    customerForm_->startUp(program_.operatorLevel());
     readCompanyHeader();
     applyOperatorLevel();
     // The page shown reads its data anew, as when it is entered.

@@ -1,6 +1,6 @@
 // The main window's icon page and person page: made, placed, entered and
 // left, and their pop-up menus.
-#include "app/guarded.h"
+#include "program/guarded.h"
 #include "app/main_window.h"
 #include "customers/icon_view_page.h"
 #include "customers/person_page.h"

@@ -1,7 +1,7 @@
 // The main window's report prints: the pop-up menu "&P.打印", the tool bar's
 // "打印" by page, and the 打印 buttons of the customer form page and the
 // add-record window.
-#include "app/guarded.h"
+#include "program/guarded.h"
 #include "app/main_window.h"
 #include "customers/add_record_window.h"
 #include "customers/customer_form_page.h"

@@ -2,7 +2,7 @@
 // the company information window.
 #include "app/main_window.h"
 
-#include "app/guarded.h"
+#include "program/guarded.h"
 #include "customers/add_record_window.h"
 #include "reports/browse_page.h"
 #include "reports/company_info_window.h"

@@ -1,6 +1,6 @@
 #include "app/run_program.h"
 
-#include "app/program.h"
+#include "program/program.h"
 #include "app/start_up.h"
 #include "platform/core/instance_lock.h"
 #include "platform/core/private_folder.h"

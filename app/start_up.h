@@ -2,7 +2,7 @@
 // The way into the program: splash, then login, then the main window.
 
 #include "app/main_window.h"
-#include "app/program.h"
+#include "program/program.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "customers/add_record_window.h"
 
-#include "app/guarded.h"
+#include "program/guarded.h"
 #include "customers/customer_form_page.h"
 #include "customers/customer_steps.h"
 #include "customers/customer_writes.h"
@@ -39,7 +39,7 @@ AddRecordWindow::AddRecordWindow(app::Program& program, store::RecordKey custome
     // The operator types the region: no list, no completion.
     ui_->组合框1->setCompleter(nullptr);
 
-    applyOperatorLevel(program_.operatorLevel);
+    applyOperatorLevel(program_.operatorLevel());
     if (customer > 0) {
         app::runGuarded(program_, this, [this, customer] {
             if (const std::optional<CustomerRecord> record = model_.read(customer)) display(*record);
@@ -83,8 +83,8 @@ PhotoBox* AddRecordWindow::photoBox() const { return ui_->图片框2; }
 
 // --- States -------------------------------------------------------------------------
 
-void AddRecordWindow::applyOperatorLevel(int level) {
-    const bool on = level != 0;
+void AddRecordWindow::applyOperatorLevel(app::OperatorLevel level) {
+    const bool on = level == app::OperatorLevel::Advanced;
     for (QPushButton* b : {ui_->按钮1, ui_->按钮2, ui_->按钮3, ui_->按钮4, ui_->按钮5, ui_->按钮6, ui_->按钮7,
                            ui_->按钮8, ui_->按钮9})
         b->setEnabled(on);

@@ -15,7 +15,7 @@
 // 浏览下一个 step from its place in record order. The customer table's cursor
 // is not used.
 
-#include "app/program.h"
+#include "program/program.h"
 #include "customers/customer_model.h"
 #include "store/record_store.h"
 
@@ -90,7 +90,7 @@ private:
         QLineEdit* box;
     };
     std::vector<TextBox> textBoxes() const;
-    void applyOperatorLevel(int level);
+    void applyOperatorLevel(app::OperatorLevel level);
     void setInputsEnabled(bool on);
     void display(const CustomerRecord& record);
     void fillFrom(const store::Values& values);

@@ -1,6 +1,6 @@
 #include "customers/company_banner.h"
 
-#include "app/company_info.h"
+#include "program/company_info.h"
 #include "platform/ui/look.h"
 
 #include <QLabel>

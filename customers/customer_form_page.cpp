@@ -1,7 +1,7 @@
 #include "customers/customer_form_page.h"
 
-#include "app/guarded.h"
-#include "app/program.h"
+#include "program/guarded.h"
+#include "program/program.h"
 #include "customers/customer_steps.h"
 #include "customers/customer_writes.h"
 #include "customers/photo_box.h"
@@ -85,15 +85,15 @@ QLineEdit* CustomerFormPage::nameBox() const { return ui_->编辑框1; }
 
 // --- States ---------------------------------------------------------------------
 
-void CustomerFormPage::applyOperatorLevel(int level) {
-    const bool on = level != 0;
+void CustomerFormPage::applyOperatorLevel(app::OperatorLevel level) {
+    const bool on = level == app::OperatorLevel::Advanced;
     for (QPushButton* b : {ui_->按钮1, ui_->按钮2, ui_->按钮3,
                            ui_->按钮4, ui_->按钮5, ui_->按钮6, ui_->按钮7,
                            ui_->按钮8, ui_->按钮9})
         b->setEnabled(on);
 }
 
-void CustomerFormPage::startUp(int level) {
+void CustomerFormPage::startUp(app::OperatorLevel level) {
     // As at the program's start: no customer held (the data may be new).
     shown_.reset();
     stepFrom_ = 0;

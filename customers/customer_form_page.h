@@ -16,6 +16,7 @@
 
 #include "customers/customer_model.h"
 #include "customers/photo_style.h"
+#include "program/program.h"
 #include "regions/region_box_list.h"
 #include "store/record_store.h"
 
@@ -58,10 +59,10 @@ public:
     // the read-only state, the region box's list and the tree's first level
     // (a table that cannot be read is told, and leaves that list empty), then
     // the buttons by level again.
-    void startUp(int level);
-    // Enables (level nonzero) or disables the buttons 继续, 保存, 浏览上一个,
+    void startUp(app::OperatorLevel level);
+    // Enables (an advanced operator) or disables the buttons 继续, 保存, 浏览上一个,
     // 浏览下一个, 修改, 删除, 打印, 退出 and 查 询.
-    void applyOperatorLevel(int level);
+    void applyOperatorLevel(app::OperatorLevel level);
     // Checks "全部" of the region level filter (does not rebuild the list).
     void checkAllLevelsFilter();
     // The read-only state at start: inputs, picture box and photo buttons

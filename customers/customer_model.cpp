@@ -1,6 +1,6 @@
 #include "customers/customer_model.h"
 
-#include "app/program.h"
+#include "program/program.h"
 #include "store/tables.h"
 
 #include <QDateTime>

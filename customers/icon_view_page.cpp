@@ -1,7 +1,7 @@
 #include "customers/icon_view_page.h"
 
-#include "app/guarded.h"
-#include "app/program.h"
+#include "program/guarded.h"
+#include "program/program.h"
 #include "customers/company_banner.h"
 #include "customers/customer_model.h"
 #include "customers/customer_tooltip.h"

@@ -1,7 +1,7 @@
 #include "customers/person_page.h"
 
-#include "app/guarded.h"
-#include "app/program.h"
+#include "program/guarded.h"
+#include "program/program.h"
 #include "customers/bouncing_label.h"
 #include "platform/ui/look.h"
 #include "platform/ui/message_box.h"

@@ -1,6 +1,6 @@
 #include "customers/person_record.h"
 
-#include "app/program.h"
+#include "program/program.h"
 #include "store/tables.h"
 
 namespace customers {

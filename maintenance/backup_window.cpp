@@ -1,6 +1,6 @@
 #include "maintenance/backup_window.h"
 
-#include "app/guarded.h"
+#include "program/guarded.h"
 #include "maintenance/backup.h"
 #include "maintenance/banner_picture.h"
 #include "maintenance/permission.h"

@@ -4,7 +4,7 @@
 // region and operator tables are held open while the window lives; the
 // backup reads them under a read lock, so they need not be closed.
 
-#include "app/program.h"
+#include "program/program.h"
 
 #include <QWidget>
 

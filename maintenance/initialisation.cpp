@@ -1,9 +1,9 @@
 #include "maintenance/initialisation.h"
 
-#include "app/program.h"
+#include "program/program.h"
 #include "maintenance/file_tools.h"
 #include "maintenance/safety_copy.h"
-#include "app/company_info.h"
+#include "program/company_info.h"
 #include "store/tables.h"
 
 namespace maintenance {

@@ -1,6 +1,6 @@
 #include "maintenance/initialisation_prompt.h"
 
-#include "app/program.h"
+#include "program/program.h"
 #include "maintenance/initialisation.h"
 #include "maintenance/permission.h"
 #include "platform/ui/message_box.h"

@@ -1,12 +1,12 @@
 #include "maintenance/permission.h"
 
-#include "app/program.h"
+#include "program/program.h"
 #include "platform/ui/message_box.h"
 
 namespace maintenance {
 
 bool mayMaintainData(const app::Program& program, QWidget* parent) {
-    if (program.operatorLevel != 0) return true;
+    if (program.isAdvancedOperator()) return true;
     platform::messageBox(QStringLiteral("普通用户没有使用此功能的权限!"), platform::box::Ok, QString(), parent);
     return false;
 }

@@ -1,6 +1,6 @@
 #include "maintenance/restore_window.h"
 
-#include "app/guarded.h"
+#include "program/guarded.h"
 #include "maintenance/banner_picture.h"
 #include "maintenance/restore.h"
 #include "maintenance/window_look.h"

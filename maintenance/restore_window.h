@@ -6,7 +6,7 @@
 // operators and passwords included); leaving the window with "&X.退出" or
 // its close box rejects it, and whoever opened it carries on.
 
-#include "app/program.h"
+#include "program/program.h"
 
 #include <QDialog>
 

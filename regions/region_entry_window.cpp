@@ -1,7 +1,7 @@
 #include "regions/region_entry_window.h"
 
-#include "app/guarded.h"
-#include "app/program.h"
+#include "program/guarded.h"
+#include "program/program.h"
 #include "platform/ui/message_box.h"
 #include "platform/core/pinyin.h"
 #include "regions/region_box_list.h"
@@ -64,7 +64,7 @@ RegionEntryWindow::RegionEntryWindow(app::Program& program, RegionTree& tree,
     ui_->ShortCodeLabel->setText(QString());
 
     ui_->NameBox->setFocus();
-    canChange_ = program_.operatorLevel == 1;
+    canChange_ = program_.isAdvancedOperator();
     if (!canChange_) {
         ui_->saveButton->setEnabled(false);
         ui_->deleteButton->setEnabled(false);

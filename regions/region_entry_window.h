@@ -6,7 +6,7 @@
 // Only an advanced operator (level 1 when the window is made) may change
 // regions; an ordinary one can only look.
 
-#include "app/program.h"
+#include "program/program.h"
 
 #include <QString>
 #include <QWidget>

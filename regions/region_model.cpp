@@ -1,6 +1,6 @@
 #include "regions/region_model.h"
 
-#include "app/program.h"
+#include "program/program.h"
 #include "regions/region_levels.h"
 #include "store/tables.h"
 

@@ -1,7 +1,7 @@
 #include "regions/region_tree.h"
 
-#include "app/guarded.h"
-#include "app/program.h"
+#include "program/guarded.h"
+#include "program/program.h"
 #include "customers/customer_model.h"
 #include "regions/region_levels.h"
 #include "regions/region_model.h"
@@ -136,7 +136,7 @@ void RegionTree::pick(QTreeWidgetItem* item) {
     emit itemPicked();
     app::runGuarded(program_, view_, [&] {
         const store::RecordKey found = locateCustomer(program_, item->text(0));
-        if (found > 0 && program_.operatorLevel == 1) emit customerPicked(found);
+        if (found > 0 && program_.isAdvancedOperator()) emit customerPicked(found);
     });
 }
 

@@ -1,6 +1,6 @@
 #include "reports/browse_page.h"
 
-#include "app/guarded.h"
+#include "program/guarded.h"
 #include "customers/customer_model.h"
 #include "platform/ui/message_box.h"
 #include "reports/data_files.h"

@@ -12,7 +12,7 @@
 // "&S.另存为Excel" exports the customer table, the settings' "另存为Excel"
 // the print-column copy (export_action.h).
 
-#include "app/program.h"
+#include "program/program.h"
 
 #include <QWidget>
 

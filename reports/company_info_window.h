@@ -7,7 +7,7 @@
 // After a save the window announces `saved`, so the main window reads its
 // copy of the company header again and later prints carry the new values.
 
-#include "app/company_info.h"
+#include "program/company_info.h"
 
 #include <QWidget>
 

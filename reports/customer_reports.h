@@ -14,8 +14,8 @@
 // while it is read throws StoreError and leaves the sheet half filled: build
 // into a sheet of your own and hand it on only when the fill came through.
 
-#include "app/program.h"
-#include "app/company_info.h"
+#include "program/program.h"
+#include "program/company_info.h"
 #include "reports/sheet.h"
 #include "store/record_store.h"
 

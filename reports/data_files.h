@@ -2,7 +2,7 @@
 // Record files of the data folder named by their full path, as a grid's
 // SourceFile names them.
 
-#include "app/program.h"
+#include "program/program.h"
 
 #include <QString>
 

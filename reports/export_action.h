@@ -13,7 +13,7 @@
 // progress dialog shows, and its 取消 stops the export (nothing is left on
 // disk, nothing more is told).
 
-#include "app/program.h"
+#include "program/program.h"
 #include "reports/export_sheet.h"
 
 #include <QElapsedTimer>

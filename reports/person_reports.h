@@ -4,7 +4,7 @@
 // page shows, and the person list sheet (grxxyl.grd) over the person table,
 // read a page of records at a time like the customer lists.
 
-#include "app/company_info.h"
+#include "program/company_info.h"
 #include "reports/sheet.h"
 #include "store/record_store.h"
 

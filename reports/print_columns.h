@@ -4,7 +4,7 @@
 // file dyk.edb (with dyk.edt) in the data folder. It lives from "保存设置" to
 // "退出设置".
 
-#include "app/program.h"
+#include "program/program.h"
 
 #include <QString>
 #include <QStringList>

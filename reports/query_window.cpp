@@ -1,6 +1,6 @@
 #include "reports/query_window.h"
 
-#include "app/guarded.h"
+#include "program/guarded.h"
 #include "reports/data_files.h"
 #include "reports/export_action.h"
 #include "reports/query_match.h"

@@ -14,7 +14,7 @@
 // and after the window deleted it, the grid shows that it is gone
 // (resultRemoved).
 
-#include "app/program.h"
+#include "program/program.h"
 
 #include <QStringList>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "reports/report_grid.h"
 
-#include "app/program.h"
+#include "program/program.h"
 #include "platform/ui/look.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/print_dialog.h"

@@ -1,6 +1,6 @@
 #include "reports/report_printer.h"
 
-#include "app/program.h"
+#include "program/program.h"
 #include "platform/ui/message_box.h"
 #include "reports/report_grid.h"
 #include "store/tables.h"

@@ -1,10 +1,10 @@
 #include "app/login/login_window.h"
 
-#include "app/guarded.h"
+#include "program/guarded.h"
 #include "app/login/greeting.h"
 #include "app/login/operators.h"
 #include "app/login/registry_values.h"
-#include "app/company_info.h"
+#include "program/company_info.h"
 #include "platform/ui/message_box.h"
 #include "store/tables.h"
 #include "ui_login_window.h"
@@ -58,7 +58,7 @@ void LoginWindow::check() {
 
     if (isSuperUserName(program_.registry(), name)) {
         if (superUserPasswordMatches(program_.registry(), password))
-            succeed(1);
+            succeed(app::OperatorLevel::Advanced);
         else
             platform::messageBox(QStringLiteral("登录密码错误？"), platform::box::Stop,
                                  QStringLiteral("提示"), this);
@@ -69,7 +69,7 @@ void LoginWindow::check() {
     if (!record) return;
     if (operatorPasswordMatches(*record, password)) {
         setLastUserValue(program_.registry(), name);
-        succeed(record->advanced ? 1 : 0);
+        succeed(record->advanced ? app::OperatorLevel::Advanced : app::OperatorLevel::Ordinary);
     } else {
         wrongTablePassword();
     }
@@ -89,8 +89,8 @@ void LoginWindow::wrongTablePassword() {
     ui_->passwordBox->clear();
 }
 
-void LoginWindow::succeed(int level) {
-    program_.operatorLevel = level;
+void LoginWindow::succeed(app::OperatorLevel level) {
+    program_.setOperatorLevel(level);
     program_.currentOperator = ui_->nameBox->currentText();
     succeeded_ = true;
     users_->release();

@@ -3,7 +3,7 @@
 // which level. Only a successful check leads on (loggedIn()); closing the
 // window any other way ends the program.
 
-#include "app/program.h"
+#include "program/program.h"
 
 #include <QDateTime>
 #include <QWidget>
@@ -35,7 +35,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void succeed(int level);
+    void succeed(app::OperatorLevel level);
     void wrongTablePassword();
     QString companyText() const;
 

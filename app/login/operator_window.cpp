@@ -1,6 +1,6 @@
 #include "app/login/operator_window.h"
 
-#include "app/guarded.h"
+#include "program/guarded.h"
 #include "app/login/operators.h"
 #include "app/login/registry_values.h"
 #include "platform/ui/message_box.h"
@@ -43,7 +43,7 @@ void OperatorWindow::confirm() {
     }
     program_.currentOperator = record->name;
     setLastUserValue(program_.registry(), typedName);
-    program_.operatorLevel = record->advanced ? 1 : 0;
+    program_.setOperatorLevel(record->advanced ? app::OperatorLevel::Advanced : app::OperatorLevel::Ordinary);
     status_.writeStatus(1, program_.currentOperator);
     close();
 }

@@ -4,7 +4,7 @@
 // However it closes, it ends by announcing finished() (the main window then
 // re-applies the operator level).
 
-#include "app/program.h"
+#include "program/program.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #include "app/login/user_admin_window.h"
 
-#include "app/guarded.h"
+#include "program/guarded.h"
 #include "app/login/operators.h"
 #include "app/login/registry_values.h"
 #include "platform/core/text.h"
@@ -21,7 +21,7 @@ UserAdminWindow::UserAdminWindow(app::Program& program, QWidget* parent)
     app::runGuarded(program_, this, [this] { users_->table(); });
     ui_->addRadio->setChecked(true);
     resize(313, 229);
-    applyOperatorLevel(program_.operatorLevel);
+    applyOperatorLevel(program_.operatorLevel());
     setLowerButtonsTop(136);
     ui_->oldPasswordLabel->hide();
     ui_->nameBox->show();
@@ -45,7 +45,9 @@ UserAdminWindow::~UserAdminWindow() = default;
 
 QString UserAdminWindow::noRightMessage() { return QStringLiteral("普通用户没有使用此功能的权限!"); }
 
-void UserAdminWindow::applyOperatorLevel(int level) { ui_->permissionGroup->setVisible(level != 0); }
+void UserAdminWindow::applyOperatorLevel(app::OperatorLevel level) {
+    ui_->permissionGroup->setVisible(level == app::OperatorLevel::Advanced);
+}
 
 void UserAdminWindow::setLowerButtonsTop(int top) {
     ui_->saveButton->move(ui_->saveButton->x(), top);
@@ -54,7 +56,7 @@ void UserAdminWindow::setLowerButtonsTop(int top) {
 
 void UserAdminWindow::addModePicked() {
     resize(width(), 205);
-    ui_->permissionGroup->setVisible(program_.operatorLevel == 1);
+    ui_->permissionGroup->setVisible(program_.isAdvancedOperator());
     ui_->oldPasswordLabel->hide();
     ui_->saveButton->move(ui_->saveButton->x(), 136);
     ui_->saveButton->setText(QStringLiteral("保存"));
@@ -155,7 +157,7 @@ void UserAdminWindow::addOperator() {
         return;
     }
     // An ordinary operator adds ordinary operators only, whatever the boxes say.
-    appendOperator(table, name, password, program_.operatorLevel == 1 && advancedChosen());
+    appendOperator(table, name, password, program_.isAdvancedOperator() && advancedChosen());
     ui_->nameBox->clear();
     ui_->passwordBox->clear();
     resetCheckBoxes();
@@ -180,7 +182,7 @@ void UserAdminWindow::modifyOperator() {
         modifyFailed();
         return;
     }
-    const bool advancedOperator = program_.operatorLevel == 1;
+    const bool advancedOperator = program_.isAdvancedOperator();
     const bool own = platform::trimBlanks(record->name) == platform::trimBlanks(program_.currentOperator);
     if (!advancedOperator && !own) {
         refuse();
@@ -234,7 +236,7 @@ void UserAdminWindow::modified() {
 void UserAdminWindow::remove() {
     const QString chosen = platform::trimBlanks(ui_->operatorBox->currentText());
     if (ui_->operatorBox->currentIndex() < 0 || chosen.isEmpty() || superUserPicked()) return;
-    if (program_.operatorLevel != 1) {
+    if (!program_.isAdvancedOperator()) {
         refuse();
         return;
     }

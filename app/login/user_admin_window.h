@@ -9,7 +9,7 @@
 // change only their own password, with the old one. The SuperUser's own
 // password (kept with the per-user values) is changed here by the SuperUser.
 
-#include "app/program.h"
+#include "program/program.h"
 
 #include <QWidget>
 
@@ -26,7 +26,7 @@ public:
     ~UserAdminWindow() override;
 
     // Shows the permission group for a nonzero level, hides it otherwise.
-    void applyOperatorLevel(int level);
+    void applyOperatorLevel(app::OperatorLevel level);
 
     // Handlers, public so tests can drive them like the controls do.
     void addModePicked();

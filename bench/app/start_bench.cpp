@@ -28,7 +28,7 @@
 // for more).
 
 #include "app/main_window.h"
-#include "app/program.h"
+#include "program/program.h"
 #include "app/program_icon.h"
 #include "app/splash_window.h"
 #include "app/start_up.h"

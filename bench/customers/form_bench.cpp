@@ -23,12 +23,12 @@ struct Setup {
     customers::CustomerFormPage page{*data.program, tree};
 
     Setup() {
-        page.applyOperatorLevel(1);
+        page.applyOperatorLevel(app::OperatorLevel::Advanced);
         page.checkAllLevelsFilter();
         page.setReadOnlyState();
         page.FillRegionList(0);
         tree.buildFirstLevel();
-        page.applyOperatorLevel(1);
+        page.applyOperatorLevel(app::OperatorLevel::Advanced);
         // Open the path down to the region of 10,000 customers.
         QTreeWidgetItem* item = nullptr;
         for (const QString& name : data.hotPath) {

@@ -16,7 +16,7 @@
 // The folder is made once per run under $DORVANE_BENCH_DIR (the system's
 // temporary folder when unset). Times are wall-clock.
 
-#include "app/program.h"
+#include "program/program.h"
 #include "maintenance/backup.h"
 #include "maintenance/file_tools.h"
 #include "maintenance/restore.h"

@@ -3,7 +3,7 @@
 // customers, one level-5 region holding 10,000 of them. Built once per run in
 // a temporary folder (in memory where the system offers one).
 
-#include "app/program.h"
+#include "program/program.h"
 #include "platform/core/pinyin.h"
 #include "regions/region_levels.h"
 #include "store/tables.h"
@@ -37,7 +37,7 @@ struct BigData {
         dir = std::make_unique<QTemporaryDir>(base + QStringLiteral("/dorvane-bench-XXXXXX"));
         QDir(dir->path()).mkpath(QStringLiteral("data"));
         program = std::make_unique<app::Program>(dir->path(), dir->path() + QStringLiteral("/registry.ini"));
-        program->operatorLevel = 1;
+        program->setOperatorLevel(app::OperatorLevel::Advanced);
         program->table(store::kUserFile);
         buildRegions();
         buildCustomers();

@@ -2,7 +2,7 @@
 // entering the page (the grid reads what it shows, not the table), scrolling
 // to the last row, and printing the whole list to a PDF file (pages per
 // second).
-#include "app/program.h"
+#include "program/program.h"
 #include "reports/browse_page.h"
 #include "reports/grid_painter.h"
 #include "reports/record_sheet.h"
@@ -45,7 +45,7 @@ void make(int customers) {
     const demo::Outcome out = demo::writeDemoData(o);
     if (!out.ok) qFatal("%s", qPrintable(out.error));
     f.program = std::make_unique<app::Program>(f.dir->path(), f.dir->filePath(QStringLiteral("registry.ini")));
-    f.program->operatorLevel = 1;
+    f.program->setOperatorLevel(app::OperatorLevel::Advanced);
     f.page = std::make_unique<reports::BrowsePage>(*f.program);
     f.page->resize(604, 480);
     f.page->show();

@@ -1,7 +1,7 @@
 #include "customers/import/import_window.h"
 
-#include "app/guarded.h"
-#include "app/long_work.h"
+#include "program/guarded.h"
+#include "program/long_work.h"
 #include "customers/customer_model.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"

@@ -8,7 +8,7 @@
 // imported again. It announces an import that wrote something with
 // customersImported().
 
-#include "app/program.h"
+#include "program/program.h"
 #include "customers/import/customer_import.h"
 #include "customers/import/sheet.h"
 

@@ -5,7 +5,7 @@
 
 #include "app/login/operators.h"
 #include "app/login/password_hash.h"
-#include "app/program.h"
+#include "program/program.h"
 #include "platform/ui/message_box.h"
 #include "store/tables.h"
 #include "tests/support/run_dir.h"

@@ -70,7 +70,7 @@ public:
     // --- The main window and what it opens ----------------------------------
     void openMainWindow() {
         program_.currentOperator = QStringLiteral("bob");
-        program_.operatorLevel = 1;
+        program_.setOperatorLevel(app::OperatorLevel::Advanced);
         main_ = std::make_unique<app::MainWindow>(program_);
         main_->show();
         QApplication::processEvents();

@@ -6,7 +6,7 @@
 #include "app/login/operators.h"
 #include "app/login/password_hash.h"
 #include "app/login/registry_values.h"
-#include "app/program.h"
+#include "program/program.h"
 #include "store/tables.h"
 #include "tests/support/run_dir.h"
 

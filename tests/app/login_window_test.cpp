@@ -164,7 +164,7 @@ TEST_F(LoginWindowTest, SuperUserMatchesExactlyAndLeavesLastUserAlone) {
 
     attempt(*w, QStringLiteral("rootadmin"), QStringLiteral("41352"));
     EXPECT_EQ(done.count(), 1);
-    EXPECT_EQ(program->operatorLevel, 1);
+    EXPECT_EQ(program->operatorLevel(), app::OperatorLevel::Advanced);
     EXPECT_EQ(program->currentOperator, QStringLiteral("rootadmin"));
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(program->endRequests(), 0);
@@ -193,7 +193,7 @@ TEST_F(LoginWindowTest, TableOperatorsMatchTrimmed) {
         w->check();
         EXPECT_EQ(done.count(), 1) << c.typedName.toStdString();
         EXPECT_EQ(program->currentOperator, c.typedName);  // as typed
-        EXPECT_EQ(program->operatorLevel, c.advanced ? 1 : 0);
+        EXPECT_EQ(program->operatorLevel(), c.advanced ? app::OperatorLevel::Advanced : app::OperatorLevel::Ordinary);
         // The last user name is kept as typed, blanks included.
         EXPECT_EQ(lastUser(), c.typedName);
     }
@@ -204,11 +204,11 @@ TEST_F(LoginWindowTest, TableLoginWritesLastUserAndLevel) {
     addOperator(QStringLiteral("advanced"), QStringLiteral("a1"), true);
     auto w = open();
     attempt(*w, QStringLiteral("ordinary"), QStringLiteral("o1"));
-    EXPECT_EQ(program->operatorLevel, 0);
+    EXPECT_EQ(program->operatorLevel(), app::OperatorLevel::Ordinary);
     EXPECT_EQ(lastUser(), QStringLiteral("ordinary"));
     auto w2 = open();
     attempt(*w2, QStringLiteral("advanced"), QStringLiteral("a1"));
-    EXPECT_EQ(program->operatorLevel, 1);
+    EXPECT_EQ(program->operatorLevel(), app::OperatorLevel::Advanced);
     EXPECT_EQ(program->currentOperator, QStringLiteral("advanced"));
     EXPECT_EQ(lastUser(), QStringLiteral("advanced"));
     EXPECT_TRUE(boxes.boxes().empty());
@@ -234,7 +234,7 @@ TEST_F(LoginWindowTest, OnlyTheFirstOfTwoRecordsWithTheSameNameCounts) {
     EXPECT_EQ(program->loginFailures, 1);
     attempt(*w, QStringLiteral("alice"), QStringLiteral("first"));
     EXPECT_EQ(done.count(), 1);
-    EXPECT_EQ(program->operatorLevel, 0);
+    EXPECT_EQ(program->operatorLevel(), app::OperatorLevel::Ordinary);
 }
 
 TEST_F(LoginWindowTest, ATypedNameIsNotCompletedToALongerListedName) {

@@ -46,7 +46,7 @@ protected:
     }
 
     std::unique_ptr<app::MainWindow> open(int level) {
-        program->operatorLevel = level;
+        program->setOperatorLevel(level == 1 ? app::OperatorLevel::Advanced : app::OperatorLevel::Ordinary);
         auto w = std::make_unique<app::MainWindow>(*program);
         w->show();
         return w;
@@ -107,7 +107,7 @@ TEST_F(MainWindowCustomersTest, NineButtonsFollowTheOperatorLevel) {
         EXPECT_FALSE(w->customerForm().nameBox()->isEnabled());
 
         // An operator change re-applies the level at once.
-        program->operatorLevel = 1 - level;
+        program->setOperatorLevel(level == 1 ? app::OperatorLevel::Ordinary : app::OperatorLevel::Advanced);
         w->applyOperatorLevel();
         for (const char* b : levelButtons) EXPECT_EQ(button(*w, b)->isEnabled(), level == 0) << b << level;
     }

@@ -35,7 +35,7 @@ protected:
         program->closeAllTables();
     }
     std::unique_ptr<app::MainWindow> open(int level) {
-        program->operatorLevel = level;
+        program->setOperatorLevel(level == 1 ? app::OperatorLevel::Advanced : app::OperatorLevel::Ordinary);
         auto w = std::make_unique<app::MainWindow>(*program);
         w->show();
         return w;
@@ -122,7 +122,7 @@ TEST_F(MainWindowImportTest, OneWindowAndTheTreeAndBrowsePageShowTheImport) {
     EXPECT_EQ(southWest->child(0)->text(0), u("成都乙公司"));
 
     // The operator changes to an ordinary one: the item goes off.
-    program->operatorLevel = 0;
+    program->setOperatorLevel(app::OperatorLevel::Ordinary);
     w->applyOperatorLevel();
     EXPECT_FALSE(action->isEnabled());
 }

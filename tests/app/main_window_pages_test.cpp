@@ -24,7 +24,7 @@ class MainWindowPagesTest : public apptest::AppTest {
 protected:
     MainWindowPagesTest() {
         program->currentOperator = QStringLiteral("alice");
-        program->operatorLevel = 1;
+        program->setOperatorLevel(app::OperatorLevel::Advanced);
         platform::IniFile ini(program->settingsFile());
         ini.write("jbxx", "gsmc", QStringLiteral("东方贸易公司"));
         for (const char* key : {"gsdz", "gsdh1", "lxr"}) ini.write("jbxx", key, "x");

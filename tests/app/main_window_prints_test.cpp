@@ -12,7 +12,7 @@
 #include "platform/ui/print_dialog.h"
 #include "reports/browse_page.h"
 #include "reports/grid_template.h"
-#include "app/company_info.h"
+#include "program/company_info.h"
 #include "reports/print_settings.h"
 #include "reports/query_window.h"
 #include "reports/report_grid.h"
@@ -56,7 +56,7 @@ class MainWindowPrintsTest : public apptest::AppTest {
 protected:
     MainWindowPrintsTest() {
         program->currentOperator = QStringLiteral("alice");
-        program->operatorLevel = 1;
+        program->setOperatorLevel(app::OperatorLevel::Advanced);
         for (const char* name : kTemplates)
             QFile::copy(QStringLiteral(DORVANE_SOURCE_DIR "/data/") + QLatin1String(name),
                         run.data(QLatin1String(name)));
@@ -369,7 +369,7 @@ TEST_F(MainWindowPrintsTest, FormPrintTakesTheValuesInTheBoxesNotTheRecord) {
 
 TEST_F(MainWindowPrintsTest, FormPrintButtonFollowsTheLevel) {
     for (int level : {0, 1}) {
-        program->operatorLevel = level;
+        program->setOperatorLevel(level == 1 ? app::OperatorLevel::Advanced : app::OperatorLevel::Ordinary);
         auto w = open();
         EXPECT_EQ(button(&w->customerForm(), "按钮8")->isEnabled(), level == 1) << level;
     }

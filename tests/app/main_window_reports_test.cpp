@@ -22,7 +22,7 @@ class MainWindowReportsTest : public apptest::AppTest {
 protected:
     MainWindowReportsTest() {
         program->currentOperator = QStringLiteral("alice");
-        program->operatorLevel = 1;
+        program->setOperatorLevel(app::OperatorLevel::Advanced);
         for (int i = 1; i <= 4; ++i) {
             store::Values v(store::customer::kFieldCount, QString());
             v[store::customer::Name - 1] = QStringLiteral("客户%1").arg(i);

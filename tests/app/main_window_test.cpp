@@ -24,7 +24,7 @@ class MainWindowTest : public AppTest {
 protected:
     MainWindowTest() {
         program->currentOperator = QStringLiteral("alice");
-        program->operatorLevel = 1;
+        program->setOperatorLevel(app::OperatorLevel::Advanced);
     }
     ~MainWindowTest() override { app::MainWindow::setTrayAvailability({}); }
 
@@ -188,14 +188,14 @@ TEST_F(MainWindowTest, StatusClockWritesPartSix) {
 TEST_F(MainWindowTest, ApplyingTheOperatorLevelIsAnnounced) {
     auto w = open();
     QSignalSpy changed(w.get(), &app::MainWindow::operatorLevelChanged);
-    program->operatorLevel = 0;
+    program->setOperatorLevel(app::OperatorLevel::Ordinary);
     w->applyOperatorLevel();
     ASSERT_EQ(changed.count(), 1);
-    EXPECT_EQ(changed[0][0].toInt(), 0);
+    EXPECT_EQ(changed[0][0].value<app::OperatorLevel>(), app::OperatorLevel::Ordinary);
     EXPECT_FALSE(w->findChild<QPushButton*>(QStringLiteral("按钮2"))->isEnabled());
-    program->operatorLevel = 1;
+    program->setOperatorLevel(app::OperatorLevel::Advanced);
     w->applyOperatorLevel();
-    EXPECT_EQ(changed[1][0].toInt(), 1);
+    EXPECT_EQ(changed[1][0].value<app::OperatorLevel>(), app::OperatorLevel::Advanced);
     EXPECT_TRUE(w->findChild<QPushButton*>(QStringLiteral("按钮2"))->isEnabled());
 }
 
@@ -275,10 +275,10 @@ TEST_F(MainWindowTest, ApplyOperatorLevelShowsOrHidesTheOpenPermissionGroup) {
     w->openUserAdmin();
     auto* group = w->userAdminWindow()->findChild<QGroupBox*>(QStringLiteral("permissionGroup"));
     EXPECT_TRUE(group->isVisible());
-    program->operatorLevel = 0;
+    program->setOperatorLevel(app::OperatorLevel::Ordinary);
     w->applyOperatorLevel();
     EXPECT_FALSE(group->isVisible());
-    program->operatorLevel = 1;
+    program->setOperatorLevel(app::OperatorLevel::Advanced);
     w->applyOperatorLevel();
     EXPECT_TRUE(group->isVisible());
 }

@@ -60,7 +60,7 @@ TEST_F(NoSecrets, NotInMessagesLogsStatusBarOrFiles) {
     ow->findChild<QLineEdit*>(QStringLiteral("passwordBox"))->setText(secrets[2]);
     ow->confirm();
     shown << main->statusText(1);
-    program->operatorLevel = 1;
+    program->setOperatorLevel(app::OperatorLevel::Advanced);
 
     main->openUserAdmin();
     auto* ua = main->userAdminWindow();

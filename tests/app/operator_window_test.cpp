@@ -21,12 +21,12 @@ protected:
         addOperator(QStringLiteral(" bob "), QStringLiteral(" pb "), false);
         addOperator(QStringLiteral("carol"), QStringLiteral("pc"), true);
         program->currentOperator = QStringLiteral("alice");
-        program->operatorLevel = 1;
+        program->setOperatorLevel(app::OperatorLevel::Advanced);
         platform::IniFile ini(program->settingsFile());
         for (const char* key : {"gsmc", "gsdz", "gsdh1", "lxr"}) ini.write("jbxx", key, QStringLiteral("有"));
         main = std::make_unique<app::MainWindow>(*program);
         QObject::connect(main.get(), &app::MainWindow::operatorLevelChanged, &form,
-                         [this](int level) { form.setEnabled(level != 0); });
+                         [this](app::OperatorLevel level) { form.setEnabled(level == app::OperatorLevel::Advanced); });
         main->show();
     }
     login::OperatorWindow* openWindow() {
@@ -72,7 +72,7 @@ TEST_F(OperatorWindowTest, ChangeToOrdinaryDisablesAndToAdvancedEnables) {
     login::OperatorWindow* w = openWindow();
     confirm(w, QStringLiteral("bob"), QStringLiteral("pb"));
     EXPECT_EQ(program->currentOperator, QStringLiteral(" bob "));  // as stored
-    EXPECT_EQ(program->operatorLevel, 0);
+    EXPECT_EQ(program->operatorLevel(), app::OperatorLevel::Ordinary);
     EXPECT_EQ(main->statusText(1), QStringLiteral(" bob "));
     EXPECT_EQ(login::lastUserValue(program->registry()), QStringLiteral("bob"));
     EXPECT_FALSE(form.isEnabled());
@@ -84,7 +84,7 @@ TEST_F(OperatorWindowTest, ChangeToOrdinaryDisablesAndToAdvancedEnables) {
     w = openWindow();
     confirm(w, QStringLiteral("carol"), QStringLiteral("pc"));
     EXPECT_EQ(program->currentOperator, QStringLiteral("carol"));
-    EXPECT_EQ(program->operatorLevel, 1);
+    EXPECT_EQ(program->operatorLevel(), app::OperatorLevel::Advanced);
     EXPECT_TRUE(form.isEnabled());
     EXPECT_TRUE(boxes.boxes().empty());
 }
@@ -120,7 +120,7 @@ TEST_F(OperatorWindowTest, EnterInThePasswordBoxConfirms) {
     auto* pw = w->findChild<QLineEdit*>(QStringLiteral("passwordBox"));
     pw->setText(QStringLiteral("pb"));
     QTest::keyClick(pw, Qt::Key_Return);
-    EXPECT_EQ(program->operatorLevel, 0);
+    EXPECT_EQ(program->operatorLevel(), app::OperatorLevel::Ordinary);
 }
 
 TEST_F(OperatorWindowTest, ThirdWrongPasswordClosesWithoutChange) {
@@ -133,7 +133,7 @@ TEST_F(OperatorWindowTest, ThirdWrongPasswordClosesWithoutChange) {
     confirm(w, QStringLiteral("bob"), QStringLiteral("pc"));
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(program->currentOperator, QStringLiteral("alice"));
-    EXPECT_EQ(program->operatorLevel, 1);
+    EXPECT_EQ(program->operatorLevel(), app::OperatorLevel::Advanced);
     EXPECT_EQ(main->statusText(1), QStringLiteral("alice"));
     EXPECT_TRUE(form.isEnabled());  // re-applied on closing
     EXPECT_EQ(program->endRequests(), 0);
@@ -152,7 +152,7 @@ TEST_F(OperatorWindowTest, ThirdWrongPasswordClosesWithoutChange) {
     w = openWindow();
     EXPECT_EQ(w->wrongPasswords(), 0);
     confirm(w, QStringLiteral("bob"), QStringLiteral("pb"));
-    EXPECT_EQ(program->operatorLevel, 0);
+    EXPECT_EQ(program->operatorLevel(), app::OperatorLevel::Ordinary);
 }
 
 TEST_F(OperatorWindowTest, EmptyTableListsNothingAndConfirmsNothing) {

@@ -73,7 +73,7 @@ TEST_F(ProgramIconOfWindows, EveryWindowAndTheTrayShowIt) {
     platform::IniFile ini(program->settingsFile());
     for (const char* key : {"gsmc", "gsdz", "gsdh1", "lxr"}) ini.write("jbxx", key, QStringLiteral("有"));
     program->currentOperator = QStringLiteral("alice");
-    program->operatorLevel = 1;
+    program->setOperatorLevel(app::OperatorLevel::Advanced);
     app::MainWindow::setTrayAvailability([] { return true; });
     app::MainWindow main(*program);
     main.show();

@@ -13,7 +13,7 @@
 // (SIGXFSZ ignored, so a write past it fails): message boxes are then written
 // to standard error ("box: " and the text) and answered, and the run goes on.
 #include "app/main_window.h"
-#include "app/program.h"
+#include "program/program.h"
 #include "customers/customer_form_page.h"
 #include "customers/photo_box.h"
 #include "platform/ui/look.h"
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
 
     app::Program program(runFolder, runFolder + QStringLiteral("/registry.ini"));
     program.currentOperator = QStringLiteral("tester");
-    program.operatorLevel = 1;
+    program.setOperatorLevel(app::OperatorLevel::Advanced);
     app::MainWindow window(program);
     window.show();
     customers::CustomerFormPage& form = window.customerForm();

@@ -18,7 +18,7 @@
 // tests' main-window saver app_save_run.
 #include "app/login/login_window.h"
 #include "app/main_window.h"
-#include "app/program.h"
+#include "program/program.h"
 #include "platform/core/encoding.h"
 #include "platform/core/ini_file.h"
 #include "platform/ui/message_box.h"
@@ -335,7 +335,7 @@ TEST_P(OddSettingsFile, ReadsWithoutACrashShowsOneReadingAndWritesOnlyWhatItShow
         EXPECT_EQ(label, read("gsmc").isEmpty() ? QStringLiteral("？？？？...") : read("gsmc"));
     }
     program.currentOperator = QStringLiteral("x");
-    program.operatorLevel = 1;
+    program.setOperatorLevel(app::OperatorLevel::Advanced);
     boxes.answer(1);  // the company prompt, if any: Cancel
     {
         app::MainWindow main(program);

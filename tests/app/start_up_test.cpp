@@ -81,7 +81,7 @@ TEST_F(StartUpTest, SuperUserLoginOpensTheMainWindowAsAdvanced) {
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Dorvane管理V2.31版"));
     EXPECT_EQ(w->statusText(1), QStringLiteral("rootadmin"));
     EXPECT_EQ(w->statusText(3), QStringLiteral("启动完毕可以进行操作了"));
-    EXPECT_EQ(program->operatorLevel, 1);
+    EXPECT_EQ(program->operatorLevel(), app::OperatorLevel::Advanced);
     EXPECT_TRUE(allButtons(true));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(startUp.loginWindow());
@@ -116,7 +116,7 @@ TEST_F(StartUpTest, OrdinaryTableOperatorGetsTheButtonsDisabled) {
     app::MainWindow* w = startUp.mainWindow();
     ASSERT_TRUE(w);
     EXPECT_EQ(w->statusText(1), QStringLiteral("小王"));
-    EXPECT_EQ(program->operatorLevel, 0);
+    EXPECT_EQ(program->operatorLevel(), app::OperatorLevel::Ordinary);
     EXPECT_TRUE(allButtons(false));
     EXPECT_EQ(login::lastUserValue(program->registry()), QStringLiteral("小王"));
 }

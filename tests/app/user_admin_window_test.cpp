@@ -28,7 +28,7 @@ protected:
     }
     void logInAs(const QString& name, int level) {
         program->currentOperator = name;
-        program->operatorLevel = level;
+        program->setOperatorLevel(level == 1 ? app::OperatorLevel::Advanced : app::OperatorLevel::Ordinary);
     }
     login::UserAdminWindow& open() {
         window = std::make_unique<login::UserAdminWindow>(*program);

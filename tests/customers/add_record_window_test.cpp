@@ -60,7 +60,7 @@ protected:
 
     // The window on the customer at record n now (none outside the table).
     std::unique_ptr<AddRecordWindow> open(int record, int level = 1) {
-        data.program.operatorLevel = level;
+        data.program.setOperatorLevel(level == 1 ? app::OperatorLevel::Advanced : app::OperatorLevel::Ordinary);
         auto w = std::make_unique<AddRecordWindow>(data.program, data.customers().keyOf(record));
         w->show();
         return w;

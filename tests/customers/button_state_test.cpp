@@ -63,9 +63,9 @@ TEST(ButtonStates, MainWindowCreated) {
 TEST(ButtonStates, OperatorChangeFollowsLevel) {
     Harness h;
     h.start(1);
-    h.page->applyOperatorLevel(0);
+    h.page->applyOperatorLevel(app::OperatorLevel::Ordinary);
     EXPECT_EQ(h.state(), "000000 0");
-    h.page->applyOperatorLevel(1);
+    h.page->applyOperatorLevel(app::OperatorLevel::Advanced);
     EXPECT_EQ(h.state(), "111111 0");
 }
 

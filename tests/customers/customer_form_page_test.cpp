@@ -468,9 +468,9 @@ TEST_F(FormTest, PrintHandsOverTheBoxesAndExitAsksToEnd) {
     seedThree();
     start();
     EXPECT_TRUE(button("按钮8")->isEnabled());
-    page->applyOperatorLevel(0);
+    page->applyOperatorLevel(app::OperatorLevel::Ordinary);
     EXPECT_FALSE(button("按钮8")->isEnabled());
-    page->applyOperatorLevel(1);
+    page->applyOperatorLevel(app::OperatorLevel::Advanced);
     // What the boxes hold now, typed over and never saved.
     page->prepareNewCustomerEntry();
     page->nameBox()->setText(QStringLiteral("未保存公司"));

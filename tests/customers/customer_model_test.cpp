@@ -3,7 +3,7 @@
 // announces every change, and refuses changes while long work runs.
 #include "customers/customer_model.h"
 
-#include "app/program.h"
+#include "program/program.h"
 #include "store/tables.h"
 #include "tests/support/run_dir.h"
 

@@ -3,7 +3,7 @@
 // region tree over it, the page, and the start-up steps that touch them, over
 // a Program on a temporary run directory.
 
-#include "app/guarded.h"
+#include "program/guarded.h"
 #include "customers/customer_form_page.h"
 #include "customers/photo_box.h"
 #include "regions/region_tree.h"
@@ -34,14 +34,14 @@ struct FormHarness : RegionData {
     // The page and the tree as the main window makes them, for an operator of
     // the given level: the same start-up steps, and the same connections.
     void start(int level = 1) {
-        program.operatorLevel = level;
+        program.setOperatorLevel(level == 1 ? app::OperatorLevel::Advanced : app::OperatorLevel::Ordinary);
         page = std::make_unique<customers::CustomerFormPage>(program, tree);
         QObject::connect(page.get(), &customers::CustomerFormPage::exitRequested, [this] { ++exits; });
         QObject::connect(&tree, &regions::RegionTree::itemPicked, [this] { ++pageSwitches; });
         QObject::connect(&tree, &regions::RegionTree::customerPicked, page.get(),
                          app::guarded(program, page.get(),
                                       [this](store::RecordKey key) { page->showPickedCustomer(key); }));
-        page->startUp(level);
+        page->startUp(program.operatorLevel());
         view.show();
         page->show();
         page->activateWindow();

@@ -1,6 +1,6 @@
 // The model side of the icon page: the bouncing labels' motion, the customer
 // tooltip text and the icon list's items.
-#include "app/program.h"
+#include "program/program.h"
 #include "customers/bouncing_motion.h"
 #include "customers/customer_tooltip.h"
 #include "customers/icon_list_model.h"

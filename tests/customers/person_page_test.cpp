@@ -3,7 +3,7 @@
 // hand-over, headless.
 #include "customers/person_page.h"
 
-#include "app/guarded.h"
+#include "program/guarded.h"
 #include "customers/bouncing_label.h"
 #include "platform/ui/message_box.h"
 #include "tests/regions/region_data.h"

@@ -2,7 +2,7 @@
 // record, and which files the list fill leaves open.
 #include "customers/person_record.h"
 
-#include "app/program.h"
+#include "program/program.h"
 #include "store/tables.h"
 #include "tests/support/run_dir.h"
 

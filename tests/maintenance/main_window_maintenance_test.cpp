@@ -46,7 +46,7 @@ protected:
 };
 
 TEST_F(MainWindowMaintenanceTest, AnOrdinaryOperatorIsRefusedAllThree) {
-    d.program.operatorLevel = 0;
+    d.program.setOperatorLevel(app::OperatorLevel::Ordinary);
     auto w = open();
     boxes.clear();
     const auto before = d.dataHashes();
@@ -155,7 +155,7 @@ TEST_F(MainWindowMaintenanceTest, InitialisationEmptiesTheDataAndWhatTheWindowSh
     // Afterwards only the SuperUser can log in, and the company prompt returns.
     w.reset();
     d.program.currentOperator.clear();
-    d.program.operatorLevel = 0;
+    d.program.setOperatorLevel(app::OperatorLevel::Ordinary);
     boxes.clear();
     login::LoginWindow login(d.program);
     login.show();
@@ -168,7 +168,7 @@ TEST_F(MainWindowMaintenanceTest, InitialisationEmptiesTheDataAndWhatTheWindowSh
     EXPECT_TRUE(d.program.currentOperator.isEmpty());
     attempt(QStringLiteral("rootadmin"), QStringLiteral("41352"));
     EXPECT_EQ(d.program.currentOperator, QStringLiteral("rootadmin"));
-    EXPECT_EQ(d.program.operatorLevel, 1);
+    EXPECT_EQ(d.program.operatorLevel(), app::OperatorLevel::Advanced);
     boxes.clear();
     auto again = open();
     ASSERT_EQ(boxes.boxes().size(), 1u);

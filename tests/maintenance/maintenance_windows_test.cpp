@@ -151,7 +151,7 @@ TEST_F(BackupWindowTest, AFailedBackupSaysSoAndKeepsTheOlderOne) {
 TEST_F(BackupWindowTest, OpenedFromTheMenuForAdvancedOperatorsOnly) {
     QWidget main;
     StatusLog status;
-    d.program.operatorLevel = 0;
+    d.program.setOperatorLevel(app::OperatorLevel::Ordinary);
     EXPECT_EQ(maintenance::BackupWindow::open(d.program, status, &main), nullptr);
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("普通用户没有使用此功能的权限!"));
@@ -159,7 +159,7 @@ TEST_F(BackupWindowTest, OpenedFromTheMenuForAdvancedOperatorsOnly) {
     EXPECT_EQ(boxes.boxes()[0].title, QString());
     EXPECT_TRUE(status.written.empty());
 
-    d.program.operatorLevel = 1;
+    d.program.setOperatorLevel(app::OperatorLevel::Advanced);
     maintenance::BackupWindow* w = maintenance::BackupWindow::open(d.program, status, &main);
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->isVisible());

@@ -26,7 +26,7 @@ protected:
         login::appendOperator(d.program.table(store::kUserFile), QStringLiteral("bob"), QStringLiteral("pw"), true);
         d.program.closeAllTables();
         d.program.currentOperator = QStringLiteral("bob");
-        d.program.operatorLevel = 1;
+        d.program.setOperatorLevel(app::OperatorLevel::Advanced);
     }
     ~WindowTest() override { login::setHashCost(login::HashCost::Interactive); }
 

@@ -2,7 +2,7 @@
 // A temporary run directory with a Program on it, and helpers that put
 // regions and customers straight into its tables.
 
-#include "app/program.h"
+#include "program/program.h"
 #include "platform/core/pinyin.h"
 #include "regions/region_levels.h"
 #include "store/tables.h"
@@ -36,7 +36,7 @@ struct RegionData {
     TempRunDir run;
     app::Program program{run.runDir(), run.registryFile()};
 
-    RegionData() { program.operatorLevel = 1; }
+    RegionData() { program.setOperatorLevel(app::OperatorLevel::Advanced); }
 
     store::Table regions() { return program.table(store::kRegionFile); }
     store::Table customers() { return program.table(store::kCustomerFile); }

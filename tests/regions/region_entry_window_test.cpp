@@ -363,7 +363,7 @@ TEST_F(EntryTest, ModifyToAnotherLevelKeepsOldListEntry) {
 TEST_F(EntryTest, OrdinaryOperatorCanLookButNotChange) {
     addRegion(QStringLiteral("华北"), 1);
     addRegion(QStringLiteral("北京"), 2, QStringLiteral("华北"));
-    program.operatorLevel = 0;
+    program.setOperatorLevel(app::OperatorLevel::Ordinary);
     openWindow();
     for (const char* name : {"saveButton", "deleteButton", "modifyButton"})
         EXPECT_FALSE(button(name)->isEnabled()) << name;

@@ -256,7 +256,7 @@ TEST_F(TreeTest, PickingCustomerAsOrdinaryOperatorShowsNothing) {
     addRegion(QStringLiteral("华北"), 1);
     addCustomer(QStringLiteral("甲公司"), QStringLiteral("华北"));
     tree.buildFirstLevel();
-    program.operatorLevel = 0;
+    program.setOperatorLevel(app::OperatorLevel::Ordinary);
     open(item(QStringLiteral("华北")));
     const int pagesBefore = pages;
     QTreeWidgetItem* customer = item(QStringLiteral("甲公司"));

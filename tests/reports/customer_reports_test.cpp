@@ -5,7 +5,7 @@
 #include "reports/customer_reports.h"
 
 #include "platform/core/ini_file.h"
-#include "app/company_info.h"
+#include "program/company_info.h"
 #include "reports/print_settings.h"
 #include "store/tables.h"
 #include "tests/regions/region_data.h"

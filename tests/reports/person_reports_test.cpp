@@ -2,7 +2,7 @@
 // values, and the person list over the person table.
 #include "reports/person_reports.h"
 
-#include "app/company_info.h"
+#include "program/company_info.h"
 #include "store/tables.h"
 #include "tests/regions/region_data.h"
 

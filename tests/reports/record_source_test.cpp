@@ -1,7 +1,7 @@
 // A record file as the grid reads it: a page at a time, the cursor left where
 // it was; as a printed list; the print-column copy; the company information.
 #include "platform/core/ini_file.h"
-#include "app/company_info.h"
+#include "program/company_info.h"
 #include "reports/data_files.h"
 #include "reports/print_columns.h"
 #include "reports/record_pages.h"

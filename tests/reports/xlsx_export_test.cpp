@@ -69,7 +69,7 @@ TEST(XlsxExport, ReadsBackAsTheTableShowsIt) {
         while (!expected.isEmpty() && expected.last().isEmpty()) expected.removeLast();
         EXPECT_EQ(sheet.rows[std::size_t(r)].cells, expected) << "record " << r;
     }
-    EXPECT_EQ(sheet.rows[1].cells.last(), u("[图片 10 字节]"));
+    EXPECT_EQ(sheet.rows[1].cells.toList().last(), u("[图片 10 字节]"));
 }
 
 TEST(XlsxExport, ExportThenImportGivesTheSameRecords) {

@@ -35,7 +35,7 @@ protected:
     }
 
     std::unique_ptr<app::MainWindow> open(int level = 1) {
-        program->operatorLevel = level;
+        program->setOperatorLevel(level == 1 ? app::OperatorLevel::Advanced : app::OperatorLevel::Ordinary);
         auto w = std::make_unique<app::MainWindow>(*program);
         w->show();
         return w;

@@ -5,7 +5,7 @@
 // Usage: dorvane-manual-pictures OUTPUT_FOLDER
 #include "app/login/login_window.h"
 #include "app/main_window.h"
-#include "app/program.h"
+#include "program/program.h"
 #include "app/program_icon.h"
 #include "platform/core/ini_file.h"
 #include "platform/core/pinyin.h"
@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
     }
 
     program.currentOperator = QStringLiteral("rootadmin");
-    program.operatorLevel = 1;
+    program.setOperatorLevel(app::OperatorLevel::Advanced);
     app::MainWindow main(program);
     main.show();
     processEvents(500);

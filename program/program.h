@@ -57,6 +57,10 @@ private:
     QString work_;
 };
 
+// What the operator logged in may do: an advanced operator manages operators,
+// regions, imports and the data; an ordinary one reads.
+enum class OperatorLevel { Ordinary, Advanced };
+
 class Program : public QObject {
     Q_OBJECT
 public:
@@ -66,9 +70,14 @@ public:
 
     QString programTitle;            // the main window's caption
     QString currentOperator;         // empty until a login succeeds
-    int operatorLevel = 0;           // 1 advanced, 0 ordinary
+
     CompanyHeader companyHeader;     // read once when the main window is made
     int loginFailures = 0;           // wrong passwords during the login
+
+    OperatorLevel operatorLevel() const { return operatorLevel_; }
+    bool isAdvancedOperator() const { return operatorLevel_ == OperatorLevel::Advanced; }
+    // Announced with operatorChanged when it changes.
+    void setOperatorLevel(OperatorLevel level);
 
     const QString& runDir() const { return runDir_; }
     const QString& dataDir() const { return dataDir_; }        // runDir + "/data/"
@@ -116,6 +125,8 @@ public:
 
 signals:
     void endRequested();
+    // The operator's level changed (a login, an operator change).
+    void operatorChanged(app::OperatorLevel level);
 
 private:
     QString runDir_;
@@ -129,6 +140,7 @@ private:
     bool startingUp_ = true;
     int endRequests_ = 0;
     QString runningWork_;
+    OperatorLevel operatorLevel_ = OperatorLevel::Ordinary;
     friend class LongWork;
 };
 

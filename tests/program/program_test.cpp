@@ -1,6 +1,6 @@
 // Program's tables: opening on first use, uses that keep a table open, and a
 // file that cannot be opened staying unavailable and told once at start-up.
-#include "app/program.h"
+#include "program/program.h"
 #include "store/tables.h"
 #include "tests/support/run_dir.h"
 

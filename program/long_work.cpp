@@ -1,4 +1,4 @@
-#include "app/long_work.h"
+#include "program/long_work.h"
 
 #include <QApplication>
 #include <QEvent>

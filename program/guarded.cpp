@@ -1,4 +1,4 @@
-#include "app/guarded.h"
+#include "program/guarded.h"
 
 #include "platform/ui/message_box.h"
 

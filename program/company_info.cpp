@@ -1,4 +1,4 @@
-#include "app/company_info.h"
+#include "program/company_info.h"
 
 #include "platform/core/ini_file.h"
 

@@ -1,6 +1,6 @@
 // Handlers connected through app::guarded(): a store failure ends the action
 // with one message box and never reaches Qt's event delivery.
-#include "app/guarded.h"
+#include "program/guarded.h"
 #include "platform/ui/message_box.h"
 #include "tests/support/run_dir.h"
 

@@ -7,7 +7,7 @@
 //
 //     connect(ui_->按钮2, &QPushButton::clicked, this, app::guarded(program_, this, [this] { save(); }));
 
-#include "app/program.h"
+#include "program/program.h"
 
 #include <QPointer>
 #include <QWidget>

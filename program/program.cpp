@@ -1,4 +1,4 @@
-#include "app/program.h"
+#include "program/program.h"
 
 #include "store/tables.h"
 
@@ -25,6 +25,12 @@ QString WorkRunning::message() const {
 LongWork::LongWork(Program& program, QString what) : program_(program) {
     program_.refuseDuringWork();
     program_.runningWork_ = std::move(what);
+}
+
+void Program::setOperatorLevel(OperatorLevel level) {
+    if (level == operatorLevel_) return;
+    operatorLevel_ = level;
+    emit operatorChanged(level);
 }
 
 void Program::refuseDuringWork() const {

@@ -5,7 +5,7 @@
 // clear word) and input to every window but the one running it is held off,
 // so nothing can start beside it while its progress lets events through.
 
-#include "app/program.h"
+#include "program/program.h"
 
 #include <QObject>
 #include <QPointer>
