@@ -111,13 +111,17 @@ CustomerModel::Outcome CustomerModel::remove(const CustomerRecord& shown, bool e
     return Outcome::Done;
 }
 
-std::optional<CustomerRecord> CustomerModel::findByShortCode(const QString& code) const {
+std::optional<CustomerRecord> CustomerModel::findFirst(int field, const QString& value) const {
     store::Table customers = table();
     store::KeepCursor keep(customers);
     customers.first();
-    const int found = customers.findEqual(f::ShortCode, code);
+    const int found = customers.findEqual(field, value);
     if (found == 0) return std::nullopt;
     return read(customers.keyOf(found));
+}
+
+std::optional<CustomerRecord> CustomerModel::findByShortCode(const QString& code) const {
+    return findFirst(f::ShortCode, code);
 }
 
 void CustomerModel::announceAdded(const std::vector<store::RecordKey>& keys) {
@@ -128,13 +132,6 @@ void CustomerModel::announceChanged(store::RecordKey key, const QString& name, c
     emit customerChanged(key, name, region);
 }
 
-std::optional<CustomerRecord> CustomerModel::findByName(const QString& name) const {
-    store::Table customers = table();
-    store::KeepCursor keep(customers);
-    customers.first();
-    const int found = customers.findEqual(f::Name, name);
-    if (found == 0) return std::nullopt;
-    return read(customers.keyOf(found));
-}
+std::optional<CustomerRecord> CustomerModel::findByName(const QString& name) const { return findFirst(f::Name, name); }
 
 }  // namespace customers

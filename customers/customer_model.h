@@ -97,6 +97,8 @@ signals:
 
 private:
     store::Table table() const;
+    // The first customer in record order whose text field equals value.
+    std::optional<CustomerRecord> findFirst(int field, const QString& value) const;
     app::Program& program_;
 };
 

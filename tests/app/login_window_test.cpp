@@ -1,6 +1,7 @@
 #include "app/login/login_window.h"
 #include "app/login/registry_values.h"
 #include "platform/core/ini_file.h"
+#include "tests/support/plain_label.h"
 #include "tests/app/app_fixture.h"
 #include "tests/support/typing.h"
 
@@ -16,21 +17,7 @@ namespace {
 using apptest::AppTest;
 using platform::RegistryRoot;
 
-// A label shows its text as written, never as markup: it takes the room of
-// the same text shown plain, which differs from the room it takes as markup.
-void expectShownPlain(const QLabel* label, const QString& text) {
-    const auto shown = [&](Qt::TextFormat format) {
-        QLabel l;
-        l.setFont(label->font());
-        l.setWordWrap(label->wordWrap());
-        l.setTextFormat(format);
-        l.setText(text);
-        return l.sizeHint();
-    };
-    ASSERT_NE(shown(Qt::PlainText), shown(Qt::RichText)) << "the text does not tell";
-    EXPECT_EQ(label->text(), text);
-    EXPECT_EQ(label->sizeHint(), shown(Qt::PlainText));
-}
+using testsupport::expectShownPlain;
 
 class LoginWindowTest : public AppTest {
 protected:

@@ -6,6 +6,7 @@
 #include "customers/company_banner.h"
 #include "platform/core/ini_file.h"
 #include "platform/ui/message_box.h"
+#include "tests/support/plain_label.h"
 #include "tests/regions/region_data.h"
 
 #include <QApplication>
@@ -21,21 +22,7 @@
 
 namespace {
 
-// A label shows its text as written, never as markup: it takes the room of
-// the same text shown plain, which differs from the room it takes as markup.
-void expectShownPlain(const QLabel* label, const QString& text) {
-    const auto shown = [&](Qt::TextFormat format) {
-        QLabel l;
-        l.setFont(label->font());
-        l.setWordWrap(label->wordWrap());
-        l.setTextFormat(format);
-        l.setText(text);
-        return l.sizeHint();
-    };
-    ASSERT_NE(shown(Qt::PlainText), shown(Qt::RichText)) << "the text does not tell";
-    EXPECT_EQ(label->text(), text);
-    EXPECT_EQ(label->sizeHint(), shown(Qt::PlainText));
-}
+using testsupport::expectShownPlain;
 
 struct IconPageTest : ::testing::Test, testsupport::RegionData {
     std::unique_ptr<customers::IconViewPage> page;

@@ -4,6 +4,7 @@
 
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
+#include "tests/support/plain_label.h"
 #include "tests/regions/region_data.h"
 
 #include <QCheckBox>
@@ -39,21 +40,7 @@ T* child(QWidget* w, const char* name) {
     return found;
 }
 
-// A label shows its text as written, never as markup: it takes the room of
-// the same text shown plain, which differs from the room it takes as markup.
-void expectShownPlain(const QLabel* label, const QString& text) {
-    const auto shown = [&](Qt::TextFormat format) {
-        QLabel l;
-        l.setFont(label->font());
-        l.setWordWrap(label->wordWrap());
-        l.setTextFormat(format);
-        l.setText(text);
-        return l.sizeHint();
-    };
-    ASSERT_NE(shown(Qt::PlainText), shown(Qt::RichText)) << "the text does not tell";
-    EXPECT_EQ(label->text(), text);
-    EXPECT_EQ(label->sizeHint(), shown(Qt::PlainText));
-}
+using testsupport::expectShownPlain;
 
 class ImportWindowTest : public ::testing::Test {
 protected:
