@@ -323,11 +323,9 @@ void CustomerFormPage::modify() {
     if (platform::messageBox(QStringLiteral("你确认要修改吗？"), platform::box::InformationOkCancel,
                              kAskTitle, this) != 0)
         return;
-    // The customer is kept (its new values) for the steps; the form empties.
+    // The customer stays held (with its new values) for the steps; the form empties.
     if (!modifyShownCustomer(model_, this, *shown_, formValues())) return;
-    const std::optional<CustomerRecord> kept = shown_;
     ClearCustomerForm();
-    shown_ = kept;
     ui_->按钮5->setEnabled(false);
     ui_->按钮6->setEnabled(false);
 }

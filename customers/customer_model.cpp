@@ -82,6 +82,7 @@ CustomerRecord CustomerModel::add(const store::Values& values) {
     customers.append(values);
     const CustomerRecord added{customers.key(), values};
     emit customerAdded(added.key);
+    emit customersChanged();
     return added;
 }
 
@@ -95,6 +96,7 @@ CustomerModel::Outcome CustomerModel::modify(const CustomerRecord& shown, const 
     if (!customers.modifyKey(shown.key, values)) return Outcome::Removed;
     const CustomerRecord before{shown.key, *stored};
     emit customerChanged(shown.key, before.name(), before.region());
+    emit customersChanged();
     return Outcome::Done;
 }
 
@@ -108,6 +110,7 @@ CustomerModel::Outcome CustomerModel::remove(const CustomerRecord& shown, bool e
     // The lists show the customer as stored, whatever the window says now.
     const CustomerRecord removed{shown.key, *stored};
     emit customerRemoved(shown.key, removed.name(), removed.region());
+    emit customersChanged();
     return Outcome::Done;
 }
 
@@ -124,12 +127,28 @@ std::optional<CustomerRecord> CustomerModel::findByShortCode(const QString& code
     return findFirst(f::ShortCode, code);
 }
 
+std::vector<std::pair<QString, QString>> CustomerModel::namesAndRegions(
+    const std::vector<store::RecordKey>& keys) const {
+    const store::Table customers = table();
+    const QStringList names = customers.readColumn(f::Name);
+    const QStringList regions = customers.readColumn(f::Region);
+    std::vector<std::pair<QString, QString>> out;
+    out.reserve(keys.size());
+    for (store::RecordKey key : keys)
+        if (const int n = customers.recordOf(key); n > 0 && n <= names.size() && n <= regions.size())
+            out.emplace_back(names[n - 1], regions[n - 1]);
+    return out;
+}
+
 void CustomerModel::announceAdded(const std::vector<store::RecordKey>& keys) {
-    if (!keys.empty()) emit customersAdded(keys);
+    if (keys.empty()) return;
+    emit customersAdded(keys);
+    emit customersChanged();
 }
 
 void CustomerModel::announceChanged(store::RecordKey key, const QString& name, const QString& region) {
     emit customerChanged(key, name, region);
+    emit customersChanged();
 }
 
 std::optional<CustomerRecord> CustomerModel::findByName(const QString& name) const { return findFirst(f::Name, name); }

@@ -20,6 +20,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace app {
@@ -81,6 +82,9 @@ public:
     // The first customer in record order with this exact name.
     std::optional<CustomerRecord> findByName(const QString& name) const;
 
+    // The name and region of each customer, read by column (for many at once).
+    std::vector<std::pair<QString, QString>> namesAndRegions(const std::vector<store::RecordKey>& keys) const;
+
     // Notices of customers written outside the model, in one batch (an
     // import): the added ones in one customersAdded, each changed one with
     // the name and region it had.
@@ -94,6 +98,8 @@ signals:
     // With the name and region it had before, for the lists that show it by them.
     void customerChanged(store::RecordKey key, const QString& name, const QString& region);
     void customerRemoved(store::RecordKey key, const QString& name, const QString& region);
+    // After each of the notices above, for the views that only read again.
+    void customersChanged();
 
 private:
     store::Table table() const;

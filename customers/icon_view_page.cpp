@@ -78,13 +78,9 @@ IconViewPage::IconViewPage(app::Program& program, QWidget* parent)
     // The icons follow the customers, whichever window changed them, once
     // the page was entered.
     CustomerModel& customers = CustomerModel::of(program_);
-    const auto follow = app::guarded(program_, this, [this] {
-        if (entered_) model_.fill(program_.table(store::kCustomerFile));
-    });
-    connect(&customers, &CustomerModel::customerAdded, this, follow);
-    connect(&customers, &CustomerModel::customersAdded, this, follow);
-    connect(&customers, &CustomerModel::customerChanged, this, follow);
-    connect(&customers, &CustomerModel::customerRemoved, this, follow);
+    connect(&customers, &CustomerModel::customersChanged, this, app::guarded(program_, this, [this] {
+                if (entered_) model_.fill(program_.table(store::kCustomerFile));
+            }));
     QListView* view = ui_->超级列表框1;
     view->setModel(&model_);
     view->setItemDelegate(new IconDelegate(view));

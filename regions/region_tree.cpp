@@ -60,11 +60,7 @@ RegionTree::RegionTree(app::Program& program, QTreeWidget* view, QObject* parent
             }));
     connect(&model, &customers::CustomerModel::customersAdded, this,
             app::guarded(program_, view_, [this, &model](const std::vector<store::RecordKey>& keys) {
-                std::vector<std::pair<QString, QString>> added;
-                added.reserve(keys.size());
-                for (store::RecordKey key : keys)
-                    if (const auto c = model.read(key)) added.emplace_back(c->name(), c->region());
-                attachCustomers(added);
+                attachCustomers(model.namesAndRegions(keys));
             }));
     connect(&model, &customers::CustomerModel::customerChanged, this,
             app::guarded(program_, view_,

@@ -41,11 +41,7 @@ BrowsePage::BrowsePage(app::Program& program, QWidget* parent)
     const auto guard = [this](auto action) { return app::guarded(program_, this, action); };
     // The grid follows the customers, whichever window changed them.
     customers::CustomerModel& model = customers::CustomerModel::of(program_);
-    const auto follow = guard([this] { followCustomers(); });
-    connect(&model, &customers::CustomerModel::customerAdded, this, follow);
-    connect(&model, &customers::CustomerModel::customersAdded, this, follow);
-    connect(&model, &customers::CustomerModel::customerChanged, this, follow);
-    connect(&model, &customers::CustomerModel::customerRemoved, this, follow);
+    connect(&model, &customers::CustomerModel::customersChanged, this, guard([this] { followCustomers(); }));
     connect(ui_->超级按钮4, &QPushButton::clicked, this, guard([this] { openPrintSettings(); }));
     connect(ui_->选择框16, &QCheckBox::clicked, this, [this](bool on) { tickAllColumns(on); });
     connect(ui_->超级按钮6, &QPushButton::clicked, this, guard([this] { saveColumnChoice(); }));

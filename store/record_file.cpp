@@ -6,10 +6,10 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <limits>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <system_error>
 
@@ -990,7 +990,7 @@ void RecordFile::append(const std::vector<Values>& records) {
         }
         tx.commit();
     }
-    rememberRids(rid);
+    lastRid_ = rid;
     for (long long r = rid - (long long)(records.size()) + 1; r <= rid; ++r) {
         rowids_.push_back(r);
         deleted_.push_back(0);
@@ -1045,7 +1045,7 @@ void RecordFile::commitBatch() {
         rowids_.push_back(r);
         deleted_.push_back(0);
     }
-    rememberRids(last + batchAppended_);
+    lastRid_ = last + batchAppended_;
     batchAppended_ = 0;
     pos_ = count();
 }
@@ -1061,20 +1061,7 @@ void RecordFile::rollbackBatch() {
 }
 
 void RecordFile::modify(const Values& values) {
-    if (pos_ == 0) return;
-    invalidate();
-    const long long rid = rowids_[std::size_t(pos_ - 1)];
-    Transaction tx(*db_);
-    updateRow_.bindInt(1, rid);
-    bindFields(updateRow_, 2, mainFields_, layout_, values);
-    updateRow_.run();
-    requireOneRowChanged();
-    if (!byteFields_.empty()) {
-        putBytes_.bindInt(1, rid);
-        bindFields(putBytes_, 2, byteFields_, layout_, values);
-        putBytes_.run();
-    }
-    tx.commit();
+    if (pos_ > 0) modifyKey(rowids_[std::size_t(pos_ - 1)], values);
 }
 
 void RecordFile::requireOneRowChanged() const {

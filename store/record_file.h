@@ -150,10 +150,9 @@ private:
     Values values(int recordNumber) const;
     void invalidate() const;
 
-    // The rid after the last one given; writes it into dv_file within the
-    // open transaction (rememberRids() once it is committed).
+    // The last rid given before count more are; writes the new last one into
+    // dv_file within the open transaction (lastRid_ follows once committed).
     long long ridsAfter(long long count);
-    void rememberRids(long long last) { lastRid_ = last; }
 
     // Throws StoreError unless the last change touched exactly one row.
     void requireOneRowChanged() const;

@@ -349,6 +349,9 @@ ImportSummary runImport(const ImportPlan& plan, const ImportOptions& options, st
             if (it == changed.end()) {
                 customers.goTo(target.index);
                 it = changed.emplace(target.index, customers.readAll()).first;
+                // As it was, for the windows that show it by name and region.
+                summary.updatedCustomers.push_back({customers.key(), it->second[std::size_t(c::Name - 1)].toString(),
+                                                    it->second[std::size_t(c::Region - 1)].toString()});
             }
             mergeInto(it->second, row.values, plan.mapping);
             outcomes[row.row] = target;
@@ -373,13 +376,7 @@ ImportSummary runImport(const ImportPlan& plan, const ImportOptions& options, st
     }
     std::vector<store::RecordChange> changes;
     changes.reserve(changed.size());
-    for (auto& [record, v] : changed) {
-        const store::RecordKey key = customers.keyOf(record);
-        const store::Values before = customers.readKey(key).value_or(store::Values(c::kFieldCount));
-        summary.updatedCustomers.push_back(
-            {key, before[std::size_t(c::Name - 1)].toString(), before[std::size_t(c::Region - 1)].toString()});
-        changes.push_back({record, std::move(v)});
-    }
+    for (auto& [record, v] : changed) changes.push_back({record, std::move(v)});
     const std::size_t appendedCount = appended.size();
     const bool written = store::RecordStore::applyBatches(
         {store::FileBatch{regions, {}, std::move(newRegions)},
