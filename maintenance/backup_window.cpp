@@ -1,6 +1,7 @@
 #include "maintenance/backup_window.h"
 
 #include "program/guarded.h"
+#include "program/long_work.h"
 #include "maintenance/backup.h"
 #include "maintenance/banner_picture.h"
 #include "maintenance/permission.h"
@@ -70,6 +71,9 @@ void BackupWindow::start() {
                              platform::box::Stop, QStringLiteral("错误！"), this);
         return;
     }
+    // Nothing closes or changes the tables while their files are read; throws
+    // WorkRunning (told by the guard) when other long work runs.
+    const app::LongWorkRun run(program_, this, QStringLiteral("数据备份"));
     busy_ = true;
     showProgress(ui_->超级进度条1, 0);
     BackupOptions options;

@@ -1,5 +1,7 @@
 #include "maintenance/initialisation_prompt.h"
 
+#include "program/guarded.h"
+#include "program/long_work.h"
 #include "program/program.h"
 #include "maintenance/initialisation.h"
 #include "maintenance/permission.h"
@@ -8,12 +10,18 @@
 #include <QApplication>
 #include <QDir>
 
+#include <optional>
+
 namespace maintenance {
 
 bool runDataInitialisation(app::Program& program, QWidget* parent) {
     if (!mayMaintainData(program, parent)) return false;
     if (platform::messageBox(QStringLiteral("信息将全部丢失，你确认要初始化吗？"), platform::box::ExclamationOkCancel,
                              QStringLiteral("警告"), parent) != 0)
+        return false;
+    // Refused with a word on what runs when other long work holds the tables.
+    std::optional<app::LongWorkRun> run;
+    if (!app::runGuarded(program, parent, [&] { run.emplace(program, parent, QStringLiteral("数据初始化")); }))
         return false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const InitialisationResult result = initialiseData(program);

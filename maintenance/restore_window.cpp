@@ -1,6 +1,7 @@
 #include "maintenance/restore_window.h"
 
 #include "program/guarded.h"
+#include "program/long_work.h"
 #include "maintenance/banner_picture.h"
 #include "maintenance/restore.h"
 #include "maintenance/window_look.h"
@@ -73,6 +74,9 @@ void RestoreWindow::start() {
                              platform::box::Stop, QStringLiteral("错误！"), this);
         return;
     }
+    // Nothing else runs long work or changes a record while the files are
+    // replaced; throws WorkRunning (told by the guard) when other work runs.
+    const app::LongWorkRun run(program_, this, QStringLiteral("数据恢复"));
     busy_ = true;
     showProgress(ui_->超级进度条1, 0);
     RestoreOptions options;

@@ -1,5 +1,6 @@
 #include "reports/report_printer.h"
 
+#include "program/long_work.h"
 #include "program/program.h"
 #include "platform/ui/message_box.h"
 #include "reports/report_grid.h"
@@ -42,6 +43,8 @@ QString ReportPrinter::directPrintTitle(const QString& companyName) {
 template <typename Fill>
 bool ReportPrinter::build(ReportGrid& grid, const char* templateName, const QString& failure, Prepare prepare,
                           const PrintSettings& settings, Fill fill) {
+    // Refused, building nothing, when other long work runs.
+    const app::LongWork work(program_, QStringLiteral("打印"));
     Sheet sheet;
     if (!sheet.LoadTemplate(program_.dataFile(QString::fromUtf8(templateName)))) {
         platform::messageBox(failure, platform::box::Stop, templateFailureTitle(), window_);
@@ -62,6 +65,13 @@ bool ReportPrinter::build(ReportGrid& grid, const char* templateName, const QStr
     return true;
 }
 
+void ReportPrinter::preview(ReportGrid& grid) {
+    // The preview pages through the report while the operator looks at it:
+    // nothing else runs long work or changes records meanwhile.
+    const app::LongWork work(program_, QStringLiteral("打印预览"));
+    grid.Preview();
+}
+
 bool ReportPrinter::buildCustomerList() {
     const store::Table customers = program_.table(store::kCustomerFile);
     const ReportCompany company = reportCompany(program_);
@@ -75,7 +85,7 @@ bool ReportPrinter::buildCustomerList() {
 
 bool ReportPrinter::previewCustomerList() {
     if (!buildCustomerList()) return false;
-    listGrid_->Preview();
+    preview(*listGrid_);
     return true;
 }
 
@@ -87,13 +97,15 @@ bool ReportPrinter::previewCustomerLabels() {
                [&](Sheet& s) { fillCustomerLabels(s, customers, ListVariant::Main, company); }))
         return false;
     listFilled_ = true;
-    listGrid_->Preview();
+    preview(*listGrid_);
     return true;
 }
 
 void ReportPrinter::printDirect() {
+    program_.refuseDuringWork();  // before the print dialog asks anything
     if (!listFilled_ && !buildCustomerList()) return;
     if (!listGrid_->PrintSetup()) return;
+    const app::LongWork work(program_, QStringLiteral("打印"));
     listGrid_->Print(directPrintTitle(program_.companyHeader.name));
 }
 
@@ -102,7 +114,7 @@ bool ReportPrinter::printCustomer(const CustomerValues& values) {
     if (!build(*customerGrid_, kCustomerSheetTemplate, templateFailureText(), Prepare::No,
                PrintSettings::singleRecordSheet(), [&](Sheet& s) { fillCustomerSheet(s, values, company); }))
         return false;
-    customerGrid_->Preview();
+    preview(*customerGrid_);
     return true;
 }
 
@@ -110,7 +122,7 @@ bool ReportPrinter::printPerson(const PersonValues& values) {
     if (!build(*personGrid_, kPersonSheetTemplate, personTemplateFailureText(), Prepare::No,
                PrintSettings::singleRecordSheet(), [&](Sheet& s) { fillPersonSheet(s, values); }))
         return false;
-    personGrid_->Preview();
+    preview(*personGrid_);
     return true;
 }
 
@@ -120,7 +132,7 @@ bool ReportPrinter::previewPersonList() {
     if (!build(*personListGrid_, kPersonListTemplate, templateFailureText(), Prepare::Yes,
                PrintSettings::listSheet(), [&](Sheet& s) { fillPersonList(s, persons, now); }))
         return false;
-    personListGrid_->Preview();
+    preview(*personListGrid_);
     return true;
 }
 
@@ -131,7 +143,7 @@ bool ReportPrinter::previewQueryList() {
                PrintSettings::listSheet(),
                [&](Sheet& s) { fillCustomerList(s, results, ListVariant::Query, company); }))
         return false;
-    queryGrid_->Preview();
+    preview(*queryGrid_);
     return true;
 }
 
@@ -142,7 +154,7 @@ bool ReportPrinter::previewQueryLabels() {
                PrintSettings::labelSheet(),
                [&](Sheet& s) { fillCustomerLabels(s, results, ListVariant::Query, company); }))
         return false;
-    queryGrid_->Preview();
+    preview(*queryGrid_);
     return true;
 }
 

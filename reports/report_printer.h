@@ -81,6 +81,7 @@ private:
     bool build(ReportGrid& grid, const char* templateName, const QString& failure, Prepare prepare,
                const PrintSettings& settings, Fill fill);
     bool buildCustomerList();
+    void preview(ReportGrid& grid);
 
     app::Program& program_;
     QWidget* window_;

@@ -17,6 +17,7 @@
 #include "reports/query_window.h"
 #include "reports/report_grid.h"
 #include "reports/report_printer.h"
+#include "program/long_work.h"
 #include "tests/app/app_fixture.h"
 
 #include <QApplication>
@@ -169,6 +170,32 @@ TEST_F(MainWindowPrintsTest, DirectPrintBeforeAnyPreviewBuildsTheListFirstWithTh
         EXPECT_EQ(text(grid, 4, 1), QStringLiteral("客户1"));
         EXPECT_EQ(grid.printSettings(), reports::PrintSettings::listSheet());
     }
+}
+
+TEST_F(MainWindowPrintsTest, APrintIsLongWorkAndWaitsForOtherLongWork) {
+    auto w = open();
+    // While the pages are painted, the print is the work that runs.
+    std::vector<QString> during;
+    prints.onPrint([&](const platform::PrintRecord&) { during.push_back(program->runningWork()); });
+    action(w.get(), "plainPreviewAction")->trigger();
+    action(w.get(), "plainPrintAction")->trigger();
+    EXPECT_EQ(during, (std::vector<QString>{QStringLiteral("打印预览"), QString(), QStringLiteral("打印")}));
+    EXPECT_TRUE(program->runningWork().isEmpty());
+    EXPECT_TRUE(boxes.boxes().empty());
+
+    // Beside an import, neither a preview nor a print starts, and the sheet
+    // the last preview left stays.
+    prints.clear();
+    {
+        const app::LongWork import(*program, QStringLiteral("导入客户"));
+        action(w.get(), "notePreviewAction")->trigger();
+        action(w.get(), "plainPrintAction")->trigger();
+    }
+    EXPECT_TRUE(prints.prints().empty());
+    ASSERT_EQ(boxes.boxes().size(), 2u);
+    for (const auto& box : boxes.boxes())
+        EXPECT_EQ(box.text, QStringLiteral("正在导入客户，这次操作没有进行。请等导入客户完成后再试。"));
+    EXPECT_EQ(text(w->reportPrinter().listGrid(), 6, 1), QStringLiteral("客户3"));
 }
 
 TEST_F(MainWindowPrintsTest, DirectPrintPrintsWhatTheLastPreviewLeft) {

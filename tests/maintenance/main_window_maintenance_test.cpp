@@ -9,6 +9,8 @@
 #include "maintenance/file_tools.h"
 #include "regions/region_entry_window.h"
 #include "reports/report_grid.h"
+#include "maintenance/initialisation_prompt.h"
+#include "program/long_work.h"
 #include "tests/maintenance/window_fixture.h"
 
 #include <QApplication>
@@ -130,6 +132,22 @@ TEST_F(MainWindowMaintenanceTest, CancelAtTheInitialisationWarningChangesNothing
     EXPECT_EQ(d.dataHashes(), before);
     EXPECT_EQ(rootTexts(*w), QStringList{QStringLiteral("华北")});
     EXPECT_TRUE(maintenance::safetyCopies(maintenance::safetyFolderFor(d.run.dataDir())).isEmpty());
+}
+
+TEST_F(MainWindowMaintenanceTest, InitialisationIsRefusedWhileOtherLongWorkRuns) {
+    auto w = open();
+    const auto before = d.dataHashes();
+    bool done = true;
+    {
+        const app::LongWork backup(d.program, QStringLiteral("数据备份"));
+        done = maintenance::runDataInitialisation(d.program, w.get());
+    }
+    EXPECT_FALSE(done);
+    ASSERT_EQ(boxes.boxes().size(), 2u);  // the warning, then the refusal
+    EXPECT_EQ(boxes.boxes()[1].text, QStringLiteral("正在数据备份，这次操作没有进行。请等数据备份完成后再试。"));
+    EXPECT_EQ(d.dataHashes(), before);
+    EXPECT_TRUE(maintenance::safetyCopies(maintenance::safetyFolderFor(d.run.dataDir())).isEmpty());
+    EXPECT_TRUE(d.program.runningWork().isEmpty());
 }
 
 TEST_F(MainWindowMaintenanceTest, InitialisationEmptiesTheDataAndWhatTheWindowShows) {

@@ -6,10 +6,12 @@
 #include "maintenance/restore.h"
 #include "maintenance/restore_window.h"
 #include "maintenance/safety_copy.h"
+#include "program/long_work.h"
 #include "tests/maintenance/window_fixture.h"
 
 #include <QLabel>
 #include <QSignalSpy>
+#include <QTimer>
 
 namespace {
 
@@ -19,6 +21,30 @@ struct StatusLog : app::StatusWriter {
     void writeStatus(int part, const QString& text) override { written.push_back({part, text}); }
     std::vector<std::pair<int, QString>> written;
 };
+
+// What the program looks like from a timer that fires while the work's
+// progress lets events through: the work it names, and whether the tables
+// could be closed under it.
+struct DuringWork {
+    explicit DuringWork(app::Program& program) {
+        QTimer::singleShot(0, [this, &program] {
+            fired = true;
+            work = program.runningWork();
+            try {
+                program.closeAllTables();
+            } catch (const app::WorkRunning&) {
+                closeRefused = true;
+            }
+        });
+    }
+    bool fired = false;
+    QString work;
+    bool closeRefused = false;
+};
+
+QString refusedText(const QString& work) {
+    return QStringLiteral("正在%1，这次操作没有进行。请等%1完成后再试。").arg(work);
+}
 
 class BackupWindowTest : public WindowTest {
 protected:
@@ -118,6 +144,38 @@ TEST_F(BackupWindowTest, ABackupSucceedsWithTheTablesOpen) {
     // The tables still work.
     d.addCustomer(QStringLiteral("后来的"), QStringLiteral("科技园"));
     EXPECT_EQ(d.customerCount(), 3);
+}
+
+TEST_F(BackupWindowTest, WhileABackupRunsNothingClosesTheTables) {
+    auto w = open();
+    d.program.table(store::kCustomerFile);
+    const DuringWork during(d.program);
+    backUpTo(*w, target());
+    ASSERT_TRUE(during.fired);
+    EXPECT_EQ(during.work, QStringLiteral("数据备份"));
+    EXPECT_TRUE(during.closeRefused);
+    EXPECT_TRUE(d.program.tableIsOpen(store::kCustomerFile));
+    EXPECT_TRUE(d.program.runningWork().isEmpty());  // over with the backup
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("数据备份成功！"));
+}
+
+TEST_F(BackupWindowTest, RefusedWhileOtherLongWorkRuns) {
+    auto w = open();
+    {
+        const app::LongWork import(d.program, QStringLiteral("导入客户"));
+        backUpTo(*w, target());
+    }
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, refusedText(QStringLiteral("导入客户")));
+    EXPECT_FALSE(QFileInfo::exists(target()));
+    EXPECT_EQ(progress(w.get()), 0);
+    EXPECT_TRUE(w->isVisible());
+    // Afterwards it runs.
+    boxes.clear();
+    backUpTo(*w, target());
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("数据备份成功！"));
 }
 
 TEST_F(BackupWindowTest, MissingFilesAreNamedInTheSuccessMessage) {
@@ -269,6 +327,34 @@ TEST_F(RestoreWindowTest, ASuccessfulRestoreTellsWhereTheOldDataAreAndEndsThePro
     EXPECT_EQ(accepted.count(), 1);
     EXPECT_EQ(d.program.endRequests(), 1);
     EXPECT_EQ(d.customerCount(), 2);
+}
+
+TEST_F(RestoreWindowTest, WhileARestoreRunsItIsTheWorkNamed) {
+    auto w = open();
+    const DuringWork during(d.program);
+    restoreFrom(*w, backup());
+    ASSERT_TRUE(during.fired);
+    EXPECT_EQ(during.work, QStringLiteral("数据恢复"));
+    EXPECT_TRUE(during.closeRefused);
+    EXPECT_TRUE(d.program.runningWork().isEmpty());
+    ASSERT_EQ(boxes.boxes().size(), 2u);
+    EXPECT_TRUE(boxes.boxes()[1].text.startsWith(QStringLiteral("数据恢复成功")));
+    EXPECT_EQ(d.customerCount(), 2);
+}
+
+TEST_F(RestoreWindowTest, RefusedWhileOtherLongWorkRunsAndTheDataStay) {
+    auto w = open();
+    const auto before = d.dataHashes();
+    {
+        const app::LongWork import(d.program, QStringLiteral("导入客户"));
+        restoreFrom(*w, backup());
+    }
+    ASSERT_EQ(boxes.boxes().size(), 2u);  // the warning, then the refusal
+    EXPECT_EQ(boxes.boxes()[1].text, refusedText(QStringLiteral("导入客户")));
+    EXPECT_EQ(d.dataHashes(), before);
+    EXPECT_TRUE(maintenance::safetyCopies(maintenance::safetyFolderFor(d.run.dataDir())).isEmpty());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(d.program.endRequests(), 0);
 }
 
 TEST_F(RestoreWindowTest, ADamagedBackupFailsAndTheWindowStays) {
