@@ -36,16 +36,16 @@ QString companionPath(const QString& recordFilePath) {
 RecordStore::RecordStore() = default;
 RecordStore::~RecordStore() = default;
 
-// --- Files ------------------------------------------------------------------
-
 // --- Table handles ----------------------------------------------------------
 
-Table::Table(RecordStore* store, std::shared_ptr<RecordFile> file)
-    : store_(store), file_(file), path_(file->path()) {}
+Table::Table(RecordStore* store, const std::shared_ptr<RecordFile>& file)
+    : store_(store), file_(file), raw_(file.get()), path_(file->path()) {}
 
 RecordFile& Table::file() const {
-    // The store holds the file while it is open; the handle only looks.
-    if (const std::shared_ptr<RecordFile> f = file_.lock()) return *f;
+    // The store holds the file while it is open and every store call runs to
+    // its end before the next one: a file that is still there now stays for
+    // the whole operation, so the handle need not hold it.
+    if (!file_.expired()) return *raw_;
     throw StoreError(path_.isEmpty() ? std::string("no record file was named")
                                      : QStringLiteral("%1: the file is not open").arg(path_).toStdString());
 }
@@ -103,10 +103,7 @@ void Table::copyOut(const QString& target, const Condition& condition, const QSt
 
 Table RecordStore::open(const QString& path, const Layout& layout) {
     const QString key = fileKey(path);
-    if (const auto it = files_.find(key); it != files_.end()) {
-        current_ = it->second.get();
-        return Table(this, it->second);
-    }
+    if (const auto it = files_.find(key); it != files_.end()) return Table(this, it->second);
     // A replacement of the file cut off by a crash is settled first.
     RecordFile::finishReplacement(key);
     if (!QFileInfo::exists(key)) {
@@ -115,24 +112,12 @@ Table RecordStore::open(const QString& path, const Layout& layout) {
         RecordFile::create(key, layout);
     }
     auto file = std::make_shared<RecordFile>(key);
-    knownLayouts_[key] = file->layout();
-    current_ = file.get();
     files_[key] = file;
     return Table(this, file);
 }
 
 Table RecordStore::open(const QString& path) {
     return open(path, Layout{});
-}
-
-Table RecordStore::select(const QString& path) {
-    const QString key = fileKey(path);
-    if (const auto it = files_.find(key); it != files_.end()) {
-        current_ = it->second.get();
-        return Table(this, it->second);
-    }
-    const auto known = knownLayouts_.find(key);
-    return open(key, known == knownLayouts_.end() ? Layout{} : known->second);
 }
 
 Table RecordStore::table(const QString& path) const {
@@ -143,21 +128,11 @@ Table RecordStore::table(const QString& path) const {
     return Table(const_cast<RecordStore*>(this), it->second);
 }
 
-Table RecordStore::currentTable() const {
-    for (const auto& [path, file] : files_)
-        if (file.get() == current_) return Table(const_cast<RecordStore*>(this), file);
-    return Table();
-}
-
 void RecordStore::close(const QString& path) {
-    const auto it = files_.find(fileKey(path));
-    if (it == files_.end()) return;
-    if (current_ == it->second.get()) current_ = nullptr;
-    files_.erase(it);
+    files_.erase(fileKey(path));
 }
 
 void RecordStore::closeAll() {
-    current_ = nullptr;
     files_.clear();
 }
 
@@ -165,120 +140,7 @@ bool RecordStore::isOpen(const QString& path) const {
     return files_.count(fileKey(path)) > 0;
 }
 
-QString RecordStore::currentPath() const {
-    return current_ ? current_->path() : QString();
-}
-
-// --- Layout -----------------------------------------------------------------
-
-int RecordStore::count() const {
-    const RecordFile* f = current();
-    return f ? f->count() : 0;
-}
-
-int RecordStore::fieldCount() const {
-    const RecordFile* f = current();
-    return f ? int(f->layout().size()) : 0;
-}
-
-QString RecordStore::fieldName(int n) const {
-    const RecordFile* f = current();
-    if (!f || n < 1 || n > int(f->layout().size())) return QString();
-    return f->layout()[std::size_t(n - 1)].name;
-}
-
-FieldType RecordStore::fieldType(int n) const {
-    const RecordFile* f = current();
-    if (!f || n < 1 || n > int(f->layout().size())) return FieldType::Text;
-    return f->layout()[std::size_t(n - 1)].type;
-}
-
-Layout RecordStore::layout() const {
-    const RecordFile* f = current();
-    return f ? f->layout() : Layout{};
-}
-
-// --- Cursor -----------------------------------------------------------------
-
-void RecordStore::goTo(int recordNumber) {
-    if (RecordFile* f = current()) f->goTo(recordNumber);
-}
-
-void RecordStore::first() {
-    goTo(1);
-}
-
-void RecordStore::skip(int n) {
-    if (RecordFile* f = current()) f->skip(n);
-}
-
-bool RecordStore::atEnd() const {
-    return position() == 0;
-}
-
-int RecordStore::position() const {
-    const RecordFile* f = current();
-    return f ? f->position() : 0;
-}
-
-// --- Reading ----------------------------------------------------------------
-
-QVariant RecordStore::read(int n) const {
-    const RecordFile* f = current();
-    if (!f) return QVariant();
-    return f->read(n);
-}
-
-QStringList RecordStore::readColumn(int n) const {
-    RecordFile* f = current();
-    return f ? f->readColumn(n) : QStringList{};
-}
-
-Values RecordStore::readAll() const {
-    const RecordFile* f = current();
-    return f ? f->readAll() : Values{};
-}
-
-bool RecordStore::isDeleted() const {
-    const RecordFile* f = current();
-    return f && f->isDeleted();
-}
-
-// --- Changes ----------------------------------------------------------------
-
-void RecordStore::append(const Values& values) {
-    appendAll({values});
-}
-
-void RecordStore::appendAll(const std::vector<Values>& records) {
-    if (RecordFile* f = current()) f->append(records);
-}
-
-void RecordStore::modify(const Values& values) {
-    if (RecordFile* f = current()) f->modify(values);
-}
-
-void RecordStore::markDeleted() {
-    if (RecordFile* f = current()) f->markDeleted();
-}
-
-void RecordStore::purge() {
-    if (RecordFile* f = current()) f->purge();
-}
-
-void RecordStore::clear() {
-    if (RecordFile* f = current()) f->clear();
-}
-
-bool RecordStore::find(const Condition& condition) {
-    RecordFile* f = current();
-    return f && f->find(condition);
-}
-
-void RecordStore::copyOut(const QString& target, const Condition& condition,
-                          const QStringList& fieldNames) {
-    if (RecordFile* f = current()) copyOutFrom(f, target, condition, fieldNames);
-}
+// --- Copy out and batches ---------------------------------------------------
 
 void RecordStore::copyOutFrom(RecordFile* f, const QString& target, const Condition& condition,
                               const QStringList& fieldNames) {
@@ -299,15 +161,9 @@ void RecordStore::copyOutFrom(RecordFile* f, const QString& target, const Condit
     // The target is replaced on disk, so a connection to the older one must go.
     const auto old = files_.find(key);
     const bool wasOpen = old != files_.end();
-    const bool targetWasCurrent = wasOpen && old->second.get() == current_;
     if (wasOpen) files_.erase(old);
-    if (targetWasCurrent) current_ = nullptr;
-    RecordFile* const keepCurrent = current_;
     const auto reopen = [&] {
-        if (!wasOpen) return;
-        auto file = std::make_shared<RecordFile>(key);
-        files_[key] = file;
-        if (targetWasCurrent) current_ = file.get();
+        if (wasOpen) files_[key] = std::make_shared<RecordFile>(key);
     };
     try {
         f->copyOut(key, condition, fieldNames);
@@ -317,7 +173,6 @@ void RecordStore::copyOutFrom(RecordFile* f, const QString& target, const Condit
         } catch (const StoreError&) {
             // The older target went with the failed copy; it stays closed.
         }
-        current_ = targetWasCurrent ? current_ : keepCurrent;
         throw;
     }
     reopen();

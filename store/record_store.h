@@ -1,10 +1,11 @@
 #pragma once
 // Record files: every table of the program lives in one of these.
 //
-// A record file is identified by its full path; the same path opens, selects
-// and closes it. Several files can be open at once; one is current, and every
-// record operation acts on the current one. Records are numbered from 1 in
-// record order; fields are numbered from 1 in layout order.
+// A record file is identified by its full path; the same path opens and
+// closes it. Several files can be open at once, each worked through Table
+// handles: every record operation of a handle acts on its file and no other.
+// Records are numbered from 1 in record order; fields are numbered from 1 in
+// layout order.
 //
 // Cursor: each open file has one. It is either on a record (position 1 ..
 // count) or at end (position 0, atEnd() true). Opening a file puts it on
@@ -103,9 +104,9 @@ public:
 class RecordStore;
 
 // A handle on one open record file: every operation acts on that file and no
-// other, whatever file the store calls current. A handle outlives nothing: once
-// its file is closed, each operation throws StoreError. A default handle names
-// no file and throws too. Handles are cheap to copy.
+// other. A handle outlives nothing: once its file is closed (or replaced by a
+// copy out), each operation throws StoreError. A default handle names no file
+// and throws too. Handles are cheap to copy.
 class Table {
 public:
     Table() = default;
@@ -125,11 +126,17 @@ public:
     bool atEnd() const { return position() == 0; }
     int position() const;                // 0 at end (always so when empty)
 
+    // Field n of the current record. At a position with no record the value is
+    // the field type's empty value ("" / empty bytes / false / invalid date);
+    // a field number out of range gives an invalid QVariant.
     QVariant read(int n) const;
     QString readText(int n) const { return read(n).toString(); }
     Values readAll() const;
+    // Field n of every record, in record order, as text (one query: for
+    // walks that look at one or two fields of a large file). The cursor
+    // does not move.
     QStringList readColumn(int n) const;
-    bool isDeleted() const;
+    bool isDeleted() const;              // delete mark of the current record
 
     // Records by key. The cursor does not move, except that removeKey moves
     // it off the removed record to the next one.
@@ -142,7 +149,14 @@ public:
     bool modifyKey(RecordKey key, const Values& values);
     bool removeKey(RecordKey key);
 
-    void append(const Values& values) { appendAll({values}); }
+    // Changes: each one is a single transaction, on disk when it returns.
+    // values must be in field order, each converted to its field's type;
+    // missing trailing values are empty, extra ones are ignored. A marked
+    // record stays counted and readable until the purge. modify and
+    // markDeleted do nothing at end, and throw StoreError (changing nothing)
+    // when the record is no longer in the file.
+    void append(const Values& values) { appendAll({values}); }  // becomes the current record
+    // Appends many records in one transaction; the last becomes current.
     void appendAll(const std::vector<Values>& records);
     // Overwrites the changed records and appends the new ones (changes first)
     // in one transaction: every one of them, or none. progress is asked while
@@ -153,10 +167,15 @@ public:
     // writes several files together.
     bool applyBatch(const std::vector<RecordChange>& changes, const std::vector<Values>& appended,
                     const BatchProgress& progress = {});
-    void modify(const Values& values);
-    void markDeleted();
-    void purge();
-    void clear();
+    void modify(const Values& values);   // the current record (keeps its mark)
+    void markDeleted();                  // marks the current record
+    void purge();                        // removes marked records, renumbers;
+                                         // the cursor stays on its record or
+                                         // moves to the next one kept
+    void clear();                        // removes every record
+    // From the current record on, the first record satisfying the condition
+    // (an empty condition takes the current record): true with the cursor
+    // there, else false (cursor at end).
     bool find(const Condition& condition);
     // From the current record on (none at end), the first record whose text
     // field equals value; trimmed compares the stored value with its leading
@@ -169,16 +188,28 @@ public:
     // field keyField equals value, trimmed as for findEqual, in record order.
     // The cursor does not move. Throws StoreError for a bad field.
     QStringList columnWhereEqual(int resultField, int keyField, const QString& value, bool trimmed) const;
+    // Writes a new record file at target (replacing an older one and its
+    // companion) with the records that satisfy the condition (all without
+    // one), restricted to the named fields in the given order (all without a
+    // list); delete marks are copied too. This file's cursor stays where it
+    // was. A target that is open in the same store is closed for the copy and
+    // opened again afterwards (on its record 1; handles on the older file no
+    // longer work). Throws StoreError for an unknown field name, for this
+    // file or a file whose companion it would overwrite as target, or when
+    // the target cannot be written.
     void copyOut(const QString& target, const Condition& condition = {},
                  const QStringList& fieldNames = {});
 
 private:
     friend class RecordStore;
-    Table(RecordStore* store, std::shared_ptr<RecordFile> file);
+    Table(RecordStore* store, const std::shared_ptr<RecordFile>& file);
     RecordFile& file() const;  // throws StoreError when the file is gone
 
     RecordStore* store_ = nullptr;
+    // The store owns the file; the handle only looks, checking that it is
+    // still open before every use.
     std::weak_ptr<RecordFile> file_;
+    RecordFile* raw_ = nullptr;
     QString path_;
 };
 
@@ -221,85 +252,22 @@ public:
     RecordStore(const RecordStore&) = delete;
     RecordStore& operator=(const RecordStore&) = delete;
 
-    // Opens the file at path and makes it current. A missing file is created
-    // empty with the given layout (the layout is ignored for an existing file;
-    // an empty layout counts as none). Opening an open file only makes it
-    // current. Throws StoreError; a file that fails to open is left untouched
-    // and the current file stays as it was.
+    // Opens the file at path and gives a handle on it. A missing file is
+    // created empty with the given layout (the layout is ignored for an
+    // existing file; an empty layout counts as none). Opening an open file
+    // gives a handle on it as it is (its cursor stays). Throws StoreError; a
+    // file that fails to open is left untouched, and the files open before
+    // stay open as they were.
     Table open(const QString& path, const Layout& layout);
     // Opens an existing record file, whatever its layout. Throws StoreError.
     Table open(const QString& path);
-    // Makes the file current; opens it first when it was closed (it must exist
-    // or have been opened before, whose layout it is then created with).
-    // Throws StoreError when it cannot: a failed select is never silent.
-    Table select(const QString& path);
-    // The open file at path, without making it current; throws StoreError
-    // when it is not open.
+    // The open file at path; throws StoreError when it is not open (it is
+    // never opened by this).
     Table table(const QString& path) const;
+    // Closes the file; every handle on it stops working.
     void close(const QString& path);
     void closeAll();
     bool isOpen(const QString& path) const;
-    // Path of the current file; empty when none.
-    QString currentPath() const;
-    // The current file; a handle on no file when none is current.
-    Table currentTable() const;
-
-    // Everything below acts on the current file. With no current file the
-    // queries give 0 / empty / true (at end) and the changes do nothing.
-    int count() const;
-    int fieldCount() const;
-    QString fieldName(int n) const;      // from 1; empty when out of range
-    FieldType fieldType(int n) const;    // Text when out of range
-    Layout layout() const;
-
-    void goTo(int recordNumber);         // 0 or past the end: cursor at end
-    void first();
-    void skip(int n = 1);
-    bool atEnd() const;
-    int position() const;                // 0 at end (always so when empty)
-
-    // Field n of the current record. At a position with no record the value is
-    // the field type's empty value ("" / empty bytes / false / invalid date).
-    QVariant read(int n) const;
-    QString readText(int n) const { return read(n).toString(); }
-    Values readAll() const;
-    // Field n of every record, in record order, as text (one query: for
-    // walks that look at one or two fields of a large file). The cursor
-    // does not move.
-    QStringList readColumn(int n) const;
-    bool isDeleted() const;              // delete mark of the current record
-
-    // Changes: each one is a single transaction, on disk when it returns.
-    // values must be in field order, each converted to its field's type;
-    // missing trailing values are empty, extra ones are ignored. A marked
-    // record stays counted and readable until the purge. modify and
-    // markDeleted do nothing at end, and throw StoreError (changing nothing)
-    // when the record is no longer in the file.
-    void append(const Values& values);   // becomes the current record
-    // Appends many records in one transaction; the last becomes current.
-    void appendAll(const std::vector<Values>& records);
-    void modify(const Values& values);   // the current record (keeps its mark)
-    void markDeleted();                  // marks the current record
-    void purge();                        // removes marked records, renumbers;
-                                         // the cursor stays on its record or
-                                         // moves to the next one kept
-    void clear();                        // removes every record
-
-    // From the current record on, the first record satisfying the condition
-    // (an empty condition takes the current record): true with the cursor
-    // there, else false (cursor at end).
-    bool find(const Condition& condition);
-
-    // Writes a new record file at target (replacing an older one and its
-    // companion) with the records that satisfy the condition (all without
-    // one), restricted to the named fields in the given order (all without a
-    // list); delete marks are copied too. The current file and cursor stay as
-    // they were. A target that is open in this store is closed for the copy and
-    // opened again afterwards (on its record 1). Throws StoreError for an
-    // unknown field name, for the current file as target, or when the target
-    // cannot be written.
-    void copyOut(const QString& target, const Condition& condition = {},
-                 const QStringList& fieldNames = {});
 
     // Table::applyBatch over several open files (of this store or another):
     // every file's batch is written in a transaction of its own, all of them
@@ -314,12 +282,9 @@ public:
 
 private:
     friend class Table;
-    RecordFile* current() const { return current_; }
     void copyOutFrom(RecordFile* source, const QString& target, const Condition& condition,
                      const QStringList& fieldNames);
     std::map<QString, std::shared_ptr<RecordFile>> files_;  // by clean absolute path
-    std::map<QString, Layout> knownLayouts_;                // every file opened so far
-    RecordFile* current_ = nullptr;                          // one of files_, or none
 };
 
 // The companion file that holds a record file's byte-array values: the

@@ -111,8 +111,7 @@ private:
             if (forLookups) makeLookupCustomer(all.back(), i);
         }
         store::RecordStore db;
-        db.open(path, store::customerLayout());
-        db.appendAll(all);
+        db.open(path, store::customerLayout()).appendAll(all);
     }
     QTemporaryDir dir_;
 };
@@ -121,12 +120,12 @@ void BM_RecordStoreWalk(benchmark::State& state) {
     const int n = int(state.range(0));
     Fixture& f = Fixture::get(n);
     store::RecordStore db;
-    db.open(f.path);
+    store::Table t = db.open(f.path);
     for (auto _ : state) {
-        for (int r = 1; r <= db.count(); ++r) {
-            db.goTo(r);
+        for (int r = 1; r <= t.count(); ++r) {
+            t.goTo(r);
             for (int field = 1; field <= store::customer::kFieldCount; ++field)
-                benchmark::DoNotOptimize(db.read(field));
+                benchmark::DoNotOptimize(t.read(field));
         }
     }
     state.SetItemsProcessed(state.iterations() * n);
@@ -171,10 +170,10 @@ BENCHMARK(BM_SqliteRawScan)->Arg(100000)->Unit(benchmark::kMillisecond);
 void BM_RecordStoreCopyOut(benchmark::State& state) {
     Fixture& f = Fixture::get(int(state.range(0)));
     store::RecordStore db;
-    db.open(f.path);
+    store::Table t = db.open(f.path);
     const QString region = QString::fromUtf8(kRegions[2]);
     for (auto _ : state)
-        db.copyOut(f.target, [&](const store::RecordView& r) { return r.text(store::customer::Region) == region; });
+        t.copyOut(f.target, [&](const store::RecordView& r) { return r.text(store::customer::Region) == region; });
 }
 BENCHMARK(BM_RecordStoreCopyOut)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -182,10 +181,10 @@ BENCHMARK(BM_RecordStoreCopyOut)->Arg(100000)->Unit(benchmark::kMillisecond);
 void BM_RecordStoreCopyOutFields(benchmark::State& state) {
     Fixture& f = Fixture::get(int(state.range(0)));
     store::RecordStore db;
-    db.open(f.path);
+    store::Table t = db.open(f.path);
     const store::Layout& l = store::customerLayout();
     const QStringList fields = {l[0].name, l[3].name, l[11].name};
-    for (auto _ : state) db.copyOut(f.target, {}, fields);
+    for (auto _ : state) t.copyOut(f.target, {}, fields);
 }
 BENCHMARK(BM_RecordStoreCopyOutFields)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -194,12 +193,12 @@ void BM_RecordStoreFind(benchmark::State& state) {
     const int n = int(state.range(0));
     Fixture& f = Fixture::get(n);
     store::RecordStore db;
-    db.open(f.path);
-    db.goTo(n - 10);
-    const QString wanted = db.readText(store::customer::Remarks);
+    store::Table t = db.open(f.path);
+    t.goTo(n - 10);
+    const QString wanted = t.readText(store::customer::Remarks);
     for (auto _ : state) {
-        db.first();
-        if (!db.find([&](const store::RecordView& r) { return r.text(store::customer::Remarks) == wanted; }))
+        t.first();
+        if (!t.find([&](const store::RecordView& r) { return r.text(store::customer::Remarks) == wanted; }))
             state.SkipWithError("not found");
     }
 }

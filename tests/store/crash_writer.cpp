@@ -114,8 +114,7 @@ namespace {
 
 void writeFile(const QString& path, const std::vector<store::Values>& records) {
     store::RecordStore db;
-    db.open(path, crashops::layout());
-    db.appendAll(records);
+    db.open(path, crashops::layout()).appendAll(records);
 }
 
 int replace(const QString& how, const QString& folder, int stopAt) {
@@ -182,16 +181,16 @@ int syncs(const QString& path) {
 
 int operations(const QString& path, int operations) {
     store::RecordStore db;
-    db.open(path, crashops::layout());
-    int records = db.count();
+    store::Table t = db.open(path, crashops::layout());
+    int records = t.count();
     for (int k = 1; k <= operations; ++k) {
         const crashops::Op op = crashops::opAt(k, records);
         if (op.append) {
-            db.append(crashops::record(op.record, k));
+            t.append(crashops::record(op.record, k));
             ++records;
         } else {
-            db.goTo(op.record);
-            db.modify(crashops::record(op.record, k));
+            t.goTo(op.record);
+            t.modify(crashops::record(op.record, k));
         }
         std::printf("%d\n", k);
         std::fflush(stdout);

@@ -48,7 +48,7 @@ void runSql(const QString& path, const char* sql) {
 // A genuine customer file with some photos, closed again.
 void makeCustomers(const QString& path, int records) {
     RecordStore db;
-    db.open(path, store::customerLayout());
+    store::Table t = db.open(path, store::customerLayout());
     std::vector<store::Values> all;
     for (int i = 0; i < records; ++i) {
         store::Values v;
@@ -56,7 +56,7 @@ void makeCustomers(const QString& path, int records) {
         v.push_back(i % 4 == 0 ? garbage(3000, unsigned(i)) : QByteArray());
         all.push_back(v);
     }
-    db.appendAll(all);
+    t.appendAll(all);
 }
 
 void truncateTo(const QString& path, double fraction) {
@@ -194,11 +194,13 @@ TEST_P(DamagedFileTest, FailsWithStoreErrorAndLeavesFilesUntouched) {
     c.prepare(folder);
     const QString path = folder + QStringLiteral("/khb.edb");
 
-    // Another file is current before the failed opens and stays so.
+    // Another file is open before the failed opens and stays so, its
+    // handle working.
     QTemporaryDir other;
     RecordStore db;
     const QString region = other.filePath(QString::fromLatin1(store::kRegionFile));
-    db.open(region, store::regionLayout());
+    store::Table regions = db.open(region, store::regionLayout());
+    regions.append({QStringLiteral("华北")});
 
     const auto before = snapshot(folder);
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -212,9 +214,13 @@ TEST_P(DamagedFileTest, FailsWithStoreErrorAndLeavesFilesUntouched) {
             EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::fromLatin1(c.culprit))) << e.what();
         }
     }
-    EXPECT_THROW(db.select(path), store::StoreError);
+    EXPECT_THROW(db.table(path), store::StoreError);
     EXPECT_FALSE(db.isOpen(path));
-    EXPECT_EQ(db.currentPath(), region);
+    EXPECT_TRUE(db.isOpen(region));
+    ASSERT_TRUE(regions.isValid());
+    EXPECT_EQ(regions.count(), 1);
+    EXPECT_EQ(regions.position(), 1);
+    EXPECT_EQ(regions.readText(1), QStringLiteral("华北"));
     EXPECT_TRUE(snapshot(folder) == before);
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(),
               int(before.size()) + (QFileInfo(path).isDir() ? 1 : 0));
@@ -296,11 +302,11 @@ TEST(DamagedFileTest, GenuineFileOpensAfterTheChecks) {
     QTemporaryDir dir;
     makeCustomers(dir.filePath(QStringLiteral("khb.edb")), 300);
     RecordStore db;
-    db.open(dir.filePath(QStringLiteral("khb.edb")));
-    EXPECT_EQ(db.count(), 300);
-    db.goTo(297);
-    EXPECT_EQ(db.readText(1), QStringLiteral("客户资料296-1-填充文字填充文字"));
-    EXPECT_EQ(db.read(16).toByteArray(), garbage(3000, 296));
+    store::Table t = db.open(dir.filePath(QStringLiteral("khb.edb")));
+    EXPECT_EQ(t.count(), 300);
+    t.goTo(297);
+    EXPECT_EQ(t.readText(1), QStringLiteral("客户资料296-1-填充文字填充文字"));
+    EXPECT_EQ(t.read(16).toByteArray(), garbage(3000, 296));
 }
 
 }  // namespace

@@ -59,8 +59,9 @@ TEST_P(DurabilityTest, KilledWriterLeavesAPrefixOfItsOperations) {
     std::vector<store::Values> found;
     {
         store::RecordStore db;
-        ASSERT_NO_THROW(db.open(path));
-        for (db.first(); !db.atEnd(); db.skip()) found.push_back(db.readAll());
+        store::Table t;
+        ASSERT_NO_THROW(t = db.open(path));
+        for (t.first(); !t.atEnd(); t.skip()) found.push_back(t.readAll());
     }
     EXPECT_EQ(integrityCheck(path, SQLITE_OPEN_READWRITE), QStringLiteral("ok"));
     EXPECT_EQ(integrityCheck(store::companionPath(path), SQLITE_OPEN_READWRITE), QStringLiteral("ok"));
@@ -81,8 +82,7 @@ TEST(InterruptedChangeTest, IsRolledBackInBothFilesOnOpen) {
     const std::vector<store::Values> records = crashops::stateAfter(400);
     {
         store::RecordStore db;
-        db.open(path, crashops::layout());
-        db.appendAll(records);
+        db.open(path, crashops::layout()).appendAll(records);
     }
     const QString crashed = dir.filePath(QStringLiteral("crashed"));
     ASSERT_TRUE(QDir().mkdir(crashed));
@@ -114,8 +114,9 @@ TEST(InterruptedChangeTest, IsRolledBackInBothFilesOnOpen) {
     std::vector<store::Values> found;
     {
         store::RecordStore db;
-        ASSERT_NO_THROW(db.open(copy));
-        for (db.first(); !db.atEnd(); db.skip()) found.push_back(db.readAll());
+        store::Table t;
+        ASSERT_NO_THROW(t = db.open(copy));
+        for (t.first(); !t.atEnd(); t.skip()) found.push_back(t.readAll());
     }
     EXPECT_TRUE(found == records) << "records found: " << found.size();
     EXPECT_EQ(integrityCheck(copy, SQLITE_OPEN_READWRITE), QStringLiteral("ok"));
@@ -155,10 +156,11 @@ TEST_P(InterruptedRemovalTest, LeavesTheRecordsBeforeOrAfterIt) {
         std::vector<int> marked;
         {
             store::RecordStore db;
-            ASSERT_NO_THROW(db.open(path)) << "stopped at call " << stop;
-            for (db.first(); !db.atEnd(); db.skip()) {
-                found.push_back(db.readAll());
-                if (db.isDeleted()) marked.push_back(db.position());
+            store::Table t;
+            ASSERT_NO_THROW(t = db.open(path)) << "stopped at call " << stop;
+            for (t.first(); !t.atEnd(); t.skip()) {
+                found.push_back(t.readAll());
+                if (t.isDeleted()) marked.push_back(t.position());
             }
         }
         if (found == before) {

@@ -1,5 +1,6 @@
-// Record store semantics: cursor and end of file, delete marks and purge,
-// find, copy out, stored layouts, several open files, value round trips.
+// Record store semantics, through table handles: cursor and end of file,
+// delete marks and purge, find, copy out, stored layouts, several open files
+// and handles, value round trips.
 
 #include "print_values.h"
 #include "store/record_store.h"
@@ -13,6 +14,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -49,25 +52,28 @@ class StoreTest : public ::testing::Test {
 protected:
     QString file(const QString& name) const { return dir.filePath(name); }
 
-    // A text file with records "r1" .. "rN" (field 2 "c<N>").
+    // A text file with records "r1" .. "rN" (field 2 "c<N>"), open in t.
     QString makeTextFile(const QString& name, int records) {
         const QString path = file(name);
-        db.open(path, textLayout());
+        t = db.open(path, textLayout());
         std::vector<Values> all;
         for (int i = 1; i <= records; ++i) all.push_back({QStringLiteral("r%1").arg(i), QStringLiteral("c%1").arg(i % 3)});
-        db.appendAll(all);
+        t.appendAll(all);
         return path;
     }
 
-    // Field 1 of every record in record order, walked by first / atEnd / skip.
-    QStringList names() {
+    // Field 1 of every record of a table in record order, walked by first /
+    // atEnd / skip (t without one).
+    QStringList names() { return names(t); }
+    static QStringList names(store::Table& table) {
         QStringList out;
-        for (db.first(); !db.atEnd(); db.skip()) out << db.readText(1);
+        for (table.first(); !table.atEnd(); table.skip()) out << table.readText(1);
         return out;
     }
 
     QTemporaryDir dir;
     RecordStore db;
+    store::Table t;  // the file a test works on
 };
 
 // --- Cursor and end of file ---------------------------------------------------
@@ -89,17 +95,17 @@ TEST_P(CursorTest, MovesAsDocumented) {
     const CursorCase c = GetParam();
     const QString path = makeTextFile(QStringLiteral("c.edb"), c.records);
     db.close(path);
-    db.open(path);
-    if (c.start != -100) db.goTo(c.start);
+    t = db.open(path);
+    if (c.start != -100) t.goTo(c.start);
     switch (c.move) {
     case Move::Open: break;
-    case Move::GoTo: db.goTo(c.arg); break;
-    case Move::First: db.first(); break;
-    case Move::Skip: db.skip(c.arg); break;
+    case Move::GoTo: t.goTo(c.arg); break;
+    case Move::First: t.first(); break;
+    case Move::Skip: t.skip(c.arg); break;
     }
-    EXPECT_EQ(db.position(), c.position);
-    EXPECT_EQ(db.atEnd(), c.position == 0);
-    EXPECT_EQ(db.readText(1), c.position == 0 ? QString() : QStringLiteral("r%1").arg(c.position));
+    EXPECT_EQ(t.position(), c.position);
+    EXPECT_EQ(t.atEnd(), c.position == 0);
+    EXPECT_EQ(t.readText(1), c.position == 0 ? QString() : QStringLiteral("r%1").arg(c.position));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -130,9 +136,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(StoreTest, WalkByNumberAndBySkipVisitTheSameRecords) {
     makeTextFile(QStringLiteral("w.edb"), 300);  // more than one read-ahead batch
     QStringList byNumber;
-    for (int n = 1; n <= db.count(); ++n) {
-        db.goTo(n);
-        byNumber << db.readText(1);
+    for (int n = 1; n <= t.count(); ++n) {
+        t.goTo(n);
+        byNumber << t.readText(1);
     }
     const QStringList bySkip = names();
     ASSERT_EQ(byNumber.size(), 300);
@@ -141,84 +147,84 @@ TEST_F(StoreTest, WalkByNumberAndBySkipVisitTheSameRecords) {
     EXPECT_EQ(byNumber.last(), QStringLiteral("r300"));
     // Backwards and jumping about read the right records too.
     for (int n : {300, 299, 150, 1, 129, 130, 2}) {
-        db.goTo(n);
-        EXPECT_EQ(db.readText(1), QStringLiteral("r%1").arg(n));
+        t.goTo(n);
+        EXPECT_EQ(t.readText(1), QStringLiteral("r%1").arg(n));
     }
 }
 
 TEST_F(StoreTest, ReadColumnGivesEveryRecordInOrderAndKeepsTheCursor) {
     makeTextFile(QStringLiteral("c.edb"), 5);
-    db.goTo(3);
-    db.markDeleted();
-    db.goTo(2);
-    db.modify({QStringLiteral("changed"), QString()});
-    db.goTo(4);
-    EXPECT_EQ(db.readColumn(1), QStringList({"r1", "changed", "r3", "r4", "r5"}));
-    EXPECT_EQ(db.readColumn(2), QStringList({"c1", "", "c0", "c1", "c2"}));
-    EXPECT_EQ(db.position(), 4);
-    EXPECT_TRUE(db.readColumn(0).isEmpty());
-    EXPECT_TRUE(db.readColumn(3).isEmpty());
-    db.purge();
-    EXPECT_EQ(db.readColumn(1), QStringList({"r1", "changed", "r4", "r5"}));
-    db.clear();
-    EXPECT_TRUE(db.readColumn(1).isEmpty());
+    t.goTo(3);
+    t.markDeleted();
+    t.goTo(2);
+    t.modify({QStringLiteral("changed"), QString()});
+    t.goTo(4);
+    EXPECT_EQ(t.readColumn(1), QStringList({"r1", "changed", "r3", "r4", "r5"}));
+    EXPECT_EQ(t.readColumn(2), QStringList({"c1", "", "c0", "c1", "c2"}));
+    EXPECT_EQ(t.position(), 4);
+    EXPECT_TRUE(t.readColumn(0).isEmpty());
+    EXPECT_TRUE(t.readColumn(3).isEmpty());
+    t.purge();
+    EXPECT_EQ(t.readColumn(1), QStringList({"r1", "changed", "r4", "r5"}));
+    t.clear();
+    EXPECT_TRUE(t.readColumn(1).isEmpty());
 }
 
 TEST_F(StoreTest, ReadColumnOfOtherTypes) {
-    db.open(file(QStringLiteral("u.edb")), store::userLayout());
-    db.append({QStringLiteral("a"), QStringLiteral("x"), true});
-    db.append({QStringLiteral("b"), QStringLiteral("y"), false});
-    EXPECT_EQ(db.readColumn(3), QStringList({"true", "false"}));
+    t = db.open(file(QStringLiteral("u.edb")), store::userLayout());
+    t.append({QStringLiteral("a"), QStringLiteral("x"), true});
+    t.append({QStringLiteral("b"), QStringLiteral("y"), false});
+    EXPECT_EQ(t.readColumn(3), QStringList({"true", "false"}));
 }
 
 TEST_F(StoreTest, AppendBecomesCurrentAndLast) {
     makeTextFile(QStringLiteral("a.edb"), 2);
-    EXPECT_EQ(db.position(), 2);  // the last of those appended together
-    db.first();
-    db.append({QStringLiteral("new")});
-    EXPECT_EQ(db.count(), 3);
-    EXPECT_EQ(db.position(), 3);
-    EXPECT_EQ(db.readText(1), QStringLiteral("new"));
-    EXPECT_EQ(db.readText(2), QString());  // missing trailing value is empty
+    EXPECT_EQ(t.position(), 2);  // the last of those appended together
+    t.first();
+    t.append({QStringLiteral("new")});
+    EXPECT_EQ(t.count(), 3);
+    EXPECT_EQ(t.position(), 3);
+    EXPECT_EQ(t.readText(1), QStringLiteral("new"));
+    EXPECT_EQ(t.readText(2), QString());  // missing trailing value is empty
 }
 
 TEST_F(StoreTest, ReadingAtEndGivesEachTypesEmptyValue) {
-    db.open(file(QStringLiteral("e.edb")), mixedLayout());
-    ASSERT_TRUE(db.atEnd());
-    const QVariant text = db.read(1);
+    t = db.open(file(QStringLiteral("e.edb")), mixedLayout());
+    ASSERT_TRUE(t.atEnd());
+    const QVariant text = t.read(1);
     EXPECT_EQ(text.typeId(), QMetaType::QString);
     EXPECT_TRUE(text.toString().isEmpty());
-    EXPECT_EQ(db.read(2).typeId(), QMetaType::QByteArray);
-    EXPECT_TRUE(db.read(2).toByteArray().isEmpty());
-    EXPECT_EQ(db.read(3), QVariant(false));
-    EXPECT_EQ(db.read(4).typeId(), QMetaType::QDateTime);
-    EXPECT_FALSE(db.read(4).toDateTime().isValid());
-    EXPECT_FALSE(db.read(0).isValid());  // no such field
-    EXPECT_FALSE(db.read(6).isValid());
-    EXPECT_EQ(db.readAll().size(), 5u);
-    EXPECT_FALSE(db.isDeleted());
+    EXPECT_EQ(t.read(2).typeId(), QMetaType::QByteArray);
+    EXPECT_TRUE(t.read(2).toByteArray().isEmpty());
+    EXPECT_EQ(t.read(3), QVariant(false));
+    EXPECT_EQ(t.read(4).typeId(), QMetaType::QDateTime);
+    EXPECT_FALSE(t.read(4).toDateTime().isValid());
+    EXPECT_FALSE(t.read(0).isValid());  // no such field
+    EXPECT_FALSE(t.read(6).isValid());
+    EXPECT_EQ(t.readAll().size(), 5u);
+    EXPECT_FALSE(t.isDeleted());
 }
 
 TEST_F(StoreTest, ChangesAtEndDoNothing) {
     makeTextFile(QStringLiteral("m.edb"), 2);
-    db.goTo(0);
-    db.modify({QStringLiteral("x")});
-    db.markDeleted();
+    t.goTo(0);
+    t.modify({QStringLiteral("x")});
+    t.markDeleted();
     EXPECT_EQ(names(), (QStringList{QStringLiteral("r1"), QStringLiteral("r2")}));
-    db.goTo(1);
-    EXPECT_FALSE(db.isDeleted());
-    db.goTo(2);
-    EXPECT_FALSE(db.isDeleted());
+    t.goTo(1);
+    EXPECT_FALSE(t.isDeleted());
+    t.goTo(2);
+    EXPECT_FALSE(t.isDeleted());
 }
 
 TEST_F(StoreTest, ModifyOverwritesTheCurrentRecordOnly) {
     makeTextFile(QStringLiteral("m.edb"), 3);
-    db.goTo(2);
-    db.modify({QStringLiteral("two"), QStringLiteral("x")});
-    EXPECT_EQ(db.position(), 2);
+    t.goTo(2);
+    t.modify({QStringLiteral("two"), QStringLiteral("x")});
+    EXPECT_EQ(t.position(), 2);
     EXPECT_EQ(names(), (QStringList{QStringLiteral("r1"), QStringLiteral("two"), QStringLiteral("r3")}));
-    db.goTo(2);
-    EXPECT_EQ(db.readText(2), QStringLiteral("x"));
+    t.goTo(2);
+    EXPECT_EQ(t.readText(2), QStringLiteral("x"));
 }
 
 // --- Delete marks, purge, clear -------------------------------------------------
@@ -238,30 +244,30 @@ TEST_P(PurgeTest, MarkedRecordsStayUntilPurgedThenRenumber) {
     const PurgeCase c = GetParam();
     makeTextFile(QStringLiteral("p.edb"), c.records);
     for (int n : c.marked) {
-        db.goTo(n);
-        db.markDeleted();
-        EXPECT_TRUE(db.isDeleted());
+        t.goTo(n);
+        t.markDeleted();
+        EXPECT_TRUE(t.isDeleted());
     }
     // Still counted, readable and marked; reopening keeps the marks.
     db.close(file(QStringLiteral("p.edb")));
-    db.open(file(QStringLiteral("p.edb")));
-    EXPECT_EQ(db.count(), c.records);
+    t = db.open(file(QStringLiteral("p.edb")));
+    EXPECT_EQ(t.count(), c.records);
     for (int n = 1; n <= c.records; ++n) {
-        db.goTo(n);
-        EXPECT_EQ(db.readText(1), QStringLiteral("r%1").arg(n));
-        EXPECT_EQ(db.isDeleted(), std::count(c.marked.begin(), c.marked.end(), n) > 0) << n;
+        t.goTo(n);
+        EXPECT_EQ(t.readText(1), QStringLiteral("r%1").arg(n));
+        EXPECT_EQ(t.isDeleted(), std::count(c.marked.begin(), c.marked.end(), n) > 0) << n;
     }
-    db.goTo(c.cursor);
-    db.purge();
-    EXPECT_EQ(db.position(), c.cursorAfter);
-    EXPECT_EQ(db.count(), c.remaining.size());
+    t.goTo(c.cursor);
+    t.purge();
+    EXPECT_EQ(t.position(), c.cursorAfter);
+    EXPECT_EQ(t.count(), c.remaining.size());
     EXPECT_EQ(names(), c.remaining);
-    for (int n = 1; n <= db.count(); ++n) {
-        db.goTo(n);
-        EXPECT_FALSE(db.isDeleted());
+    for (int n = 1; n <= t.count(); ++n) {
+        t.goTo(n);
+        EXPECT_FALSE(t.isDeleted());
     }
     db.close(file(QStringLiteral("p.edb")));
-    db.open(file(QStringLiteral("p.edb")));
+    t = db.open(file(QStringLiteral("p.edb")));
     EXPECT_EQ(names(), c.remaining);
 }
 
@@ -279,16 +285,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(StoreTest, ClearRemovesEveryRecordAndItsBytes) {
     const QString path = file(QStringLiteral("x.edb"));
-    db.open(path, mixedLayout());
-    db.appendAll({mixedRecord(1), mixedRecord(2), mixedRecord(3)});
-    db.clear();
-    EXPECT_EQ(db.count(), 0);
-    EXPECT_TRUE(db.atEnd());
-    db.append(mixedRecord(9));
+    t = db.open(path, mixedLayout());
+    t.appendAll({mixedRecord(1), mixedRecord(2), mixedRecord(3)});
+    t.clear();
+    EXPECT_EQ(t.count(), 0);
+    EXPECT_TRUE(t.atEnd());
+    t.append(mixedRecord(9));
     db.close(path);
-    db.open(path);
-    ASSERT_EQ(db.count(), 1);
-    EXPECT_EQ(db.readAll(), mixedRecord(9));
+    t = db.open(path);
+    ASSERT_EQ(t.count(), 1);
+    EXPECT_EQ(t.readAll(), mixedRecord(9));
 }
 
 // --- Find -----------------------------------------------------------------------
@@ -306,10 +312,10 @@ class FindTest : public StoreTest, public ::testing::WithParamInterface<FindCase
 TEST_P(FindTest, SearchesFromTheCurrentRecordOn) {
     const FindCase c = GetParam();
     makeTextFile(QStringLiteral("f.edb"), 7);  // codes c1 c2 c0 c1 c2 c0 c1
-    db.goTo(c.start);
-    const bool found = db.find([&](const RecordView& r) { return r.text(2) == c.code; });
+    t.goTo(c.start);
+    const bool found = t.find([&](const RecordView& r) { return r.text(2) == c.code; });
     EXPECT_EQ(found, c.found);
-    EXPECT_EQ(db.position(), c.position);
+    EXPECT_EQ(t.position(), c.position);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -324,33 +330,40 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StoreTest, FindSeesEveryFieldWithItsType) {
-    db.open(file(QStringLiteral("f.edb")), mixedLayout());
+    t = db.open(file(QStringLiteral("f.edb")), mixedLayout());
     std::vector<Values> all;
     for (int i = 1; i <= 200; ++i) all.push_back(mixedRecord(i));
-    db.appendAll(all);
-    db.first();
-    ASSERT_TRUE(db.find([](const RecordView& r) {
+    t.appendAll(all);
+    t.first();
+    ASSERT_TRUE(t.find([](const RecordView& r) {
         return r.field(2).toByteArray().endsWith("150") && r.field(3).toBool() &&
                r.field(4).toDateTime().date() == QDate(2000, 1, 1).addDays(150);
     }));
-    EXPECT_EQ(db.position(), 150);
-    EXPECT_EQ(db.readText(1), QStringLiteral("客户150"));
+    EXPECT_EQ(t.position(), 150);
+    EXPECT_EQ(t.readText(1), QStringLiteral("客户150"));
 }
 
-TEST_F(StoreTest, WithoutCurrentFileQueriesAreEmptyAndChangesDoNothing) {
-    EXPECT_EQ(db.currentPath(), QString());
-    EXPECT_EQ(db.count(), 0);
-    EXPECT_EQ(db.fieldCount(), 0);
-    EXPECT_EQ(db.fieldName(1), QString());
-    EXPECT_TRUE(db.atEnd());
-    EXPECT_EQ(db.position(), 0);
-    EXPECT_FALSE(db.read(1).isValid());
-    EXPECT_FALSE(db.find({}));
-    db.append({QStringLiteral("x")});
-    db.purge();
-    db.clear();
-    db.copyOut(file(QStringLiteral("t.edb")));
+TEST_F(StoreTest, WithoutAFileEveryQueryAndChangeThrowsAndNothingIsWritten) {
+    store::Table none;
+    EXPECT_FALSE(none.isValid());
+    EXPECT_EQ(none.path(), QString());
+    const std::vector<std::pair<const char*, std::function<void()>>> operations = {
+        {"count", [&] { none.count(); }},
+        {"fieldCount", [&] { none.fieldCount(); }},
+        {"fieldName", [&] { none.fieldName(1); }},
+        {"atEnd", [&] { none.atEnd(); }},
+        {"position", [&] { none.position(); }},
+        {"goTo", [&] { none.goTo(1); }},
+        {"read", [&] { none.read(1); }},
+        {"find", [&] { none.find({}); }},
+        {"append", [&] { none.append({QStringLiteral("x")}); }},
+        {"purge", [&] { none.purge(); }},
+        {"clear", [&] { none.clear(); }},
+        {"copyOut", [&] { none.copyOut(file(QStringLiteral("t.edb"))); }},
+    };
+    for (const auto& [name, operation] : operations) EXPECT_THROW(operation(), StoreError) << name;
     EXPECT_FALSE(QFile::exists(file(QStringLiteral("t.edb"))));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 
 // --- Copy out -------------------------------------------------------------------
@@ -359,7 +372,7 @@ class CopyOutTest : public StoreTest {
 protected:
     void SetUp() override {
         source = file(QStringLiteral("khb.edb"));
-        db.open(source, store::customerLayout());
+        t = db.open(source, store::customerLayout());
         std::vector<Values> all;
         for (int i = 1; i <= 10; ++i) {
             Values v;
@@ -367,8 +380,8 @@ protected:
             v.push_back(i % 3 == 0 ? QByteArray("JPEG\0\xff", 6) + QByteArray::number(i) : QByteArray());
             all.push_back(v);
         }
-        db.appendAll(all);
-        db.goTo(4);
+        t.appendAll(all);
+        t.goTo(4);
     }
     QString source;
 };
@@ -376,58 +389,60 @@ protected:
 TEST_F(CopyOutTest, ConditionAndFieldListGiveNamesTypesAndOrder) {
     const QString target = file(QStringLiteral("dyk.edb"));
     const QStringList fields = {QStringLiteral("相片"), QStringLiteral("所属地区"), QStringLiteral("客户名称")};
-    db.copyOut(target, [](const RecordView& r) { return r.field(16).toByteArray().size() > 0; }, fields);
-    // The current file and cursor are unchanged.
-    EXPECT_EQ(db.currentPath(), source);
-    EXPECT_EQ(db.position(), 4);
-    EXPECT_EQ(db.readText(1), QStringLiteral("客户4-1"));
+    t.copyOut(target, [](const RecordView& r) { return r.field(16).toByteArray().size() > 0; }, fields);
+    // The source is unchanged, its cursor where it was.
+    EXPECT_EQ(t.path(), source);
+    EXPECT_EQ(t.count(), 10);
+    EXPECT_EQ(t.position(), 4);
+    EXPECT_EQ(t.readText(1), QStringLiteral("客户4-1"));
 
-    db.open(target);
-    ASSERT_EQ(db.fieldCount(), 3);
-    EXPECT_EQ(db.fieldName(1), QStringLiteral("相片"));
-    EXPECT_EQ(db.fieldType(1), FieldType::Bytes);
-    EXPECT_EQ(db.fieldName(2), QStringLiteral("所属地区"));
-    EXPECT_EQ(db.fieldType(2), FieldType::Text);
-    EXPECT_EQ(db.fieldName(3), QStringLiteral("客户名称"));
-    ASSERT_EQ(db.count(), 3);
+    store::Table copy = db.open(target);
+    ASSERT_EQ(copy.fieldCount(), 3);
+    EXPECT_EQ(copy.fieldName(1), QStringLiteral("相片"));
+    EXPECT_EQ(copy.fieldType(1), FieldType::Bytes);
+    EXPECT_EQ(copy.fieldName(2), QStringLiteral("所属地区"));
+    EXPECT_EQ(copy.fieldType(2), FieldType::Text);
+    EXPECT_EQ(copy.fieldName(3), QStringLiteral("客户名称"));
+    ASSERT_EQ(copy.count(), 3);
     int n = 0;
-    for (db.first(); !db.atEnd(); db.skip()) {
+    for (copy.first(); !copy.atEnd(); copy.skip()) {
         const int i = 3 * ++n;
-        EXPECT_EQ(db.read(1).toByteArray(), QByteArray("JPEG\0\xff", 6) + QByteArray::number(i));
-        EXPECT_EQ(db.readText(2), QStringLiteral("客户%1-12").arg(i));
-        EXPECT_EQ(db.readText(3), QStringLiteral("客户%1-1").arg(i));
+        EXPECT_EQ(copy.read(1).toByteArray(), QByteArray("JPEG\0\xff", 6) + QByteArray::number(i));
+        EXPECT_EQ(copy.readText(2), QStringLiteral("客户%1-12").arg(i));
+        EXPECT_EQ(copy.readText(3), QStringLiteral("客户%1-1").arg(i));
     }
     EXPECT_TRUE(QFile::exists(store::companionPath(target)));
 }
 
 TEST_F(CopyOutTest, WithoutConditionOrListCopiesEverythingWithMarks) {
-    db.goTo(5);
-    db.markDeleted();
-    const Layout layout = db.layout();
+    t.goTo(5);
+    t.markDeleted();
+    const Layout layout = t.layout();
     std::vector<Values> all;
-    for (int n = 1; n <= db.count(); ++n) {
-        db.goTo(n);
-        all.push_back(db.readAll());
+    for (int n = 1; n <= t.count(); ++n) {
+        t.goTo(n);
+        all.push_back(t.readAll());
     }
-    db.goTo(4);
+    t.goTo(4);
     const QString target = file(QStringLiteral("cxb.edb"));
-    db.copyOut(target);
-    EXPECT_EQ(db.position(), 4);
-    EXPECT_EQ(db.readAll(), all[3]);
-    db.open(target);
-    EXPECT_EQ(db.layout().size(), layout.size());
+    t.copyOut(target);
+    EXPECT_EQ(t.position(), 4);
+    EXPECT_EQ(t.readAll(), all[3]);
+    store::Table copy = db.open(target);
+    EXPECT_EQ(copy.layout().size(), layout.size());
     for (std::size_t f = 0; f < layout.size(); ++f) {
-        EXPECT_EQ(db.layout()[f].name, layout[f].name);
-        EXPECT_EQ(db.layout()[f].type, layout[f].type);
+        EXPECT_EQ(copy.layout()[f].name, layout[f].name);
+        EXPECT_EQ(copy.layout()[f].type, layout[f].type);
     }
-    ASSERT_EQ(db.count(), 10);
+    ASSERT_EQ(copy.count(), 10);
     for (int n = 1; n <= 10; ++n) {
-        db.goTo(n);
-        EXPECT_EQ(db.readAll(), all[std::size_t(n - 1)]);
-        EXPECT_EQ(db.isDeleted(), n == 5);
+        copy.goTo(n);
+        EXPECT_EQ(copy.readAll(), all[std::size_t(n - 1)]);
+        EXPECT_EQ(copy.isDeleted(), n == 5);
     }
-    EXPECT_NO_THROW(db.select(source));
-    EXPECT_EQ(db.position(), 4);
+    // Walking the copy leaves the source's cursor alone.
+    EXPECT_EQ(db.table(source).position(), 4);
+    EXPECT_EQ(t.position(), 4);
 }
 
 struct ReplaceCase {
@@ -445,25 +460,25 @@ TEST_P(ReplaceTargetTest, ReplacesAnOlderTargetPair) {
     // The older target: other fields, other records.
     {
         RecordStore other;
-        other.open(target, c.olderHasBytes ? mixedLayout() : textLayout());
+        store::Table older = other.open(target, c.olderHasBytes ? mixedLayout() : textLayout());
         std::vector<Values> all;
         for (int i = 0; i < 50; ++i) all.push_back(c.olderHasBytes ? mixedRecord(i) : Values{QStringLiteral("old")});
-        other.appendAll(all);
+        older.appendAll(all);
     }
     ASSERT_EQ(QFile::exists(companion), c.olderHasBytes);
 
     const QStringList fields = c.newerHasBytes ? QStringList{QStringLiteral("客户名称"), QStringLiteral("相片")}
                                                : QStringList{QStringLiteral("客户名称")};
-    db.copyOut(target, [](const RecordView& r) { return r.text(1) == QStringLiteral("客户9-1"); }, fields);
+    t.copyOut(target, [](const RecordView& r) { return r.text(1) == QStringLiteral("客户9-1"); }, fields);
     EXPECT_EQ(QFile::exists(companion), c.newerHasBytes);
-    EXPECT_EQ(db.position(), 4);
+    EXPECT_EQ(t.position(), 4);
 
-    db.open(target);
-    ASSERT_EQ(db.count(), 1);
-    ASSERT_EQ(db.fieldCount(), fields.size());
-    EXPECT_EQ(db.readText(1), QStringLiteral("客户9-1"));
+    store::Table copy = db.open(target);
+    ASSERT_EQ(copy.count(), 1);
+    ASSERT_EQ(copy.fieldCount(), fields.size());
+    EXPECT_EQ(copy.readText(1), QStringLiteral("客户9-1"));
     if (c.newerHasBytes) {
-        EXPECT_EQ(db.read(2).toByteArray(), QByteArray("JPEG\0\xff" "9", 7));
+        EXPECT_EQ(copy.read(2).toByteArray(), QByteArray("JPEG\0\xff" "9", 7));
     }
     // No temporary files are left behind.
     QStringList left = QDir(dir.path()).entryList(QDir::Files);
@@ -483,38 +498,44 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReplaceTargetTest,
 
 TEST_F(CopyOutTest, TargetOpenInTheStoreIsReplacedAndReopened) {
     const QString target = file(QStringLiteral("cxb.edb"));
-    db.copyOut(target, [](const RecordView& r) { return r.text(1) == QStringLiteral("客户2-1"); });
-    db.open(target);
-    ASSERT_EQ(db.count(), 1);
-    ASSERT_NO_THROW(db.select(source));
-    db.copyOut(target, [](const RecordView& r) { return r.text(1) != QStringLiteral("客户2-1"); });
-    EXPECT_EQ(db.currentPath(), source);
+    t.copyOut(target, [](const RecordView& r) { return r.text(1) == QStringLiteral("客户2-1"); });
+    store::Table older = db.open(target);
+    ASSERT_EQ(older.count(), 1);
+    older.goTo(0);
+    t.copyOut(target, [](const RecordView& r) { return r.text(1) != QStringLiteral("客户2-1"); });
+    EXPECT_EQ(t.path(), source);
+    EXPECT_EQ(t.position(), 4);
     EXPECT_TRUE(db.isOpen(target));
-    ASSERT_NO_THROW(db.select(target));
-    EXPECT_EQ(db.count(), 9);
-    EXPECT_EQ(db.position(), 1);
+    // The handle named the older file, which is gone; the open target is the
+    // new one, on its record 1.
+    EXPECT_FALSE(older.isValid());
+    EXPECT_THROW(older.count(), StoreError);
+    store::Table copy = db.table(target);
+    EXPECT_EQ(copy.count(), 9);
+    EXPECT_EQ(copy.position(), 1);
 }
 
 TEST_F(CopyOutTest, UnknownFieldOrAnOpenFileAsTargetIsAnError) {
-    EXPECT_THROW(db.copyOut(file(QStringLiteral("t.edb")), {}, {QStringLiteral("没有")}), StoreError);
+    EXPECT_THROW(t.copyOut(file(QStringLiteral("t.edb")), {}, {QStringLiteral("没有")}), StoreError);
     EXPECT_FALSE(QFile::exists(file(QStringLiteral("t.edb"))));
     // Itself, its own companion, or a name whose companion is its companion.
     for (const QString& target : {source, file(QStringLiteral("khb.edt")), file(QStringLiteral("khb.tmp"))}) {
-        EXPECT_THROW(db.copyOut(target), StoreError) << target.toStdString();
+        EXPECT_THROW(t.copyOut(target), StoreError) << target.toStdString();
     }
-    // Another open file as target is fine only when it is not current, but
-    // not when it would overwrite the current file's companion.
+    // Another open file as target is fine: it is replaced. The refused
+    // targets above left nothing behind.
     const QString other = file(QStringLiteral("other.edb"));
     db.open(other, textLayout());
-    ASSERT_NO_THROW(db.select(source));
-    EXPECT_NO_THROW(db.copyOut(other));
+    EXPECT_NO_THROW(t.copyOut(other));
+    EXPECT_EQ(db.table(other).count(), 10);
     EXPECT_FALSE(QFile::exists(file(QStringLiteral("khb.tmp"))));
     EXPECT_FALSE(QFile::exists(file(QStringLiteral("khb.edt.edt"))));
-    ASSERT_NO_THROW(db.select(source));
-    EXPECT_EQ(db.count(), 10);
-    EXPECT_EQ(db.position(), 4);
-    db.goTo(3);
-    EXPECT_EQ(db.read(16).toByteArray(), QByteArray("JPEG\0\xff" "3", 7));
+    // The source is as it was.
+    EXPECT_EQ(t.path(), source);
+    EXPECT_EQ(t.count(), 10);
+    EXPECT_EQ(t.position(), 4);
+    t.goTo(3);
+    EXPECT_EQ(t.read(16).toByteArray(), QByteArray("JPEG\0\xff" "3", 7));
 }
 
 // --- Layouts ----------------------------------------------------------------------
@@ -538,15 +559,15 @@ TEST_P(TableLayoutTest, FileKeepsFieldNamesAndTypes) {
     db.closeAll();
     EXPECT_EQ(QFile::exists(store::companionPath(path)), c.companion);
 
-    db.open(path);  // no layout: everything comes from the file
-    ASSERT_EQ(db.fieldCount(), int(c.types.size()));
-    for (int n = 1; n <= db.fieldCount(); ++n) {
-        EXPECT_EQ(db.fieldName(n), layout[std::size_t(n - 1)].name);
-        EXPECT_FALSE(db.fieldName(n).isEmpty());
-        EXPECT_EQ(db.fieldType(n), c.types[std::size_t(n - 1)]) << n;
+    t = db.open(path);  // no layout: everything comes from the file
+    ASSERT_EQ(t.fieldCount(), int(c.types.size()));
+    for (int n = 1; n <= t.fieldCount(); ++n) {
+        EXPECT_EQ(t.fieldName(n), layout[std::size_t(n - 1)].name);
+        EXPECT_FALSE(t.fieldName(n).isEmpty());
+        EXPECT_EQ(t.fieldType(n), c.types[std::size_t(n - 1)]) << n;
     }
-    EXPECT_EQ(db.fieldName(0), QString());
-    EXPECT_EQ(db.fieldName(db.fieldCount() + 1), QString());
+    EXPECT_EQ(t.fieldName(0), QString());
+    EXPECT_EQ(t.fieldName(t.fieldCount() + 1), QString());
 }
 
 constexpr FieldType T = FieldType::Text;
@@ -590,57 +611,76 @@ INSTANTIATE_TEST_SUITE_P(Cases, CompanionPathTest,
 
 // --- Several files ------------------------------------------------------------------
 
-TEST_F(StoreTest, TwoOpenFilesKeepTheirOwnCursorsAndSelectSwitches) {
+TEST_F(StoreTest, TwoOpenFilesKeepTheirOwnCursors) {
     const QString a = makeTextFile(QStringLiteral("a.edb"), 3);
+    store::Table ta = t;
     const QString b = file(QStringLiteral("b.edb"));
-    db.open(b, mixedLayout());
-    db.append(mixedRecord(1));
-    EXPECT_EQ(db.currentPath(), b);
+    store::Table tb = db.open(b, mixedLayout());
+    tb.append(mixedRecord(1));
+    EXPECT_EQ(ta.path(), a);
+    EXPECT_EQ(tb.path(), b);
     EXPECT_TRUE(db.isOpen(a));
     EXPECT_TRUE(db.isOpen(b));
 
-    ASSERT_NO_THROW(db.select(a));
-    db.goTo(2);
-    ASSERT_NO_THROW(db.select(b));
-    EXPECT_EQ(db.fieldCount(), 5);
-    EXPECT_EQ(db.readText(1), QStringLiteral("客户1"));
-    ASSERT_NO_THROW(db.select(a));
-    EXPECT_EQ(db.position(), 2);
-    EXPECT_EQ(db.readText(1), QStringLiteral("r2"));
-    // Opening an open file only makes it current.
-    db.open(b, textLayout());
-    EXPECT_EQ(db.currentPath(), b);
-    EXPECT_EQ(db.fieldCount(), 5);
-    // The same file under a path spelt differently.
-    EXPECT_NO_THROW(db.select(dir.path() + QStringLiteral("//./a.edb")));
-    EXPECT_EQ(db.currentPath(), a);
+    ta.goTo(2);
+    EXPECT_EQ(tb.fieldCount(), 5);
+    EXPECT_EQ(tb.position(), 1);
+    EXPECT_EQ(tb.readText(1), QStringLiteral("客户1"));
+    EXPECT_EQ(ta.position(), 2);
+    EXPECT_EQ(ta.readText(1), QStringLiteral("r2"));
+    // Opening an open file gives a handle on it as it is: its layout and
+    // cursor, whatever layout is given.
+    tb.goTo(0);
+    store::Table again = db.open(b, textLayout());
+    EXPECT_EQ(again.path(), b);
+    EXPECT_EQ(again.fieldCount(), 5);
+    EXPECT_TRUE(again.atEnd());
+    // The same file under a path spelt differently, through open and table.
+    for (store::Table same : {db.open(dir.path() + QStringLiteral("//./a.edb")),
+                              db.table(dir.path() + QStringLiteral("/x/../a.edb"))}) {
+        EXPECT_EQ(same.path(), a);
+        EXPECT_EQ(same.position(), 2);
+        same.skip();
+        EXPECT_EQ(ta.position(), 3);  // one cursor per file, whichever handle moves it
+        ta.goTo(2);
+    }
 }
 
-TEST_F(StoreTest, CloseThenSelectReopens) {
+TEST_F(StoreTest, CloseThenOpenReopens) {
     const QString a = makeTextFile(QStringLiteral("a.edb"), 3);
+    store::Table b = db.open(file(QStringLiteral("b.edb")), mixedLayout());
+    t.goTo(3);
     db.close(a);
     EXPECT_FALSE(db.isOpen(a));
-    EXPECT_EQ(db.currentPath(), QString());
-    ASSERT_NO_THROW(db.select(a));
-    EXPECT_EQ(db.count(), 3);
-    EXPECT_EQ(db.position(), 1);
+    EXPECT_FALSE(t.isValid());
+    EXPECT_TRUE(db.isOpen(b.path()));  // closing one file leaves the others
+    EXPECT_EQ(b.count(), 0);
+    // Reopened, it starts again on its record 1.
+    ASSERT_NO_THROW(t = db.open(a));
+    EXPECT_EQ(t.count(), 3);
+    EXPECT_EQ(t.position(), 1);
 
     // A closed file that has since been removed is made again, empty, with
-    // the layout it was opened with.
+    // the layout it is opened with; without one it cannot be opened.
     db.closeAll();
     EXPECT_FALSE(db.isOpen(a));
+    EXPECT_FALSE(b.isValid());
     ASSERT_TRUE(QFile::remove(a));
-    ASSERT_NO_THROW(db.select(a));
-    EXPECT_EQ(db.count(), 0);
-    EXPECT_EQ(db.fieldName(2), QStringLiteral("代码"));
+    EXPECT_THROW(db.open(a), store::StoreError);
+    EXPECT_FALSE(QFile::exists(a));
+    ASSERT_NO_THROW(t = db.open(a, textLayout()));
+    EXPECT_EQ(t.count(), 0);
+    EXPECT_EQ(t.fieldName(2), QStringLiteral("代码"));
 
-    // A file never opened and not there cannot be selected.
-    EXPECT_THROW(db.select(file(QStringLiteral("never.edb"))), store::StoreError);
-    EXPECT_EQ(db.currentPath(), a);
+    // A file never opened and not there cannot be opened; the open one stays.
+    EXPECT_THROW(db.open(file(QStringLiteral("never.edb"))), store::StoreError);
+    EXPECT_TRUE(db.isOpen(a));
+    EXPECT_TRUE(t.isValid());
+    EXPECT_FALSE(db.isOpen(file(QStringLiteral("never.edb"))));
 }
 
 TEST_F(StoreTest, PurgeKeepsEveryKeptCustomersOwnPhoto) {
-    store::Table t = db.open(file(QStringLiteral("khb.edb")), store::customerLayout());
+    t = db.open(file(QStringLiteral("khb.edb")), store::customerLayout());
     std::vector<Values> all;
     for (int i = 1; i <= 6; ++i) {
         Values v(store::customer::kFieldCount, QString());
@@ -669,45 +709,52 @@ TEST_F(StoreTest, PurgeKeepsEveryKeptCustomersOwnPhoto) {
 
 // --- Table handles --------------------------------------------------------------
 
-TEST_F(StoreTest, HandleActsOnItsOwnFileWhateverIsCurrent) {
+TEST_F(StoreTest, HandleActsOnItsFileAndNoOther) {
     const QString a = makeTextFile(QStringLiteral("a.edb"), 3);
     store::Table ta = db.table(a);
     store::Table tb = db.open(file(QStringLiteral("b.edb")), mixedLayout());
-    ASSERT_EQ(db.currentPath(), tb.path());
+    tb.append(mixedRecord(5));
+    ASSERT_EQ(tb.position(), 1);
 
     ta.goTo(2);
     ta.modify({QStringLiteral("changed"), QStringLiteral("x")});
     ta.append({QStringLiteral("r4"), QStringLiteral("c1")});
     EXPECT_EQ(ta.count(), 4);
-    EXPECT_EQ(tb.count(), 0);
-    EXPECT_EQ(db.currentPath(), tb.path());  // the handle never moved the store's current file
+    EXPECT_EQ(tb.count(), 1);
+    EXPECT_EQ(tb.position(), 1);  // a's changes never moved b's cursor
+    EXPECT_EQ(tb.readAll(), mixedRecord(5));
     // A find runs from the handle's own cursor (record 4 after the append).
     EXPECT_FALSE(ta.find([](const RecordView& r) { return r.text(1) == QStringLiteral("r1"); }));
     ta.first();
     EXPECT_TRUE(ta.find([](const RecordView& r) { return r.text(1) == QStringLiteral("changed"); }));
     EXPECT_EQ(ta.position(), 2);
+    EXPECT_EQ(tb.position(), 1);
 
     tb.append(mixedRecord(7));
     ta.goTo(1);
     ta.markDeleted();
     ta.purge();
-    EXPECT_EQ(names(), QStringList{QStringLiteral("客户7")});  // the walk is over b, still current
-    db.select(a);
-    EXPECT_EQ(names(), (QStringList{QStringLiteral("changed"), QStringLiteral("r3"), QStringLiteral("r4")}));
-    EXPECT_EQ(tb.count(), 1);
-    tb.first();
+    EXPECT_EQ(names(tb), (QStringList{QStringLiteral("客户5"), QStringLiteral("客户7")}));
+    EXPECT_EQ(names(ta), (QStringList{QStringLiteral("changed"), QStringLiteral("r3"), QStringLiteral("r4")}));
+    EXPECT_EQ(tb.count(), 2);
+    tb.goTo(2);
     EXPECT_EQ(tb.readText(1), QStringLiteral("客户7"));
+    EXPECT_FALSE(tb.isDeleted());
 }
 
 TEST_F(StoreTest, HandleOnAClosedOrUnnamedFileThrows) {
     const QString a = makeTextFile(QStringLiteral("a.edb"), 2);
-    store::Table t = db.table(a);
-    EXPECT_TRUE(t.isValid());
+    store::Table ta = db.table(a);
+    EXPECT_TRUE(ta.isValid());
     db.close(a);
-    EXPECT_FALSE(t.isValid());
-    EXPECT_THROW(t.count(), StoreError);
-    EXPECT_THROW(t.append({QStringLiteral("x")}), StoreError);
+    EXPECT_FALSE(ta.isValid());
+    EXPECT_FALSE(t.isValid());  // every handle on the file
+    EXPECT_THROW(ta.count(), StoreError);
+    EXPECT_THROW(ta.append({QStringLiteral("x")}), StoreError);
+    EXPECT_THROW(ta.read(1), StoreError);
+    EXPECT_THROW(ta.goTo(1), StoreError);
     EXPECT_THROW(db.table(a), StoreError);  // not open: table() does not open
+    EXPECT_FALSE(db.isOpen(a));
 
     store::Table none;
     EXPECT_FALSE(none.isValid());
@@ -715,21 +762,25 @@ TEST_F(StoreTest, HandleOnAClosedOrUnnamedFileThrows) {
     EXPECT_THROW(none.modify({}), StoreError);
 
     // Reopened, a new handle works and the old one still names a closed file.
-    store::Table again = db.select(a);
+    store::Table again = db.open(a);
     EXPECT_EQ(again.count(), 2);
-    EXPECT_FALSE(t.isValid());
+    EXPECT_FALSE(ta.isValid());
+    EXPECT_THROW(ta.count(), StoreError);
 }
 
-TEST_F(StoreTest, HandleCopiesOutOverTheCurrentFile) {
+TEST_F(StoreTest, HandleCopiesOutOverAnotherOpenFile) {
     const QString source = makeTextFile(QStringLiteral("s.edb"), 4);
+    store::Table from = t;
     const QString target = makeTextFile(QStringLiteral("t.edb"), 1);
-    store::Table from = db.table(source);
-    ASSERT_EQ(db.currentPath(), target);
+    from.goTo(3);
     from.copyOut(target, [](const RecordView& r) { return r.text(2) == QStringLiteral("c1"); });
-    // The target was reopened with the copy and is still the current file.
-    EXPECT_EQ(db.currentPath(), target);
-    EXPECT_EQ(names(), (QStringList{QStringLiteral("r1"), QStringLiteral("r4")}));
+    // The target was reopened with the copy; the source is as it was.
+    EXPECT_TRUE(db.isOpen(target));
+    store::Table copy = db.table(target);
+    EXPECT_EQ(names(copy), (QStringList{QStringLiteral("r1"), QStringLiteral("r4")}));
     EXPECT_EQ(from.count(), 4);
+    EXPECT_EQ(from.position(), 3);
+    EXPECT_EQ(from.path(), source);
 }
 
 TEST_F(StoreTest, MissingFileWithoutLayoutIsAnError) {
@@ -741,10 +792,10 @@ TEST_F(StoreTest, MissingFileWithoutLayoutIsAnError) {
 
 TEST_F(StoreTest, MissingFileWithLayoutIsCreatedWithItsCompanion) {
     const QString path = file(QStringLiteral("new.edb"));
-    db.open(path, mixedLayout());
+    t = db.open(path, mixedLayout());
     EXPECT_TRUE(QFile::exists(path));
     EXPECT_TRUE(QFile::exists(file(QStringLiteral("new.edt"))));
-    EXPECT_EQ(db.count(), 0);
+    EXPECT_EQ(t.count(), 0);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
 }
 
@@ -760,17 +811,17 @@ class BytesTest : public StoreTest, public ::testing::WithParamInterface<BytesCa
 TEST_P(BytesTest, SurviveAppendModifyAndReopen) {
     const QByteArray bytes = GetParam().bytes;
     const QString path = file(QStringLiteral("b.edb"));
-    db.open(path, mixedLayout());
-    db.append({QStringLiteral("a"), bytes});
-    db.append({QStringLiteral("b"), QByteArray("other")});
-    db.goTo(2);
-    db.modify({QStringLiteral("b"), bytes});
+    t = db.open(path, mixedLayout());
+    t.append({QStringLiteral("a"), bytes});
+    t.append({QStringLiteral("b"), QByteArray("other")});
+    t.goTo(2);
+    t.modify({QStringLiteral("b"), bytes});
     db.closeAll();
-    db.open(path);
+    t = db.open(path);
     for (int n : {1, 2}) {
-        db.goTo(n);
-        EXPECT_EQ(db.read(2).toByteArray(), bytes);
-        EXPECT_EQ(db.read(2).typeId(), QMetaType::QByteArray);
+        t.goTo(n);
+        EXPECT_EQ(t.read(2).toByteArray(), bytes);
+        EXPECT_EQ(t.read(2).typeId(), QMetaType::QByteArray);
     }
 }
 
@@ -792,20 +843,20 @@ TEST_F(StoreTest, WalkOverMoreByteArraysThanAreReadAheadAtOnce) {
     // Twelve photos of 2.5 MB, every third record without one: more than one
     // read-ahead's worth in a single batch of records.
     auto photo = [](int n) { return n % 3 == 0 ? QByteArray() : QByteArray(2500 * 1024, char('a' + n)); };
-    db.open(file(QStringLiteral("big.edb")), mixedLayout());
+    t = db.open(file(QStringLiteral("big.edb")), mixedLayout());
     std::vector<Values> all;
     for (int n = 1; n <= 18; ++n) all.push_back({QString::number(n), photo(n)});
-    db.appendAll(all);
+    t.appendAll(all);
     int n = 0;
-    for (db.first(); !db.atEnd(); db.skip()) {
+    for (t.first(); !t.atEnd(); t.skip()) {
         ++n;
-        EXPECT_EQ(db.read(2).toByteArray(), photo(n)) << n;
-        EXPECT_EQ(db.readText(1), QString::number(n));
+        EXPECT_EQ(t.read(2).toByteArray(), photo(n)) << n;
+        EXPECT_EQ(t.readText(1), QString::number(n));
     }
     EXPECT_EQ(n, 18);
     for (int k : {18, 1, 17, 2, 9, 10, 11}) {
-        db.goTo(k);
-        EXPECT_EQ(db.read(2).toByteArray(), photo(k)) << k;
+        t.goTo(k);
+        EXPECT_EQ(t.read(2).toByteArray(), photo(k)) << k;
     }
 }
 
@@ -820,13 +871,13 @@ class RoundTripTest : public StoreTest, public ::testing::WithParamInterface<Rou
 TEST_P(RoundTripTest, ValueComesBackAsWritten) {
     const RoundTripCase c = GetParam();
     const QString path = file(QStringLiteral("r.edb"));
-    db.open(path, mixedLayout());
+    t = db.open(path, mixedLayout());
     Values v(5);
     v[std::size_t(c.field - 1)] = c.value;
-    db.append(v);
+    t.append(v);
     db.closeAll();
-    db.open(path);
-    const QVariant back = db.read(c.field);
+    t = db.open(path);
+    const QVariant back = t.read(c.field);
     EXPECT_EQ(back.typeId(), c.value.typeId());
     EXPECT_EQ(back, c.value);
     if (c.value.typeId() == QMetaType::QDateTime) {
@@ -860,14 +911,14 @@ class ConversionTest : public StoreTest, public ::testing::WithParamInterface<Co
 
 TEST_P(ConversionTest, ValueIsConvertedToTheFieldType) {
     const ConversionCase c = GetParam();
-    db.open(file(QStringLiteral("v.edb")), mixedLayout());
+    t = db.open(file(QStringLiteral("v.edb")), mixedLayout());
     Values v(std::size_t(c.field));
     v[std::size_t(c.field - 1)] = c.given;
-    db.append(v);
-    EXPECT_EQ(db.read(c.field), c.expected);
-    EXPECT_EQ(db.read(c.field).typeId(), c.expected.typeId());
-    db.modify(v);
-    EXPECT_EQ(db.read(c.field), c.expected);
+    t.append(v);
+    EXPECT_EQ(t.read(c.field), c.expected);
+    EXPECT_EQ(t.read(c.field).typeId(), c.expected.typeId());
+    t.modify(v);
+    EXPECT_EQ(t.read(c.field), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -893,12 +944,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StoreTest, MissingTrailingValuesAreEmptyAndExtraOnesIgnored) {
-    db.open(file(QStringLiteral("t.edb")), mixedLayout());
-    db.append({QStringLiteral("only name")});
-    EXPECT_EQ(db.readAll(), (Values{QStringLiteral("only name"), QByteArray(), false, QDateTime(), QStringLiteral("")}));
-    db.modify({QStringLiteral("a"), QByteArray("b"), true, QDateTime(), QStringLiteral("e"), QStringLiteral("extra")});
-    EXPECT_EQ(db.readAll().size(), 5u);
-    EXPECT_EQ(db.readText(5), QStringLiteral("e"));
+    t = db.open(file(QStringLiteral("t.edb")), mixedLayout());
+    t.append({QStringLiteral("only name")});
+    EXPECT_EQ(t.readAll(), (Values{QStringLiteral("only name"), QByteArray(), false, QDateTime(), QStringLiteral("")}));
+    t.modify({QStringLiteral("a"), QByteArray("b"), true, QDateTime(), QStringLiteral("e"), QStringLiteral("extra")});
+    EXPECT_EQ(t.readAll().size(), 5u);
+    EXPECT_EQ(t.readText(5), QStringLiteral("e"));
 }
 
 }  // namespace
