@@ -9,24 +9,46 @@
 //            version     u16       kFormatVersion
 //            reserved    u16       0
 //            count       u32       number of entries, at most kMaxEntries
+//            total       u64       the entries' lengths added up, at most
+//                                  kMaxTotalBytes
 //   count entries, each:
 //            name size   u16       1 .. kMaxNameBytes
 //            name        GBK text, the file's path under the folder that
 //                        holds the staging folder, "\" separated: "bak\khb.edb"
 //            length      u64       the file's size in bytes
-//            blocks      the file's bytes as one zstd stream (one or more
-//                        frames), cut into blocks: u32 size (1 ..
-//                        kMaxBlockBytes) followed by that many bytes; a u32 0
-//                        ends the entry
+//            blocks      the file's bytes cut into pieces of
+//                        kBlockContentBytes (the last one shorter), each
+//                        compressed on its own as one zstd frame:
+//                          u32 size     of the compressed bytes, 1 .. kMaxBlockBytes2
+//                          u32 content  bytes the block inflates to, 1 .. kBlockContentBytes
+//                          8 bytes      XXH3-64 of those bytes (canonical form, big-endian)
+//                          the compressed bytes
+//                        a u32 0 ends the entry (an empty file has no block)
 //            checksum    16 bytes  XXH3-128 of the file's bytes (canonical
 //                        form, big-endian)
 //   trailer  end mark    8 bytes   "DVBAKEND"
-//            checksum    16 bytes  XXH3-128 of every byte of the file before it
+//            checksum    16 bytes  XXH3-128 of the header's 24 bytes followed
+//                        by the XXH3-128 (canonical form) of every byte
+//                        between the header and this checksum
 //   nothing follows.
 //
+// The writer learns the total only at the end (files may change size
+// between the plan and their locks) and puts it into the header then; the
+// file checksum is made so that this needs no second reading.
+//
 // The magic's first byte and its CR LF catch a file mangled as text. A
-// reader refuses an entry whose content inflates beyond its length, and a
-// total length beyond kMaxTotalBytes.
+// reader knows before it inflates a block how much it gives and checks it
+// against its checksum at once, so damaged or hostile content stops at the
+// first block that is wrong, never after inflating a whole entry; an entry
+// that would grow beyond its length, and lengths beyond kMaxTotalBytes or
+// the header's total, are refused before their content is read.
+//
+// Version 1, which the program wrote before, is still read: its header has
+// no total, and an entry's blocks are one zstd stream (one or more frames)
+// cut into pieces of u32 size (1 .. kMaxBlockBytes) and bytes, without
+// content sizes or checksums of their own; the entry's checksum after the
+// end mark is all that is checked, when the whole entry is inflated; the
+// file's checksum is XXH3-128 of every byte before it.
 
 #include <QByteArray>
 #include <QString>
@@ -34,17 +56,27 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 class QIODevice;
 
 namespace maintenance {
 
-inline constexpr quint16 kFormatVersion = 1;
+inline constexpr quint16 kFormatVersion = 2;
+// The oldest version still read.
+inline constexpr quint16 kFirstFormatVersion = 1;
 inline constexpr quint32 kMaxEntries = 4096;
 inline constexpr int kMaxNameBytes = 1024;
+// Version 1: the compressed bytes of one block.
 inline constexpr quint32 kMaxBlockBytes = 4u << 20;
-inline constexpr quint64 kMaxTotalBytes = quint64(1) << 40;  // 1 TiB
+// Version 2: what one block holds, and the most its compressed bytes may
+// take (what zstd may need for content that does not compress, with room).
+inline constexpr quint32 kBlockContentBytes = 4u << 20;
+inline constexpr quint32 kMaxBlockBytes2 = kBlockContentBytes + (64u << 10);
+// Far beyond any data set the program keeps (100,000 customers with photos
+// take about 2 GB), and a bound on what a reader may be asked to inflate.
+inline constexpr quint64 kMaxTotalBytes = quint64(32) << 30;  // 32 GiB
 // The compression level of the backups the operator makes.
 inline constexpr int kDefaultLevel = 3;
 
@@ -56,8 +88,10 @@ public:
     QString message() const { return QString::fromStdString(what()); }
 };
 
-// Writes a backup file to out (open for writing), entry by entry. Every step
-// throws FormatError when out fails or the entries do not add up.
+// Writes a backup file to out (open for writing and able to seek: the
+// header's total is written last), entry by entry. Every step throws
+// FormatError when out fails or the entries do not add up. Blocks are
+// compressed in worker threads while the caller reads on.
 class BackupWriter {
 public:
     BackupWriter(QIODevice& out, int level = kDefaultLevel);
@@ -98,12 +132,18 @@ public:
 
     // Magic and version; returns the entry count.
     quint32 readHeader();
+    // The version the header gave.
+    quint16 version() const;
+    // The entries' lengths added up, as the header gives them; nothing for
+    // a version that does not tell.
+    std::optional<quint64> declaredTotal() const;
     // The next entry's name and length (then readContent() must follow).
     Entry nextEntry();
     // Inflates the entry's content and hands it to sink piece by piece; then
-    // checks its length and checksum. Content is handed on before the
-    // checksum is known: a caller keeps it apart until the whole file is
-    // checked.
+    // checks its length and checksum. Each piece's own checksum is checked
+    // before it is handed on (version 2), but the entry's and the file's
+    // only at the end: a caller keeps the content apart until the whole file
+    // is checked.
     void readContent(const Sink& sink);
     // The trailer: the whole file's checksum, and nothing after it.
     void finish();

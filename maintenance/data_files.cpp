@@ -3,6 +3,7 @@
 #include "maintenance/backup_format.h"
 
 #include "platform/core/encoding.h"
+#include "reports/grid_template.h"
 #include "store/record_store.h"
 #include "store/tables.h"
 
@@ -120,6 +121,60 @@ void checkRecordFile(const QString& path, const QString& fileName) {
     bool same = layout.size() == expected->size();
     for (std::size_t i = 0; same && i < layout.size(); ++i) same = layout[i].type == (*expected)[i].type;
     if (!same) throw FormatError(QStringLiteral("%1 holds the fields of another table").arg(fileName));
+}
+
+quint64 maxDataFileBytes(const QString& fileName) {
+    if (fileName == QLatin1String(store::kSettingsFile)) return kMaxSettingsBytes;
+    if (fileName.endsWith(QLatin1String(".grd"))) return kMaxTemplateBytes;
+    if (fileName.endsWith(QLatin1String(".mid"))) return kMaxMusicBytes;
+    return kMaxTotalBytes;
+}
+
+QString settingsFileProblem(const QByteArray& bytes) {
+    if (quint64(bytes.size()) > kMaxSettingsBytes)
+        return QStringLiteral("%1 bytes, more than the %2 a settings file may have").arg(bytes.size()).arg(kMaxSettingsBytes);
+    static const QByteArray kUtf8Mark("\xEF\xBB\xBF");
+    QString text;
+    if (bytes.startsWith(kUtf8Mark)) {
+        const QByteArray body = bytes.mid(kUtf8Mark.size());
+        text = QString::fromUtf8(body);
+        if (text.toUtf8() != body) return QStringLiteral("text that is not UTF-8");
+    } else {
+        text = platform::fromGbk(bytes);
+        if (platform::toGbk(text) != bytes) return QStringLiteral("text that is not GBK");
+    }
+    int lineNumber = 0;
+    for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
+        ++lineNumber;
+        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+        for (const QChar c : line)
+            if ((c.unicode() < 0x20 && c != QLatin1Char('\t')) || c.unicode() == 0x7f)
+                return QStringLiteral("a control character in line %1").arg(lineNumber);
+        const QStringView t = line.trimmed();
+        if (t.isEmpty() || t.startsWith(QLatin1Char(';')) || t.startsWith(QLatin1Char('#'))) continue;
+        if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']')) && t.size() >= 2) continue;
+        const qsizetype eq = t.indexOf(QLatin1Char('='));
+        if (eq > 0 && !t.left(eq).trimmed().isEmpty()) continue;
+        return QStringLiteral("line %1 is neither a section, a key nor a comment").arg(lineNumber);
+    }
+    return QString();
+}
+
+void checkPlainDataFile(const QString& path, const QString& fileName) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw FormatError(QStringLiteral("%1 cannot be read: %2").arg(fileName, f.errorString()));
+    const quint64 bound = maxDataFileBytes(fileName);
+    if (quint64(f.size()) > bound)
+        throw FormatError(QStringLiteral("%1 has %2 bytes, more than the %3 it may have").arg(fileName).arg(f.size()).arg(bound));
+    if (fileName == QLatin1String(store::kSettingsFile)) {
+        const QString problem = settingsFileProblem(f.readAll());
+        if (!problem.isEmpty()) throw FormatError(QStringLiteral("%1 is no settings file (%2)").arg(fileName, problem));
+    } else if (fileName.endsWith(QLatin1String(".grd"))) {
+        QString problem;
+        if (!reports::readGridTemplate(f.readAll(), &problem))
+            throw FormatError(QStringLiteral("%1 is no report template the program can load (%2)").arg(fileName, problem));
+    }
 }
 
 void checkRecordFileIntegrity(const QString& path, const QString& fileName) {

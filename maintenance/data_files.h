@@ -62,6 +62,27 @@ EntryName checkEntryName(const QByteArray& gbkName);
 // when it is not such a record file. Changes nothing.
 void checkRecordFile(const QString& path, const QString& fileName);
 
+// The most bytes a file of the data set may have in a backup. The program
+// reads a settings file or a template whole and plays a MIDI file whole;
+// these are far above what any of them needs. Record files are bounded by
+// the backup's total only.
+inline constexpr quint64 kMaxSettingsBytes = quint64(1) << 20;
+inline constexpr quint64 kMaxTemplateBytes = quint64(32) << 20;
+inline constexpr quint64 kMaxMusicBytes = quint64(16) << 20;
+quint64 maxDataFileBytes(const QString& fileName);
+
+// Why the bytes are no settings file the program can read (empty when they
+// are one): beyond kMaxSettingsBytes, not text (GBK, or UTF-8 after a byte
+// order mark), a control character, or a line that is neither blank, a
+// comment (";" or "#"), a "[section]" nor "key=value" with a key.
+QString settingsFileProblem(const QByteArray& bytes);
+
+// Checks a file of the data set that is not a record file, at path, the way
+// the program will use it: the settings file must read as settings, a
+// template must load within the template limits, music must be within its
+// bound. Throws FormatError naming fileName.
+void checkPlainDataFile(const QString& path, const QString& fileName);
+
 // Runs SQLite's integrity check on the record file or companion at path
 // (read only): every page, the map of free pages, every index against its
 // table. Throws FormatError naming fileName when anything is wrong.

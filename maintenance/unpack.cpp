@@ -18,16 +18,18 @@ namespace maintenance {
 
 namespace {
 
-// Reads a backup file entry by entry; what happens to each entry's content
-// is the caller's.
-template <typename OnEntry>
-void readEntries(const QString& path, const Progress& progress, OnEntry onEntry) {
+// Reads a backup file entry by entry; what happens to the header's facts
+// and to each entry's content is the caller's. An entry longer than its file
+// may be is refused before its content is read.
+template <typename OnHeader, typename OnEntry>
+void readEntries(const QString& path, const Progress& progress, OnHeader onHeader, OnEntry onEntry) {
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly))
         throw FormatError(QStringLiteral("%1: cannot be opened: %2").arg(path, in.errorString()));
     const quint64 size = quint64(std::max<qint64>(in.size(), 1));
     BackupReader reader(in);
     const quint32 count = reader.readHeader();
+    onHeader(reader);
     std::set<QString> seen;
     int lastPercent = -1;
     auto report = [&] {
@@ -42,10 +44,29 @@ void readEntries(const QString& path, const Progress& progress, OnEntry onEntry)
             throw FormatError(QStringLiteral("entry %1 has an unsafe name: %2").arg(i + 1).arg(name.reason));
         if (!seen.insert(name.relativePath.toLower()).second)
             throw FormatError(QStringLiteral("entry %1 repeats the name %2").arg(i + 1).arg(name.relativePath));
+        if (name.kind == EntryName::DataFile && entry.length > maxDataFileBytes(name.dataFile))
+            throw FormatError(QStringLiteral("%1 claims %2 bytes, more than the %3 it may have")
+                                  .arg(name.dataFile)
+                                  .arg(entry.length)
+                                  .arg(maxDataFileBytes(name.dataFile)));
         onEntry(reader, entry, name, report);
     }
     reader.finish();
     if (progress) progress(100);
+}
+
+// Refuses bytes that would leave less than the margin free on the folder's
+// disk.
+void checkRoom(const Folder& folder, quint64 bytes, const QString& what) {
+    struct statvfs disk {};
+    if (::fstatvfs(folder.fd(), &disk) != 0) return;
+    const quint64 available = quint64(disk.f_bavail) * quint64(disk.f_frsize);
+    if (bytes > available || available - bytes < kDiskMarginBytes)
+        throw FormatError(QStringLiteral("%1 needs %2 bytes, the disk has %3 free and keeps %4 of them free")
+                              .arg(what)
+                              .arg(bytes)
+                              .arg(available)
+                              .arg(kDiskMarginBytes));
 }
 
 bool isRecordFileOrCompanion(const QString& name) {
@@ -58,22 +79,19 @@ bool isRecordFileOrCompanion(const QString& name) {
 
 Unpacked unpackBackup(const QString& file, const Folder& folder, const Progress& progress) {
     Unpacked result;
-    readEntries(file, progress, [&](BackupReader& reader, const BackupReader::Entry& entry, const EntryName& name,
+    const auto onHeader = [&folder](const BackupReader& reader) {
+        // The whole backup's room is known before anything is written.
+        if (const std::optional<quint64> total = reader.declaredTotal())
+            checkRoom(folder, *total, QStringLiteral("the backup"));
+    };
+    readEntries(file, progress, onHeader, [&](BackupReader& reader, const BackupReader::Entry& entry, const EntryName& name,
                                     const auto& report) {
         if (name.kind != EntryName::DataFile) {
             reader.readContent([&report](const char*, qsizetype) { report(); });
             result.others << name.relativePath;
             return;
         }
-        struct statvfs disk {};
-        if (::fstatvfs(folder.fd(), &disk) == 0) {
-            const quint64 available = quint64(disk.f_bavail) * quint64(disk.f_frsize);
-            if (entry.length > available)
-                throw FormatError(QStringLiteral("%1 needs %2 bytes, the disk has %3 free")
-                                      .arg(name.relativePath)
-                                      .arg(entry.length)
-                                      .arg(available));
-        }
+        checkRoom(folder, entry.length, name.relativePath);
         QString error;
         const int fd = createFileAt(folder, name.dataFile, &error);
         if (fd < 0) throw FormatError(error);
@@ -131,12 +149,16 @@ void checkUnpacked(Unpacked& unpacked) {
         }
         checkRecordFile(main->second, u.file);
     }
+    for (const DataUnit& u : dataUnits()) {
+        const auto plain = unpacked.files.find(u.file);
+        if (!u.recordFile && plain != unpacked.files.end()) checkPlainDataFile(plain->second, u.file);
+    }
     if (integrity) throw *integrity;
 }
 
 QStringList readThrough(const QString& file, const Progress& progress) {
     QStringList files;
-    readEntries(file, progress, [&](BackupReader& reader, const BackupReader::Entry&, const EntryName& name,
+    readEntries(file, progress, [](const BackupReader&) {}, [&](BackupReader& reader, const BackupReader::Entry&, const EntryName& name,
                                     const auto& report) {
         reader.readContent([&report](const char*, qsizetype) { report(); });
         if (name.kind == EntryName::DataFile) files << name.dataFile;

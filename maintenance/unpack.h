@@ -33,9 +33,15 @@ struct Unpacked {
     std::vector<std::future<void>> integrityChecks;
 };
 
+// What a restore leaves free on the disk it writes to, at the least.
+inline constexpr quint64 kDiskMarginBytes = quint64(16) << 20;
+
 // Reads the whole backup file: its format, every checksum, every name (an
 // unsafe name, or one that repeats another in any letter case, refuses the
-// file), every length against the room on the folder's disk. The data set's
+// file), every length against the bound of its file and against the room on
+// the folder's disk (the whole backup's before anything is written, where
+// the file tells it; each entry's before it is written), leaving
+// kDiskMarginBytes free. The data set's
 // files are written into folder (which the caller made new) by their names
 // in the data folder ("bak\khb.edb" -> folder/khb.edb), each new and for the
 // owner alone, and put on disk before this returns. Throws FormatError;
@@ -44,8 +50,9 @@ Unpacked unpackBackup(const QString& file, const Folder& folder, const Progress&
 
 // Checks what unpackBackup() gave: at least one file of the data set, each
 // record file opening as a record file of its table with the companion it
-// needs and passing SQLite's integrity check (its companion too), and no
-// companion without its record file. Throws FormatError.
+// needs and passing SQLite's integrity check (its companion too), no
+// companion without its record file, and the settings file, templates and
+// music as checkPlainDataFile() checks them. Throws FormatError.
 void checkUnpacked(Unpacked& unpacked);
 
 // Reads the whole backup file and checks format, checksums and names

@@ -71,7 +71,9 @@ struct DataSet : RegionData {
         for (const QString& f : maintenance::BackupFileList()) {
             ++seed;
             if (f.endsWith(QLatin1String(".grd")))
-                writeAll(run.data(f), "GRD:" + f.toLatin1() + randomBytes(3000, seed).toHex());
+                writeAll(run.data(f), R"({"dorvaneGrid": 1, "title": ")" + f.toLatin1() + ' ' +
+                                          randomBytes(3000, seed).toHex() +
+                                          R"(", "columns": [{"width": 100}], "rows": [{}]})");
             else if (f.endsWith(QLatin1String(".mid")))
                 writeAll(run.data(f), "MThd" + randomBytes(5000 + int(seed) * 100, seed));
         }
@@ -88,7 +90,9 @@ struct DataSet : RegionData {
     QString path(const QString& name) const { return run.runDir() + QLatin1Char('/') + name; }
 };
 
-// Builds a backup file by hand, so that its parts can be anything.
+// Builds a backup file by hand, so that its parts can be anything: in the
+// first format (as older versions of the program wrote it) unless version
+// says otherwise.
 class RawBackup {
 public:
     struct Entry {
@@ -96,10 +100,16 @@ public:
         QByteArray content;
         qint64 declaredLength = -1;   // the content's size when negative
         bool rightChecksum = true;
+        // Version 2: each block's content size as declared (the true size
+        // when negative), and whether the blocks' checksums are right.
+        qint64 declaredBlockContent = -1;
+        bool rightBlockChecksums = true;
     };
     std::vector<Entry> entries;
     QByteArray magic = QByteArray("\x89" "DVBAK\r\n", 8);
-    quint16 version = maintenance::kFormatVersion;
+    quint16 version = 1;
+    // Version 2: the header's total (the declared lengths added up when negative).
+    qint64 declaredTotal = -1;
 
     void add(const QByteArray& name, const QByteArray& content) { entries.push_back({name, content}); }
     // Every file of the data folder's data set, as a backup holds them.
@@ -113,20 +123,39 @@ public:
         le(out, version, 2);
         le(out, 0, 2);
         le(out, entries.size(), 4);
+        if (version >= 2) {
+            quint64 total = 0;
+            for (const Entry& e : entries) total += lengthOf(e);
+            le(out, declaredTotal < 0 ? total : quint64(declaredTotal), 8);
+        }
+        const QByteArray header = out;
         for (const Entry& e : entries) {
             le(out, quint64(e.name.size()), 2);
             out += e.name;
-            le(out, e.declaredLength < 0 ? quint64(e.content.size()) : quint64(e.declaredLength), 8);
-            QByteArray z(int(ZSTD_compressBound(std::size_t(e.content.size()))), Qt::Uninitialized);
-            z.resize(int(ZSTD_compress(z.data(), std::size_t(z.size()), e.content.constData(),
-                                       std::size_t(e.content.size()), 3)));
-            le(out, quint64(z.size()), 4);
-            out += z;
+            le(out, lengthOf(e), 8);
+            if (version >= 2) {
+                for (qsizetype at = 0; at < e.content.size(); at += maintenance::kBlockContentBytes) {
+                    const QByteArray piece = e.content.mid(at, maintenance::kBlockContentBytes);
+                    const QByteArray z = compressed(piece);
+                    le(out, quint64(z.size()), 4);
+                    le(out, e.declaredBlockContent < 0 ? quint64(piece.size()) : quint64(e.declaredBlockContent), 4);
+                    XXH64_canonical_t c;
+                    XXH64_canonicalFromHash(&c, XXH3_64bits(piece.constData(), std::size_t(piece.size())) ^
+                                                    (e.rightBlockChecksums ? 0 : 1));
+                    out += QByteArray(reinterpret_cast<const char*>(c.digest), 8);
+                    out += z;
+                }
+            } else {
+                const QByteArray z = compressed(e.content);
+                le(out, quint64(z.size()), 4);
+                out += z;
+            }
             le(out, 0, 4);
             out += checksum(e.rightChecksum ? e.content : e.content + "x");
         }
         out += QByteArray("DVBAKEND");
-        out += checksum(out);
+        if (version >= 2) out += checksum(header + checksum(out.mid(header.size())));
+        else out += checksum(out);
         return out;
     }
 
@@ -137,6 +166,14 @@ public:
     }
 
 private:
+    static quint64 lengthOf(const Entry& e) {
+        return e.declaredLength < 0 ? quint64(e.content.size()) : quint64(e.declaredLength);
+    }
+    static QByteArray compressed(const QByteArray& content) {
+        QByteArray z(int(ZSTD_compressBound(std::size_t(content.size()))), Qt::Uninitialized);
+        z.resize(int(ZSTD_compress(z.data(), std::size_t(z.size()), content.constData(), std::size_t(content.size()), 3)));
+        return z;
+    }
     static void le(QByteArray& out, quint64 v, int bytes) {
         for (int i = 0; i < bytes; ++i) out += char((v >> (8 * i)) & 0xff);
     }
