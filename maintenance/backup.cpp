@@ -279,7 +279,9 @@ BackupResult createBackupIn(const QString& dataDir, const Folder& folder, const 
             throw FormatError(error);
         }
         QFile out;
-        if (!out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        // Unbuffered: every write reaches the file at once, and one that
+        // fails says why (a full disk as such).
+        if (!out.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
             ::close(fd);
             throw FormatError(QStringLiteral("%1: cannot be written: %2").arg(folder.filePath(temp), out.errorString()));
         }

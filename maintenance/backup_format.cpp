@@ -146,9 +146,13 @@ struct BackupWriter::State {
     }
 
     void putRaw(const char* data, qint64 size) {
-        if (size == 0) return;
-        if (out.write(data, size) != size)
-            throw FormatError(QStringLiteral("cannot write the backup file: %1").arg(out.errorString()));
+        // A short write is tried again, so that what stopped it (a full
+        // disk ...) is told.
+        for (qint64 done = 0; done < size;) {
+            const qint64 n = out.write(data + done, size - done);
+            if (n <= 0) throw FormatError(QStringLiteral("cannot write the backup file: %1").arg(out.errorString()));
+            done += n;
+        }
         written += quint64(size);
     }
     void put(const char* data, qint64 size) {

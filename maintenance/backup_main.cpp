@@ -13,6 +13,7 @@
 #include "platform/core/instance_lock.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 
@@ -55,17 +56,32 @@ int verify(const QString& file) {
     return 0;
 }
 
+// Why the data folder's lock cannot be taken, in the words of what holds it.
+QString lockRefusal(const platform::InstanceLock& lock, const QString& dataDir) {
+    if (!lock.heldElsewhere())
+        return QStringLiteral("%1: the data folder's lock %2 cannot be taken: %3").arg(dataDir, lock.path(), lock.error());
+    if (lock.holder() == QLatin1String("dorvane-backup"))
+        return QStringLiteral("%1: another restore is running on this data folder; wait for it to end").arg(dataDir);
+    if (lock.holder() == QLatin1String("dorvane-import"))
+        return QStringLiteral("%1: an import is running on this data folder; wait for it to end").arg(dataDir);
+    return QStringLiteral("%1: the program is running on this data folder; end it first").arg(dataDir);
+}
+
 int restore(const QString& file, const QString& dataDir) {
-    // The program holds this lock while it runs on the folder.
+    // The program holds this lock while it runs on the folder. A restore
+    // that is refused leaves neither the lock file nor the folder when it
+    // made them.
+    const bool dataExisted = QFileInfo::exists(dataDir);
     platform::InstanceLock lock(QStringLiteral(".dorvane"), dataDir);
-    if (!lock.acquire())
-        return fail(QStringLiteral("%1: the program is running on this data folder; end it first").arg(dataDir));
+    if (!lock.acquire()) return fail(lockRefusal(lock, dataDir));
     const maintenance::RestoreResult r = maintenance::restoreBackup(file, dataDir);
     if (!r.ok) {
         if (r.dataChanged)
             return fail(QStringLiteral("restore failed and the data folder could not be put back as it was: %1. "
                                        "The replaced files are in %2; the safety copy is %3")
                             .arg(r.error, r.keptIn, r.safetyCopy));
+        if (lock.madeFile()) lock.releaseAndRemove();
+        if (!dataExisted) QDir().rmdir(dataDir);  // only when empty
         return fail(QStringLiteral("nothing restored, the data folder is unchanged: %1").arg(r.error));
     }
     say(stdout, QStringLiteral("%1: %2 files restored from %3").arg(dataDir).arg(r.restored.size()).arg(file));

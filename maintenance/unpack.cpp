@@ -97,14 +97,22 @@ Unpacked unpackBackup(const QString& file, const Folder& folder, const Progress&
         if (fd < 0) throw FormatError(error);
         const QString target = folder.filePath(name.dataFile);
         QFile out;
-        if (!out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        // Unbuffered: every write reaches the file at once, and one that
+        // fails says why (a full disk as such).
+        if (!out.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
             ::close(fd);
             throw FormatError(QStringLiteral("%1: cannot be written: %2").arg(target, out.errorString()));
         }
         qint64 written = 0;
         reader.readContent([&](const char* data, qsizetype size) {
-            if (out.write(data, size) != size)
-                throw FormatError(QStringLiteral("%1: cannot be written: %2").arg(target, out.errorString()));
+            // A short write is tried again, so that what stopped it (a full
+            // disk ...) is told.
+            for (qsizetype done = 0; done < size;) {
+                const qint64 n = out.write(data + done, size - done);
+                if (n <= 0)
+                    throw FormatError(QStringLiteral("%1: cannot be written: %2").arg(target, out.errorString()));
+                done += n;
+            }
             if ((written + size) / kWritebackBytes != written / kWritebackBytes) startWriteback(out);
             written += size;
             report();

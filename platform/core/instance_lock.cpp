@@ -7,8 +7,10 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -38,17 +40,49 @@ QString InstanceLock::path() const {
 bool InstanceLock::acquire() {
     if (fd_ >= 0) return true;
     heldElsewhere_ = false;
-    if (!makePrivateFolder(folder_)) return false;
-    const QByteArray p = QFile::encodeName(path());
-    const int fd = ::open(p.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return false;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        heldElsewhere_ = errno == EWOULDBLOCK;
-        ::close(fd);
+    holder_.clear();
+    error_.clear();
+    if (!makePrivateFolder(folder_)) {
+        error_ = QStringLiteral("%1: the folder cannot be made").arg(folder_);
         return false;
     }
-    fd_ = fd;
-    return true;
+    const QByteArray p = QFile::encodeName(path());
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        bool made = true;
+        int fd = ::open(p.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0 && errno == EEXIST) {
+            made = false;
+            fd = ::open(p.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        }
+        if (fd < 0) {
+            error_ = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            heldElsewhere_ = errno == EWOULDBLOCK;
+            if (!heldElsewhere_) error_ = QString::fromLocal8Bit(std::strerror(errno));
+            char note[128];
+            const ssize_t n = ::pread(fd, note, sizeof note, 0);
+            if (n > 0) holder_ = QString::fromLocal8Bit(note, int(n)).section(QLatin1Char(' '), 0, 0).trimmed();
+            ::close(fd);
+            return false;
+        }
+        // The file may have been removed by its last holder between the
+        // open and the lock: then the lock is taken again on the one there.
+        struct stat held {}, named {};
+        if (::fstat(fd, &held) != 0 || ::lstat(p.constData(), &named) != 0 || held.st_ino != named.st_ino ||
+            held.st_dev != named.st_dev) {
+            ::close(fd);
+            continue;
+        }
+        const QByteArray note = QByteArray(program_invocation_short_name) + ' ' + QByteArray::number(::getpid()) + '\n';
+        if (::ftruncate(fd, 0) == 0) (void)!::pwrite(fd, note.constData(), std::size_t(note.size()), 0);
+        fd_ = fd;
+        madeFile_ = made;
+        return true;
+    }
+    error_ = QStringLiteral("the lock file keeps being replaced");
+    return false;
 }
 
 void InstanceLock::release() {
@@ -56,6 +90,12 @@ void InstanceLock::release() {
     ::flock(fd_, LOCK_UN);
     ::close(fd_);
     fd_ = -1;
+}
+
+void InstanceLock::releaseAndRemove() {
+    if (fd_ < 0) return;
+    ::unlink(QFile::encodeName(path()).constData());
+    release();
 }
 
 }  // namespace platform

@@ -7,7 +7,9 @@
 // per data folder inside it (".dorvane.lock"), so two copies never share one
 // data folder, whatever runtime folders they were started with. A lock file
 // is opened without following a link, and is made for the owner alone in a
-// folder made for the owner alone.
+// folder made for the owner alone. A lock file may be removed by its holder
+// (releaseAndRemove()): a lock taken on a file that is no longer at its name
+// is taken again on the file that is.
 
 #include <QString>
 
@@ -28,7 +30,17 @@ public:
     // True when the last acquire failed because another process holds the
     // lock (rather than because the lock file could not be made or opened).
     bool heldElsewhere() const { return heldElsewhere_; }
+    // Which program holds it then ("dorvane", "dorvane-backup" ...): each
+    // holder writes its name into the lock file. Empty when not known.
+    QString holder() const { return holder_; }
+    // Why the last acquire failed otherwise (the system's word).
+    QString error() const { return error_; }
+    // True when the lock held was taken on a lock file this object made.
+    bool madeFile() const { return madeFile_; }
     void release();
+    // Removes the lock file, then releases the lock: for a holder that made
+    // the file and leaves nothing behind.
+    void releaseAndRemove();
     QString path() const;
 
     // The user's runtime folder ($XDG_RUNTIME_DIR, or the one Qt makes for
@@ -43,6 +55,9 @@ private:
     QString folder_;
     int fd_ = -1;
     bool heldElsewhere_ = false;
+    bool madeFile_ = false;
+    QString holder_;
+    QString error_;
 };
 
 }  // namespace platform

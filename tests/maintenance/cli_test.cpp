@@ -9,6 +9,14 @@
 
 #include <QProcess>
 
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 using testsupport::DataSet;
@@ -96,6 +104,104 @@ TEST_F(BackupCliTest, FailuresExitWithTwoAndAMessage) {
         EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
     }
     EXPECT_EQ(d.dataSetHashes(), before);
+}
+
+// Holds the data folder's lock the way another program does: the lock file
+// names the holder.
+class ForeignHolder {
+public:
+    ForeignHolder(const QString& dataDir, const QByteArray& note) {
+        QDir().mkpath(dataDir);
+        fd_ = ::open(QFile::encodeName(dataDir + QStringLiteral("/.dorvane.lock")).constData(),
+                     O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        locked_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0 && ::ftruncate(fd_, 0) == 0 &&
+                  ::write(fd_, note.constData(), std::size_t(note.size())) == note.size();
+    }
+    ~ForeignHolder() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool locked() const { return locked_; }
+
+private:
+    int fd_ = -1;
+    bool locked_ = false;
+};
+
+TEST_F(BackupCliTest, ALockThatCannotBeTakenIsNamedForWhatHoldsIt) {
+    ASSERT_EQ(backupCli({"create", d.run.dataDir(), file()}).exitCode, 0);
+    const struct {
+        QByteArray note;
+        const char* says;
+    } cases[] = {
+        {"dorvane-backup 4242\n", "another restore is running"},
+        {"dorvane-import 4242\n", "an import is running"},
+        {"dorvane 4242\n", "the program is running"},
+        {"", "the program is running"},
+    };
+    const auto before = d.dataSetHashes();
+    for (const auto& c : cases) {
+        ForeignHolder holder(d.run.dataDir(), c.note);
+        ASSERT_TRUE(holder.locked());
+        const CliRun r = backupCli({"restore", file(), d.run.dataDir()});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.says))) << c.note.toStdString() << r.err.toStdString();
+        EXPECT_EQ(d.dataSetHashes(), before);
+    }
+    // A lock file that cannot be opened (a link in its place) is told as such.
+    QFile::remove(d.run.data(QStringLiteral(".dorvane.lock")));
+    ASSERT_TRUE(QFile::link(d.path(QStringLiteral("elsewhere")), d.run.data(QStringLiteral(".dorvane.lock"))));
+    const CliRun r = backupCli({"restore", file(), d.run.dataDir()});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("lock")) && r.err.contains(QStringLiteral("cannot be taken")))
+        << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(QStringLiteral("running"))) << r.err.toStdString();
+}
+
+TEST_F(BackupCliTest, ARefusedRestoreLeavesNoLockFileItMade) {
+    ASSERT_EQ(backupCli({"create", d.run.dataDir(), file()}).exitCode, 0);
+    QByteArray damaged = testsupport::readAll(file());
+    damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 1);
+    const QString bad = d.path(QStringLiteral("bad.wbak"));
+    testsupport::writeAll(bad, damaged);
+    const QString lockFile = d.run.data(QStringLiteral(".dorvane.lock"));
+
+    QFile::remove(lockFile);
+    const auto before = d.dataHashes();
+    EXPECT_EQ(backupCli({"restore", bad, d.run.dataDir()}).exitCode, 2);
+    EXPECT_EQ(d.dataHashes(), before);
+    EXPECT_FALSE(QFileInfo::exists(lockFile));
+
+    // Into a folder that was not there: neither the folder nor its lock stay.
+    const QString fresh = d.path(QStringLiteral("fresh/data"));
+    EXPECT_EQ(backupCli({"restore", bad, fresh}).exitCode, 2);
+    EXPECT_FALSE(QFileInfo::exists(fresh));
+
+    // A lock file that was there before stays, and a restore that goes
+    // through keeps it too (the program makes it anyway).
+    testsupport::writeAll(lockFile, QByteArray());
+    EXPECT_EQ(backupCli({"restore", bad, d.run.dataDir()}).exitCode, 2);
+    EXPECT_TRUE(QFileInfo::exists(lockFile));
+    QFile::remove(lockFile);
+    EXPECT_EQ(backupCli({"restore", file(), d.run.dataDir()}).exitCode, 0);
+    EXPECT_TRUE(QFileInfo::exists(lockFile));
+}
+
+TEST_F(BackupCliTest, AFullDiskIsToldAsSuch) {
+    const QString small = d.path(QStringLiteral("small"));
+    QDir().mkpath(small);
+    const QByteArray at = QFile::encodeName(small);
+    if (::mount("tmpfs", at.constData(), "tmpfs", 0, "size=64k,mode=0700") != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+    struct Unmount {
+        QByteArray at;
+        ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+    } unmount{at};
+    // The data set is larger than the whole disk.
+    const CliRun r = backupCli({"create", d.run.dataDir(), small + QStringLiteral("/data.wbak")});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(QStringLiteral("Unknown error"))) << r.err.toStdString();
+    EXPECT_EQ(QDir(small).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
 }  // namespace

@@ -161,12 +161,36 @@ TEST_F(PrivateFiles, TheDataFolderLockLivesInTheDataFolder) {
     EXPECT_TRUE(second.acquire());
 }
 
+TEST_F(PrivateFiles, ALockNamesItsHolderAndItsMakerMayRemoveIt) {
+    const QString data = dir.filePath(QStringLiteral("data"));
+    InstanceLock lock(QStringLiteral(".dorvane"), data);
+    ASSERT_TRUE(lock.acquire());
+    EXPECT_TRUE(lock.madeFile());
+    InstanceLock second(QStringLiteral(".dorvane"), data);
+    EXPECT_FALSE(second.acquire());
+    EXPECT_TRUE(second.heldElsewhere());
+    // This process's name, as the lock file gives it.
+    EXPECT_EQ(second.holder(), QString::fromLocal8Bit(program_invocation_short_name));
+    lock.releaseAndRemove();
+    EXPECT_FALSE(QFile::exists(lock.path()));
+    // The next holder finds no file and makes one; a file that was there is
+    // not its own.
+    ASSERT_TRUE(second.acquire());
+    EXPECT_TRUE(second.madeFile());
+    second.release();
+    ASSERT_TRUE(lock.acquire());
+    EXPECT_FALSE(lock.madeFile());
+    EXPECT_EQ(lock.error(), QString());
+}
+
 TEST_F(PrivateFiles, ALockFileInTheFormOfALinkIsNeverFollowed) {
     const QString victim = dir.filePath(QStringLiteral("victim.txt"));
     put(victim, kVictim, 0644);
     link(victim, dir.filePath(QStringLiteral("Mervale.lock")));
     InstanceLock lock(QStringLiteral("Mervale"), dir.path());
     EXPECT_FALSE(lock.acquire());
+    EXPECT_FALSE(lock.heldElsewhere());
+    EXPECT_NE(lock.error(), QString());
     EXPECT_EQ(bytesOf(victim), kVictim);
     // A dangling link does not make the file it points to.
     link(dir.filePath(QStringLiteral("made.txt")), dir.filePath(QStringLiteral(".dorvane.lock")));
