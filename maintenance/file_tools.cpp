@@ -131,14 +131,6 @@ void startWriteback(QFile& file) {
     ::sync_file_range(file.handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
-void syncFolder(const QString& folder) {
-    const QByteArray dir = QFile::encodeName(folder);
-    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 bool renameReplacing(const QString& from, const QString& to, QString* error) {
     std::error_code ec;
     fs::rename(toPath(from), toPath(to), ec);
@@ -300,6 +292,6 @@ QStringList namesIn(const Folder& folder) {
     return names;
 }
 
-void syncFolder(const Folder& folder) { ::fsync(folder.fd()); }
+void syncFolder(const Folder& folder) { platform::syncOpenFolder(folder.fd()); }
 
 }  // namespace maintenance

@@ -10,6 +10,8 @@
 // handle. A folder renamed or swapped for a link meanwhile is never reached
 // by path again.
 
+#include "platform/core/durable_file.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -46,7 +48,7 @@ void startWriteback(QFile& file);
 // Writing big files: startWriteback() every kWritebackBytes.
 inline constexpr qint64 kWritebackBytes = qint64(64) << 20;
 // Waits until renames and removals in the folder are on disk.
-void syncFolder(const QString& folder);
+using platform::syncFolder;
 
 // Renames from to to, replacing a file at to in one step. False with *error
 // on failure (nothing changed then).
@@ -118,6 +120,7 @@ bool isPlainFileAt(const Folder& folder, const QString& name);
 bool somethingAt(const Folder& folder, const QString& name);
 // The names in folder (no "." or "..").
 QStringList namesIn(const Folder& folder);
+// Waits until renames and removals in the folder are on disk.
 void syncFolder(const Folder& folder);
 
 }  // namespace maintenance

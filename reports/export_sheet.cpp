@@ -1,10 +1,9 @@
 #include "reports/export_sheet.h"
 
+#include "platform/core/durable_file.h"
 #include "platform/core/encoding.h"
 #include "reports/record_pages.h"
 #include "store/record_store.h"
-
-#include <QSaveFile>
 
 #include <array>
 #include <memory>
@@ -346,22 +345,23 @@ public:
     explicit SheetFile(const QString& path) : file_(path) {}
     bool open() {
         buffer_.reserve(kBlock + 64 * 1024);
-        return file_.open(QIODevice::WriteOnly);
+        return file_.open();
     }
     QByteArray& buffer() { return buffer_; }
     // Writes the buffer out once it is full; false when the write failed.
     bool spill() { return buffer_.size() < kBlock || flush(); }
     bool flush() {
-        if (!buffer_.isEmpty() && file_.write(buffer_) != buffer_.size()) return false;
+        if (!buffer_.isEmpty() && !file_.write(buffer_)) return false;
         buffer_.resize(0);  // keeps its capacity for the next block
         return true;
     }
     bool commit() { return flush() && file_.commit(); }
-    void discard() { file_.cancelWriting(); }
-    QString error() const { return file_.errorString(); }
+    void discard() { file_.discard(); }
+    // What failed, with the output's path and the system's reason.
+    QString error() const { return file_.error(); }
 
 private:
-    QSaveFile file_;
+    platform::DurableFile file_;
     QByteArray buffer_;
 };
 
@@ -393,6 +393,25 @@ QString photoCellText(qsizetype bytes) {
     return bytes > 0 ? QStringLiteral("[图片 %1 字节]").arg(bytes) : QString();
 }
 
+ExportResult chooseFields(const store::Layout& layout, const QStringList& fieldNames, const QString& sourcePath,
+                          std::vector<int>* fields) {
+    fields->clear();
+    if (fieldNames.isEmpty()) {
+        for (int f = 1; f <= int(layout.size()); ++f) fields->push_back(f);
+        return {};
+    }
+    for (const QString& name : fieldNames) {
+        int found = 0;
+        for (int f = 1; f <= int(layout.size()) && !found; ++f)
+            if (layout[std::size_t(f - 1)].name == name) found = f;
+        if (!found)
+            return failure(ExportStatus::UnknownField,
+                           QStringLiteral("%1: no field named \"%2\"").arg(sourcePath, name));
+        fields->push_back(found);
+    }
+    return {};
+}
+
 ExportResult writeSpreadsheet(const QString& sourcePath, const QString& outputPath,
                               const QStringList& fieldNames, ExportProgress* progress) {
     // The source first: a file that cannot be read leaves nothing behind.
@@ -408,28 +427,16 @@ ExportResult writeSpreadsheet(const QString& sourcePath, const QString& outputPa
     } catch (const store::StoreError& e) {
         return failure(ExportStatus::SourceUnavailable, QString::fromStdString(e.what()));
     }
-    if (fieldNames.isEmpty()) {
-        for (int f = 1; f <= int(layout.size()); ++f) fields.push_back(f);
-    } else {
-        for (const QString& name : fieldNames) {
-            int found = 0;
-            for (int f = 1; f <= int(layout.size()) && !found; ++f)
-                if (layout[std::size_t(f - 1)].name == name) found = f;
-            if (!found)
-                return failure(ExportStatus::UnknownField,
-                               QStringLiteral("%1: no field named \"%2\"").arg(sourcePath, name));
-            fields.push_back(found);
-        }
-    }
+    if (const ExportResult chosen = chooseFields(layout, fieldNames, sourcePath, &fields); !chosen.ok())
+        return chosen;
 
     const GbkTable& gbk = gbkTable();
     SheetFile out(outputPath);
-    if (!out.open())
-        return failure(ExportStatus::WriteFailed, QStringLiteral("%1: %2").arg(outputPath, out.error()));
+    if (!out.open()) return failure(ExportStatus::WriteFailed, out.error());
     const auto writeFailed = [&] {
         const QString why = out.error();
         out.discard();
-        return failure(ExportStatus::WriteFailed, QStringLiteral("%1: %2").arg(outputPath, why));
+        return failure(ExportStatus::WriteFailed, why);
     };
     QByteArray& buf = out.buffer();
     for (const QByteArray& line : sheetHeaderLines()) {

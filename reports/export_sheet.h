@@ -19,6 +19,8 @@
 // everything is written; a failed or stopped export leaves no file behind
 // and an older file of that name as it was.
 
+#include "store/record_store.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -63,6 +65,12 @@ inline bool ExportSheet(const QString& sourcePath, const QString& outputPath,
                         ExportProgress* progress = nullptr) {
     return writeSpreadsheet(sourcePath, outputPath, {}, progress).ok();
 }
+
+// The columns fieldNames choose from layout, as field numbers (from 1) in the
+// order given; every field in field order when fieldNames is empty. An
+// UnknownField result names a field the layout lacks.
+ExportResult chooseFields(const store::Layout& layout, const QStringList& fieldNames, const QString& sourcePath,
+                          std::vector<int>* fields);
 
 // The 205 header lines, each without its line end, in GBK.
 const std::vector<QByteArray>& sheetHeaderLines();

@@ -1,5 +1,7 @@
 #include "store/record_file.h"
 
+#include "platform/core/durable_file.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -233,19 +235,8 @@ void createOwnerOnly(const QString& path) {
 #endif
 }
 
-// Makes renames and removals in the folder durable.
-void syncFolder(const QString& filePath) {
-#ifdef Q_OS_UNIX
-    const QByteArray dir = QFile::encodeName(QFileInfo(filePath).absolutePath());
-    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-#else
-    Q_UNUSED(filePath);
-#endif
-}
+// Makes renames and removals in the file's folder durable.
+void syncFolderOf(const QString& filePath) { platform::syncFolder(QFileInfo(filePath).absolutePath()); }
 
 QString journalOf(const QString& path) { return path + QStringLiteral("-journal"); }
 
@@ -282,7 +273,7 @@ void installNewPair(const ReplaceNames& n) {
     removeFile(journalOf(n.companion));
     if (isPresent(n.bytesDone)) renameFile(n.bytesDone, n.companion);
     renameFile(n.mainDone, n.target);
-    syncFolder(n.target);
+    syncFolderOf(n.target);
 }
 
 // The tables of a record file and of its companion, as their statements are
@@ -364,7 +355,7 @@ public:
         // Both files are complete and on disk (a full sync at the commit).
         if (!columns_.bytes.empty()) renameFile(names_.bytesWriting, names_.bytesDone);
         renameFile(names_.mainWriting, names_.mainDone);
-        syncFolder(target_);
+        syncFolderOf(target_);
         // Done: a break from here on is finished by the next open.
         done_ = true;
         installNewPair(names_);
@@ -372,7 +363,7 @@ public:
         // byte arrays.
         if (columns_.bytes.empty() && isPresent(names_.companion)) {
             removeFile(names_.companion);
-            syncFolder(target_);
+            syncFolderOf(target_);
         }
     }
 

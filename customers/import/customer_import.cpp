@@ -1,5 +1,6 @@
 #include "customers/import/customer_import.h"
 
+#include "platform/core/durable_file.h"
 #include "platform/core/pinyin.h"
 #include "platform/core/text.h"
 #include "regions/region_levels.h"
@@ -7,7 +8,6 @@
 
 #include <QFile>
 #include <QHash>
-#include <QSaveFile>
 #include <QSet>
 
 #include <map>
@@ -408,15 +408,9 @@ QByteArray rejectedRowsCsv(const ImportPlan& plan, const ImportSummary& summary)
     return csvBytes(rows);
 }
 
-bool writeRejectedRows(const QString& path, const ImportPlan& plan, const ImportSummary& summary) {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    const QByteArray bytes = rejectedRowsCsv(plan, summary);
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+bool writeRejectedRows(const QString& path, const ImportPlan& plan, const ImportSummary& summary,
+                       QString* error) {
+    return platform::writeFileDurably(path, rejectedRowsCsv(plan, summary), error);
 }
 
 }  // namespace customers::import

@@ -129,9 +129,10 @@ ImportSummary runImport(const ImportPlan& plan, const ImportOptions& options, st
 // the column names, the rejected rows as read, and the reason in a last column
 // "拒绝原因" (which the import ignores).
 QByteArray rejectedRowsCsv(const ImportPlan& plan, const ImportSummary& summary);
-// Writes it to path through a temporary file; false when it cannot be written
-// (nothing is left behind then).
-bool writeRejectedRows(const QString& path, const ImportPlan& plan, const ImportSummary& summary);
+// Writes it to path through a temporary file; false, with *error naming the
+// system's reason, when it cannot be written (nothing is left behind then).
+bool writeRejectedRows(const QString& path, const ImportPlan& plan, const ImportSummary& summary,
+                       QString* error = nullptr);
 
 // The customer field names, for field 1 .. 15 (index 0 is field 1).
 QStringList importableFieldNames();

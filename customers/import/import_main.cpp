@@ -131,8 +131,9 @@ int main(int argc, char** argv) {
             imp::ImportSummary left;
             for (const imp::RowPlan& r : plan.rows)
                 if (!r.rejected.isEmpty()) left.rejected.push_back({r.row, r.cells, r.rejected});
-            if (!left.rejected.empty() && !imp::writeRejectedRows(rejectedPath, plan, left))
-                return fail(QStringLiteral("%1：无法写入。没有导入任何内容。").arg(rejectedPath));
+            QString why;
+            if (!left.rejected.empty() && !imp::writeRejectedRows(rejectedPath, plan, left, &why))
+                return fail(QStringLiteral("%1：无法写入（%2）。没有导入任何内容。").arg(rejectedPath, why));
         }
         const imp::ImportSummary summary = imp::runImport(plan, options, customers, regions);
         say(stdout, QStringLiteral("%1：%2").arg(file, summary.text()));

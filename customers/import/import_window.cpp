@@ -347,8 +347,9 @@ void ImportWindow::saveRejectedRows() {
     const QString path = platform::saveFileDialog(
         QStringLiteral("保存没有导入的行"), QStringLiteral("CSV 文件(*.csv)"), QStringLiteral("csv"), this);
     if (path.isEmpty()) return;
-    if (!writeRejectedRows(path, *lastPlan_, *summary_)) {
-        platform::messageBox(QStringLiteral("无法写入文件：%1").arg(path), platform::box::Stop, kTitle, this);
+    QString why;
+    if (!writeRejectedRows(path, *lastPlan_, *summary_, &why)) {
+        platform::messageBox(QStringLiteral("无法写入文件：%1").arg(why), platform::box::Stop, kTitle, this);
         return;
     }
     ui_->summaryLabel->setText(ui_->summaryLabel->text() + QStringLiteral("\n已保存到 %1").arg(path));

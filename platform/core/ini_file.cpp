@@ -1,16 +1,14 @@
 #include "platform/core/ini_file.h"
 
+#include "platform/core/durable_file.h"
 #include "platform/core/encoding.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 
 #ifdef Q_OS_UNIX
-#include <cerrno>
 #include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 #endif
 
@@ -51,53 +49,13 @@ QStringList readLines(const QString& path) {
     return lines;
 }
 
-#ifdef Q_OS_UNIX
-bool writeAll(int fd, const QByteArray& bytes) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += n;
-    }
-    return true;
-}
-#endif
-
-// The new file is written beside the old one, made for the owner alone, put
-// on disk and renamed over the old name in one step: the name is replaced,
-// never written through, so a link in its place is replaced and what it
-// points to stays as it was.
+// The whole file is replaced in one step (see DurableFile): the name is
+// replaced, never written through, so a link in its place is replaced and
+// what it points to stays as it was.
 bool writeLines(const QString& path, const QStringList& lines) {
     QString text;
     for (const QString& l : lines) text += l + QStringLiteral("\r\n");
-    const QByteArray bytes = toGbk(text);
-#ifdef Q_OS_UNIX
-    const QByteArray target = QFile::encodeName(path);
-    QByteArray temporary = target + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);  // mode 0600
-    if (fd < 0) return false;
-    const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temporary.constData(), target.constData()) != 0) {
-        ::unlink(temporary.constData());
-        return false;
-    }
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
-    if (const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
-#else
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    if (f.write(bytes) < 0) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
-#endif
+    return writeFileDurably(path, toGbk(text));
 }
 
 // "[name]" -> name; empty optional when the line is no section header.

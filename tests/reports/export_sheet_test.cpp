@@ -2,6 +2,7 @@
 // one-field sources, photos, field choice, and what a failure leaves behind.
 #include "reports/export_sheet.h"
 
+#include "platform/core/durable_file.h"
 #include "platform/core/encoding.h"
 #include "store/record_store.h"
 #include "store/tables.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <csignal>
 
 #include <gtest/gtest.h>
@@ -276,12 +278,14 @@ TEST_F(ExportSheetTest, AFullDiskFailsAndLeavesNothing) {
         const rlimit limit{64 * 1024, 64 * 1024};
         setrlimit(RLIMIT_FSIZE, &limit);
         const ExportResult r = writeSpreadsheet(source, out);
-        _exit(r.status == ExportStatus::WriteFailed ? 0 : 1);
+        if (r.status != ExportStatus::WriteFailed) _exit(1);
+        // Told in the system's words, naming the file.
+        _exit(r.detail.contains(platform::systemErrorText(EFBIG)) && r.detail.contains(out) ? 0 : 2);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not a write failure, 2: the reason is not told";
     EXPECT_EQ(dataFiles(), before);
     // Without the limit the same export fits.
     ASSERT_TRUE(ExportSheet(source, out));

@@ -4,6 +4,7 @@
 
 #include "customers/import/customer_import.h"
 #include "customers/import/sheet.h"
+#include "platform/core/durable_file.h"
 #include "tests/regions/region_data.h"
 #include "tests/support/file_calls.h"
 
@@ -11,7 +12,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <csignal>
+
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace c = store::customer;
 using namespace customers::import;
@@ -158,6 +165,83 @@ TEST(XlsxExport, FailureLeavesNothingAndKeepsAnOlderFile) {
     EXPECT_EQ(older.readAll(), QByteArray("older"));
     EXPECT_EQ(folderEntries(out.path()),
               (QStringList{QStringLiteral("bad.edb"), QStringLiteral("客户.xlsx")}));
+}
+
+// A full disk, played by a file-size limit in a child process: the workbook
+// fails with the system's reason, an older file of the name stays and
+// nothing is left beside it.
+TEST(XlsxExport, AFullDiskFailsWithTheReasonAndKeepsAnOlderFile) {
+    ExportData d;
+    // Text that does not compress: the workbook is a zip.
+    std::vector<store::Values> many;
+    quint32 seed = 12345;
+    for (int i = 0; i < 100; ++i) {
+        QString name = u("客户%1").arg(i);
+        for (int k = 0; k < 400; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            name += QChar(char16_t(0x4E00 + (seed >> 8) % 20000));
+        }
+        many.push_back(customer(name, u("北京")));
+    }
+    d.customers().appendAll(many);
+    QTemporaryDir out;
+    const QString path = out.filePath(QStringLiteral("客户.xlsx"));
+    {
+        QFile older(path);
+        ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+        older.write("older");
+    }
+    const QString source = d.run.data(store::kCustomerFile);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{32 * 1024, 32 * 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const reports::ExportResult r = reports::writeWorkbook(source, path);
+        if (r.status != reports::ExportStatus::WriteFailed) _exit(1);
+        _exit(r.detail.contains(platform::systemErrorText(EFBIG)) && r.detail.contains(path) ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not a write failure, 2: the reason is not told";
+    QFile older(path);
+    ASSERT_TRUE(older.open(QIODevice::ReadOnly));
+    EXPECT_EQ(older.readAll(), QByteArray("older"));
+    EXPECT_EQ(folderEntries(out.path()), QStringList{QStringLiteral("客户.xlsx")});
+    // Without the limit the same workbook is written.
+    const reports::ExportResult r = reports::writeWorkbook(source, path);
+    ASSERT_TRUE(r.ok()) << r.detail.toStdString();
+    EXPECT_GT(QFileInfo(path).size(), 32 * 1024);
+}
+
+// Chosen fields in the order given, and an unknown field writes nothing.
+TEST(XlsxExport, ChosenFieldsInTheOrderGiven) {
+    ExportData d;
+    QTemporaryDir out;
+    const QString path = out.filePath(QStringLiteral("选.xlsx"));
+    const QString source = d.run.data(store::kCustomerFile);
+    const QString remarks = store::customerLayout()[c::Remarks - 1].name;
+    const QString name = store::customerLayout()[c::Name - 1].name;
+    const reports::ExportResult r = reports::writeWorkbook(source, path, {remarks, name});
+    ASSERT_TRUE(r.ok()) << r.detail.toStdString();
+    const Sheet sheet = readSheet(path);
+    store::Table t = d.customers();
+    ASSERT_EQ(int(sheet.rows.size()), t.count() + 1);
+    EXPECT_EQ(sheet.rows[0].cells, (QStringList{remarks, name}));
+    for (int n = 1; n <= t.count(); ++n) {
+        t.goTo(n);
+        QStringList expected{t.readText(c::Remarks), t.readText(c::Name)};
+        while (!expected.isEmpty() && expected.last().isEmpty()) expected.removeLast();
+        EXPECT_EQ(sheet.rows[std::size_t(n)].cells, expected) << "record " << n;
+    }
+    const reports::ExportResult unknown = reports::writeWorkbook(source, out.filePath(QStringLiteral("无.xlsx")),
+                                                                 {u("没有这个字段")});
+    EXPECT_EQ(unknown.status, reports::ExportStatus::UnknownField);
+    EXPECT_TRUE(unknown.detail.contains(u("没有这个字段")));
+    EXPECT_EQ(folderEntries(out.path()), QStringList{QStringLiteral("选.xlsx")});
 }
 
 }  // namespace
