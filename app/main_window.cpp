@@ -56,6 +56,7 @@ MainWindow::MainWindow(Program& program, QWidget* parent)
     for (const TableUse* use : {&regionTable_, &customerTable_, &userTable_})
         runGuarded(program_, this, [use] { use->table(); });
     customerForm_->startUp(program_.operatorLevel());
+    runGuarded(program_, this, [this] { regions_->buildFirstLevel(); });
     setWindowTitle(program_.programTitle);
     writeStatus(3, QStringLiteral("启动完毕可以进行操作了"));
     readCompanyHeader();
@@ -112,7 +113,7 @@ void MainWindow::buildStatusBar() {
 
 void MainWindow::buildCustomerPage() {
     regions_ = new regions::RegionTree(program_, ui_->regionTree, this);
-    customerForm_ = new customers::CustomerFormPage(program_, *regions_, ui_->customerPage);
+    customerForm_ = new customers::CustomerFormPage(program_, ui_->customerPage);
     // The form is laid out in the tab control's own coordinates (its tab strip
     // included), so it sits at the tab control's origin, not the page's.
     ui_->customerPage->installEventFilter(this);
@@ -268,7 +269,7 @@ void MainWindow::openCalendar() {
 }
 
 void MainWindow::openRegionEntry() {
-    regions::RegionEntryWindow::open(program_, *regions_, *customerForm_, this);
+    regions::RegionEntryWindow::open(program_, this);
 }
 
 void MainWindow::addCustomer() {

@@ -1,14 +1,9 @@
 // The main window's part in importing customers: the menu item "&I.导入客户"
-// (advanced operators only) opens the import window, and after an import the
-// regions it made join the region tree as roots.
-#include "program/guarded.h"
+// (advanced operators only) opens the import window. What an import writes
+// reaches the tree and the pages through the record models' notices.
 #include "app/main_window.h"
 #include "customers/import/import_window.h"
-#include "regions/region_tree.h"
-#include "reports/browse_page.h"
 #include "ui_main_window.h"
-
-#include <QTabWidget>
 
 namespace app {
 
@@ -26,13 +21,6 @@ void MainWindow::connectImportActions() {
         }
         writeStatus(3, QStringLiteral("启动了导入客户项"));
         importWindow_ = customers::import::ImportWindow::open(program_, this);
-        connect(importWindow_, &customers::import::ImportWindow::customersImported, this,
-                guarded(program_, this, [this](const QStringList& regionsCreated) {
-                    // New regions are new roots of the open tree; the
-                    // customers came in through the customer model's
-                    // notices, which the tree and the pages follow.
-                    for (const QString& region : regionsCreated) regions_->addRoot(region);
-                }));
     });
 }
 

@@ -69,6 +69,7 @@ void MainWindow::reloadShownData() {
     regions_->deleteAll();
     customerForm_->ClearCustomerForm();
     customerForm_->startUp(program_.operatorLevel());
+    runGuarded(program_, this, [this] { regions_->buildFirstLevel(); });
     readCompanyHeader();
     applyOperatorLevel();
     // The page shown reads its data anew, as when it is entered.

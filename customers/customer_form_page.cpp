@@ -12,7 +12,6 @@
 #include "platform/ui/message_box.h"
 #include "regions/region_levels.h"
 #include "regions/region_model.h"
-#include "regions/region_tree.h"
 #include "store/tables.h"
 #include "ui_customer_form_page.h"
 
@@ -33,11 +32,9 @@ QString CustomerFormPage::noCurrentCustomerText() {
     return QStringLiteral("没有当前客户：请先在区域树中选择客户，或用浏览、查询找到客户。");
 }
 
-CustomerFormPage::CustomerFormPage(app::Program& program, regions::RegionTree& tree,
-                                   QWidget* parent)
+CustomerFormPage::CustomerFormPage(app::Program& program, QWidget* parent)
     : QWidget(parent),
       program_(program),
-      tree_(tree),
       ui_(std::make_unique<Ui::CustomerFormPage>()),
       model_(CustomerModel::of(program)) {
     ui_->setupUi(this);
@@ -74,6 +71,14 @@ CustomerFormPage::CustomerFormPage(app::Program& program, regions::RegionTree& t
     connect(ui_->超级按钮2, &QPushButton::clicked, this, &CustomerFormPage::clearPhoto);
     connect(ui_->图片框2, &QWidget::customContextMenuRequested, this,
             &CustomerFormPage::popUpPhotoMenu);
+
+    // The region box's list follows new and deleted regions, whoever made them.
+    const regions::RegionModel& regions = regions::RegionModel::of(program_);
+    connect(&regions, &regions::RegionModel::regionAdded, this, [this](store::RecordKey, const regions::RegionRecord& r) {
+        if (regions::levelOfName(r.level) != 0) addRegionName(r.name);
+    });
+    connect(&regions, &regions::RegionModel::regionRemoved, this,
+            [this](store::RecordKey, const regions::RegionRecord& r) { removeRegionName(r.name); });
 }
 
 CustomerFormPage::~CustomerFormPage() = default;
@@ -101,7 +106,6 @@ void CustomerFormPage::startUp(app::OperatorLevel level) {
     checkAllLevelsFilter();
     setReadOnlyState();
     app::runGuarded(program_, this, [this] { FillRegionList(0); });
-    app::runGuarded(program_, this, [this] { tree_.buildFirstLevel(); });
     applyOperatorLevel(level);
 }
 

@@ -17,7 +17,6 @@
 #include "customers/customer_model.h"
 #include "customers/photo_style.h"
 #include "program/program.h"
-#include "regions/region_box_list.h"
 #include "store/record_store.h"
 
 #include <QPointer>
@@ -35,9 +34,6 @@ class QPushButton;
 namespace app {
 class Program;
 }
-namespace regions {
-class RegionTree;
-}
 namespace Ui {
 class CustomerFormPage;
 }
@@ -47,18 +43,18 @@ namespace customers {
 class PhotoBox;
 class PhotoFrameWindow;
 
-class CustomerFormPage : public QWidget, public regions::RegionBoxList {
+class CustomerFormPage : public QWidget {
     Q_OBJECT
 public:
-    CustomerFormPage(app::Program& program, regions::RegionTree& tree, QWidget* parent = nullptr);
+    explicit CustomerFormPage(app::Program& program, QWidget* parent = nullptr);
     ~CustomerFormPage() override;
 
     // --- Main window creation and operator changes ---------------------
     // The main window's creation steps for the page and the region tree,
     // for an operator of the given level: buttons by level, "全部" checked,
-    // the read-only state, the region box's list and the tree's first level
-    // (a table that cannot be read is told, and leaves that list empty), then
-    // the buttons by level again.
+    // the read-only state and the region box's list (a table that cannot be
+    // read is told, and leaves that list empty), then the buttons by level
+    // again. The region tree's first level is built by its owner.
     void startUp(app::OperatorLevel level);
     // Enables (an advanced operator) or disables the buttons 继续, 保存, 浏览上一个,
     // 浏览下一个, 修改, 删除, 打印, 退出 and 查 询.
@@ -119,9 +115,10 @@ public:
     // The box 修改 and 删除 show when the page holds no customer.
     static QString noCurrentCustomerText();
 
-    // RegionBoxList
-    void addRegionName(const QString& name) override;
-    void removeRegionName(const QString& name) override;
+    // The region box's list, as the region model announces new and deleted
+    // regions: a name added at the end, every entry of a name removed.
+    void addRegionName(const QString& name);
+    void removeRegionName(const QString& name);
 
     QComboBox* regionBox() const;
     QLineEdit* nameBox() const;
@@ -150,7 +147,6 @@ private:
     QString remarksText() const;
 
     app::Program& program_;
-    regions::RegionTree& tree_;
     std::unique_ptr<Ui::CustomerFormPage> ui_;
     QMenu* photoMenu_ = nullptr;
     QPointer<PhotoFrameWindow> frameWindow_;

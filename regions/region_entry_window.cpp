@@ -4,10 +4,8 @@
 #include "program/program.h"
 #include "platform/ui/message_box.h"
 #include "platform/core/pinyin.h"
-#include "regions/region_box_list.h"
 #include "regions/region_levels.h"
 #include "regions/region_model.h"
-#include "regions/region_tree.h"
 #include "store/tables.h"
 #include "ui_region_entry_window.h"
 
@@ -43,6 +41,13 @@ void addEntry(QComboBox* box, const QString& text) {
 // with a longer entry of its list.
 void typeWithoutCompletion(QComboBox* box) { box->setCompleter(nullptr); }
 
+// Set while the window changes a region itself: it keeps its lists its own way.
+struct Changing {
+    explicit Changing(bool& flag) : flag_(flag) { flag_ = true; }
+    ~Changing() { flag_ = false; }
+    bool& flag_;
+};
+
 void removeEntries(QComboBox* box, const QString& text) {
     KeepText keep(box);
     for (int i = box->count() - 1; i >= 0; --i)
@@ -51,12 +56,10 @@ void removeEntries(QComboBox* box, const QString& text) {
 
 }  // namespace
 
-RegionEntryWindow::RegionEntryWindow(app::Program& program, RegionTree& tree,
-                                     RegionBoxList& regionBox, QWidget* parent)
+RegionEntryWindow::RegionEntryWindow(app::Program& program, QWidget* parent)
     : QWidget(parent, Qt::Window),
       program_(program),
-      tree_(tree),
-      regionBox_(regionBox),
+      model_(RegionModel::of(program)),
       regions_(program, store::kRegionFile),
       ui_(std::make_unique<Ui::RegionEntryWindow>()) {
     ui_->setupUi(this);
@@ -99,13 +102,32 @@ RegionEntryWindow::RegionEntryWindow(app::Program& program, RegionTree& tree,
     connect(ui_->deleteButton, &QPushButton::clicked, this, guard([this] { deleteRegion(); }));
     connect(ui_->modifyButton, &QPushButton::clicked, this, guard([this] { modify(); }));
     connect(ui_->exitButton, &QPushButton::clicked, this, &QWidget::close);
+
+    // The lists follow every new region, and what other windows change.
+    connect(&model_, &RegionModel::regionAdded, this,
+            [this](store::RecordKey, const RegionRecord& region) { listRegion(region); });
+    connect(&model_, &RegionModel::regionRemoved, this, [this](store::RecordKey key, const RegionRecord& region) {
+        if (changing_) return;
+        unlistRegion(region);
+        if (key == located_) forgetLocated();
+    });
+    connect(&model_, &RegionModel::regionChanged, this,
+            [this](store::RecordKey key, const RegionRecord& before, const RegionRecord& after) {
+                if (changing_) return;
+                if (levelOfName(before.level) == levelOfName(after.level)) {
+                    renameListed(before, after.name);
+                } else {
+                    unlistRegion(before);
+                    listRegion(after);
+                }
+                if (key == located_) locatedName_ = after.name;
+            });
 }
 
 RegionEntryWindow::~RegionEntryWindow() = default;
 
-RegionEntryWindow* RegionEntryWindow::open(app::Program& program, RegionTree& tree,
-                                           RegionBoxList& regionBox, QWidget* parent) {
-    auto* window = new RegionEntryWindow(program, tree, regionBox, parent);
+RegionEntryWindow* RegionEntryWindow::open(app::Program& program, QWidget* parent) {
+    auto* window = new RegionEntryWindow(program, parent);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
     return window;
@@ -186,31 +208,67 @@ void RegionEntryWindow::listEntrySelected(int k, int row) {
         parentBox(1)->setEditText(QString());
     }
 
-    located_ = locateRegion(program_, ui_->NameBox->text());
-    locatedName_ = located_ ? ui_->NameBox->text() : QString();
-    if (located_) {
-        const store::Table s = regions_.table();
-        const QString levelName = s.readText(store::region::Level);
-        ui_->LevelBox->setEditText(levelName);
+    located_ = model_.locate(ui_->NameBox->text());
+    const std::optional<RegionRecord> region = located_ ? model_.read(located_) : std::nullopt;
+    if (!region) located_ = 0;
+    locatedName_ = region ? region->name : QString();
+    if (region) {
+        ui_->LevelBox->setEditText(region->level);
         if (k == 1) {
             for (int p = 2; p <= 4; ++p) parentBox(p)->setEditText(QString());
-        } else if (levelName == RegionLevelName(k)) {
-            for (int p = 1; p <= 4; ++p)
-                parentBox(p)->setEditText(p == k - 1 ? s.readText(store::region::Parent) : QString());
+        } else if (region->level == RegionLevelName(k)) {
+            for (int p = 1; p <= 4; ++p) parentBox(p)->setEditText(p == k - 1 ? region->parent : QString());
         }
     }
     enableParentBoxFor(k);
     setChangeButtons(true);
 }
 
-bool RegionEntryWindow::goToLocated() {
-    if (!located_) return false;
-    store::Table s = regions_.table();
-    s.goTo(located_);
-    if (s.position() == located_ && s.readText(store::region::Name) == locatedName_) return true;
-    // Another window changed the table meanwhile: find the region again by name.
-    located_ = locateRegion(program_, locatedName_);
-    return located_ != 0;
+void RegionEntryWindow::listRegion(const RegionRecord& region) {
+    const int level = levelOfName(region.level);
+    if (level == 0) return;
+    updating_ = true;
+    levelList(level)->addItem(region.name);
+    updating_ = false;
+    if (level <= 4) addEntry(parentBox(level), region.name);
+}
+
+void RegionEntryWindow::unlistRegion(const RegionRecord& region) {
+    const int level = levelOfName(region.level);
+    if (level == 0) return;
+    if (level <= 4) removeEntries(parentBox(level), region.name);
+    QListWidget* list = levelList(level);
+    const QList<QListWidgetItem*> found = list->findItems(region.name, Qt::MatchExactly);
+    if (found.isEmpty()) return;
+    updating_ = true;
+    delete found.first();
+    updating_ = false;
+}
+
+void RegionEntryWindow::renameListed(const RegionRecord& region, const QString& newName) {
+    const int level = levelOfName(region.level);
+    if (level == 0) return;
+    if (level <= 4) {
+        QComboBox* box = parentBox(level);
+        KeepText keep(box);
+        for (int i = 0; i < box->count(); ++i)
+            if (box->itemText(i) == region.name) box->setItemText(i, newName);
+    }
+    // The entry selected here, when it is the one renamed, keeps its place
+    // and its selection.
+    QListWidget* list = levelList(level);
+    QListWidgetItem* item = list->currentItem();
+    if (!item || item->text() != region.name) {
+        const QList<QListWidgetItem*> found = list->findItems(region.name, Qt::MatchExactly);
+        item = found.isEmpty() ? nullptr : found.first();
+    }
+    if (item) item->setText(newName);
+}
+
+void RegionEntryWindow::forgetLocated() {
+    located_ = 0;
+    locatedName_.clear();
+    setChangeButtons(false);
 }
 
 void RegionEntryWindow::save() {
@@ -220,36 +278,25 @@ void RegionEntryWindow::save() {
         ui_->NameBox->setFocus();
         return;
     }
-    if (locateRegion(program_, name)) {
+    if (model_.locate(name)) {
         platform::messageBox(QStringLiteral("记录已经存在？"), platform::box::Stop, QString(), this);
         return;
     }
     const int level = levelOfName(levelName);
     const QString code = ui_->ShortCodeLabel->text();
-    store::Table s = regions_.table();
-    if (level == 1) {
-        s.append({name, code, levelName, QString()});
-        tree_.addRoot(name);
-    } else if (level >= 2) {
-        QComboBox* parent = parentBox(level - 1);
-        if (parent->currentText().isEmpty()) {
+    QString parent;
+    if (level >= 2) {
+        QComboBox* parentBox = this->parentBox(level - 1);
+        if (parentBox->currentText().isEmpty()) {
             platform::messageBox(QStringLiteral("你必须选择所属区域。"), platform::box::Question,
                                  QStringLiteral("信息提示"), this);
-            parent->setFocus();
+            parentBox->setFocus();
             return;
         }
-        s.append({name, code, levelName, parent->currentText()});
+        parent = parentBox->currentText();
     }
-    if (level != 0) {
-        regionBox_.addRegionName(name);
-        updating_ = true;
-        levelList(level)->addItem(name);
-        updating_ = false;
-        if (level <= 4) addEntry(parentBox(level), name);
-        QStringList parents;
-        for (int k = 1; k <= 4; ++k) parents << parentBox(k)->currentText();
-        tree_.addRegionUnderParents(name, parents);
-    }
+    // The lists here, the tree and the customer boxes follow the notice.
+    if (level != 0) model_.add({name, code, levelName, parent});
     ui_->NameBox->clear();
     ui_->ShortCodeLabel->clear();
     ui_->NameBox->setFocus();
@@ -268,10 +315,9 @@ void RegionEntryWindow::deleteRegion() {
     if (answer == 0 && level != 0) {
         const QString name = ui_->NameBox->text();
         // The record goes first: a failing file leaves the window as it was.
-        if (goToLocated()) {
-            store::Table s = regions_.table();
-            s.markDeleted();
-            s.purge();
+        if (located_) {
+            const Changing changing(changing_);
+            model_.remove(located_, locatedName_);
         }
         if (level <= 4) removeEntries(parentBox(level), name);
         QListWidget* list = levelList(level);
@@ -284,7 +330,6 @@ void RegionEntryWindow::deleteRegion() {
         located_ = 0;
         clearEntry();
         ui_->NameBox->setFocus();
-        regionBox_.removeRegionName(name);
     }
     setChangeButtons(false);
 }
@@ -293,10 +338,12 @@ void RegionEntryWindow::modify() {
     const int level = levelOfName(ui_->LevelBox->currentText());
     if (level != 0) {
         const QString parent = level >= 2 ? parentBox(level - 1)->currentText() : QString();
-        if (goToLocated()) {
-            regions_.table().modify(
-                {ui_->NameBox->text(), ui_->ShortCodeLabel->text(), RegionLevelName(level), parent});
-            locatedName_ = ui_->NameBox->text();
+        if (located_) {
+            const Changing changing(changing_);
+            if (model_.modify(located_, locatedName_,
+                              {ui_->NameBox->text(), ui_->ShortCodeLabel->text(), RegionLevelName(level), parent}) ==
+                RegionModel::Outcome::Done)
+                locatedName_ = ui_->NameBox->text();
         }
         QListWidget* list = levelList(level);
         updating_ = true;

@@ -84,4 +84,86 @@ store::RecordKey locateCustomer(app::Program& program, const QString& name) {
     return t.keyOf(t.findEqual(store::customer::Name, name));
 }
 
+namespace {
+
+RegionRecord regionOf(const store::Values& v) {
+    auto text = [&](int field) { return v[std::size_t(field - 1)].toString(); };
+    return {text(store::region::Name), text(store::region::ShortCode), text(store::region::Level),
+            text(store::region::Parent)};
+}
+
+store::Values valuesOf(const RegionRecord& r) { return {r.name, r.shortCode, r.level, r.parent}; }
+
+const char* const kModelName = "dorvane-region-model";
+
+}  // namespace
+
+RegionModel& RegionModel::of(app::Program& program) {
+    if (auto* model = program.findChild<RegionModel*>(QLatin1String(kModelName), Qt::FindDirectChildrenOnly))
+        return *model;
+    auto* model = new RegionModel(program, &program);
+    model->setObjectName(QLatin1String(kModelName));
+    return *model;
+}
+
+RegionModel::RegionModel(app::Program& program, QObject* parent) : QObject(parent), program_(program) {}
+
+store::Table RegionModel::table() const { return program_.table(store::kRegionFile); }
+
+store::RecordKey RegionModel::locate(const QString& name) const {
+    store::Table t = table();
+    store::KeepCursor keep(t);
+    t.first();
+    return t.keyOf(t.findEqual(store::region::Name, name));
+}
+
+std::optional<RegionRecord> RegionModel::read(store::RecordKey key) const {
+    const std::optional<store::Values> values = table().readKey(key);
+    if (!values) return std::nullopt;
+    return regionOf(*values);
+}
+
+std::optional<RegionRecord> RegionModel::shown(store::RecordKey key, const QString& name) const {
+    std::optional<RegionRecord> stored = read(key);
+    if (stored && stored->name != name) stored.reset();
+    return stored;
+}
+
+store::RecordKey RegionModel::add(const RegionRecord& region) {
+    program_.refuseDuringWork();
+    store::Table t = table();
+    store::KeepCursor keep(t);
+    t.append(valuesOf(region));
+    const store::RecordKey key = t.key();
+    emit regionAdded(key, region);
+    return key;
+}
+
+RegionModel::Outcome RegionModel::modify(store::RecordKey key, const QString& shownName,
+                                         const RegionRecord& region) {
+    program_.refuseDuringWork();
+    const std::optional<RegionRecord> before = shown(key, shownName);
+    if (!before || !table().modifyKey(key, valuesOf(region))) return Outcome::Gone;
+    emit regionChanged(key, *before, region);
+    return Outcome::Done;
+}
+
+RegionModel::Outcome RegionModel::remove(store::RecordKey key, const QString& shownName) {
+    program_.refuseDuringWork();
+    const std::optional<RegionRecord> before = shown(key, shownName);
+    if (!before) return Outcome::Gone;
+    store::Table t = table();
+    store::KeepCursor keep(t);
+    const int place = t.recordOf(key);
+    if (!t.removeKey(key)) return Outcome::Gone;
+    keep.recordRemoved(place);
+    emit regionRemoved(key, *before);
+    return Outcome::Done;
+}
+
+void RegionModel::announceAdded(const std::vector<store::RecordKey>& keys) {
+    for (store::RecordKey key : keys)
+        if (const std::optional<RegionRecord> region = read(key)) emit regionAdded(key, *region);
+}
+
 }  // namespace regions

@@ -11,9 +11,11 @@
 
 #include "store/record_store.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 namespace app {
@@ -59,6 +61,54 @@ std::vector<RegionRecord> allRegions(app::Program& program);
 // Puts the region table's cursor on the first region whose name
 // equals name exactly; returns its record number, or 0 (cursor at the end).
 int locateRegion(app::Program& program, const QString& name);
+
+// The regions of the region table (qyb.edb), known by their record key.
+//
+// A window that shows a region keeps its key and the name it showed; modify
+// and remove act on that record only while it still carries that name (a
+// region deleted or renamed meanwhile is not written). Every change made
+// through the model is announced (regionAdded, regionChanged, regionRemoved),
+// whichever window made it, so the tree and the region boxes can follow.
+// One model per Program (RegionModel::of). Store failures are thrown, never
+// shown; while long work runs the changes refuse with app::WorkRunning.
+class RegionModel : public QObject {
+    Q_OBJECT
+public:
+    static RegionModel& of(app::Program& program);
+    explicit RegionModel(app::Program& program, QObject* parent = nullptr);
+
+    enum class Outcome {
+        Done,
+        Gone,  // no region with that key carries the name shown: nothing was written
+    };
+
+    // The key of the first region in record order whose name equals name
+    // exactly; 0 when there is none. The table's cursor does not move.
+    store::RecordKey locate(const QString& name) const;
+    std::optional<RegionRecord> read(store::RecordKey key) const;
+
+    // Appends a region and announces it.
+    store::RecordKey add(const RegionRecord& region);
+    // Writes region over the record with key, while it still carries shownName.
+    Outcome modify(store::RecordKey key, const QString& shownName, const RegionRecord& region);
+    // Removes the record with key, while it still carries shownName.
+    Outcome remove(store::RecordKey key, const QString& shownName);
+
+    // Regions written outside the model in one batch (an import's new roots).
+    void announceAdded(const std::vector<store::RecordKey>& keys);
+
+signals:
+    void regionAdded(store::RecordKey key, const regions::RegionRecord& region);
+    void regionChanged(store::RecordKey key, const regions::RegionRecord& before,
+                       const regions::RegionRecord& after);
+    void regionRemoved(store::RecordKey key, const regions::RegionRecord& region);
+
+private:
+    store::Table table() const;
+    // The stored region with key while it carries name; nothing otherwise.
+    std::optional<RegionRecord> shown(store::RecordKey key, const QString& name) const;
+    app::Program& program_;
+};
 
 // The key of the first customer whose name equals name exactly; 0 when there
 // is none. The customer table's cursor does not move.

@@ -72,6 +72,20 @@ RegionTree::RegionTree(app::Program& program, QTreeWidget* view, QObject* parent
                          }));
     connect(&model, &customers::CustomerModel::customerRemoved, this,
             [this](store::RecordKey, const QString& name, const QString& region) { detachCustomer(name, region); });
+
+    // A new region: a root for the first level, else under the items that
+    // show its parent at the level above.
+    connect(&RegionModel::of(program_), &RegionModel::regionAdded, this,
+            [this](store::RecordKey, const RegionRecord& region) {
+                const int level = levelOfName(region.level);
+                if (level == 1) {
+                    addRoot(region.name);
+                } else if (level >= 2) {
+                    QStringList parents(kLevelCount - 1);
+                    parents[level - 2] = region.parent;
+                    addRegionUnderParents(region.name, parents);
+                }
+            });
 }
 
 QTreeWidgetItem* RegionTree::makeItem(const QString& text, bool region) {

@@ -20,7 +20,7 @@ struct Setup {
     benchdata::BigData data;
     QTreeWidget view;
     regions::RegionTree tree{*data.program, &view};
-    customers::CustomerFormPage page{*data.program, tree};
+    customers::CustomerFormPage page{*data.program};
 
     Setup() {
         page.applyOperatorLevel(app::OperatorLevel::Advanced);

@@ -388,6 +388,9 @@ ImportSummary runImport(const ImportPlan& plan, const ImportOptions& options, st
         return cancelled;
     }
     summary.regionsCreated = created;
+    const int regionCount = regions.count();
+    for (int n = regionCount - int(created.size()) + 1; n <= regionCount; ++n)
+        summary.regionKeysCreated.push_back(regions.keyOf(n));
     const int count = customers.count();
     summary.addedKeys.reserve(appendedCount);
     for (int n = count - int(appendedCount) + 1; n <= count; ++n) summary.addedKeys.push_back(customers.keyOf(n));

@@ -108,6 +108,7 @@ struct ImportSummary {
     int skipped = 0;
     std::vector<RejectedRow> rejected;
     QStringList regionsCreated;
+    std::vector<store::RecordKey> regionKeysCreated;  // beside regionsCreated
     // The customers written, for the windows that show them: the keys of the
     // added ones, and each updated one with the name and region it had.
     std::vector<store::RecordKey> addedKeys;

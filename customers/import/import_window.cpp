@@ -5,6 +5,7 @@
 #include "customers/customer_model.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
+#include "regions/region_model.h"
 #include "store/tables.h"
 #include "ui_import_window.h"
 
@@ -331,6 +332,7 @@ void ImportWindow::startImport() {
     CustomerModel& model = CustomerModel::of(program_);
     model.announceAdded(s.addedKeys);
     for (const ImportSummary::Updated& u : s.updatedCustomers) model.announceChanged(u.key, u.name, u.region);
+    regions::RegionModel::of(program_).announceAdded(s.regionKeysCreated);
     const QStringList createdRegions = s.regionsCreated;
     summary_ = std::move(s);
     // The tables have changed: what the plan said no longer holds.

@@ -1,6 +1,7 @@
 // The customer form page: save, modify, delete, query, stepping, the region
 // box and its level filter, on the real widgets.
 #include "platform/ui/message_box.h"
+#include "regions/region_model.h"
 #include "tests/customers/form_harness.h"
 
 #include <gtest/gtest.h>
@@ -462,6 +463,22 @@ TEST_F(FormTest, RegionEntryKeepsTheListUpToDate) {
     page->removeRegionName(QStringLiteral("华北"));
     EXPECT_EQ(regionItems(), QStringList{"华东"});
     EXPECT_EQ(regionBox()->currentText(), QStringLiteral("输入中"));
+}
+
+TEST_F(FormTest, TheRegionListFollowsTheRegionModelWhoeverChangesIt) {
+    addRegion(QStringLiteral("华北"), 1);
+    start();
+    click("按钮1");
+    regionBox()->setEditText(QStringLiteral("输入中"));
+    regions::RegionModel& model = regions::RegionModel::of(program);
+    model.add({QStringLiteral("华东"), QStringLiteral("hd"), QStringLiteral("一级子项"), QString()});
+    model.add({QStringLiteral("无级"), QString(), QStringLiteral("六级子项"), QString()});  // no level: not listed
+    EXPECT_EQ(regionItems(), (QStringList{"华北", "华东"}));
+    model.remove(model.locate(QStringLiteral("华北")), QStringLiteral("华北"));
+    EXPECT_EQ(regionItems(), QStringList{"华东"});
+    EXPECT_EQ(regionBox()->currentText(), QStringLiteral("输入中"));
+    // The tree shows the new root.
+    EXPECT_NE(treeItem(QStringLiteral("华东")), nullptr);
 }
 
 TEST_F(FormTest, PrintHandsOverTheBoxesAndExitAsksToEnd) {

@@ -99,7 +99,7 @@ TEST(DamagedRegions, RegionEntrySaveRefusesAndNoOtherFileChanges) {
     h.program.finishStartUp();
     const auto before = dataFiles(h.run.dataDir());
     boxes.clear();
-    regions::RegionEntryWindow window(h.program, h.tree, *h.page);
+    regions::RegionEntryWindow window(h.program);
     ASSERT_EQ(boxes.boxes().size(), 1u);  // its lists cannot be read
     auto* name = window.findChild<QLineEdit*>(QStringLiteral("NameBox"));
     auto* level = window.findChild<QComboBox*>(QStringLiteral("LevelBox"));

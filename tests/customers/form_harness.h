@@ -35,13 +35,14 @@ struct FormHarness : RegionData {
     // the given level: the same start-up steps, and the same connections.
     void start(int level = 1) {
         program.setOperatorLevel(level == 1 ? app::OperatorLevel::Advanced : app::OperatorLevel::Ordinary);
-        page = std::make_unique<customers::CustomerFormPage>(program, tree);
+        page = std::make_unique<customers::CustomerFormPage>(program);
         QObject::connect(page.get(), &customers::CustomerFormPage::exitRequested, [this] { ++exits; });
         QObject::connect(&tree, &regions::RegionTree::itemPicked, [this] { ++pageSwitches; });
         QObject::connect(&tree, &regions::RegionTree::customerPicked, page.get(),
                          app::guarded(program, page.get(),
                                       [this](store::RecordKey key) { page->showPickedCustomer(key); }));
         page->startUp(program.operatorLevel());
+        app::runGuarded(program, page.get(), [this] { tree.buildFirstLevel(); });
         view.show();
         page->show();
         page->activateWindow();

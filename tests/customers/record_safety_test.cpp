@@ -84,7 +84,7 @@ TEST_F(SafetyTest, ModifyAndDeleteActOnTheCustomerTableAfterOtherWindowsUsedTheR
     showRecord(2);
     // The region box's list and the region entry window both read the region table.
     page->FillRegionList(0);
-    regions::RegionEntryWindow entry(program, tree, *page);
+    regions::RegionEntryWindow entry(program);
     auto* list = entry.levelList(2);
     ASSERT_GT(list->count(), 0);
     list->setCurrentRow(0);  // locates 科技园 in the region table

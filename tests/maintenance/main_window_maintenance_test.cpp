@@ -79,7 +79,7 @@ TEST_F(MainWindowMaintenanceTest, BackupOpensItsWindowBesideTheMainWindow) {
 
 TEST_F(MainWindowMaintenanceTest, AroundARestoreTheMainWindowGoesAndComesBack) {
     auto w = open();
-    regions::RegionEntryWindow::open(d.program, w->regions(), w->customerForm(), w.get());
+    regions::RegionEntryWindow::open(d.program, w.get());
     ASSERT_EQ(rootTexts(*w), QStringList{QStringLiteral("华北")});
     trigger(w.get(), "restoreAction");
     maintenance::RestoreWindow* r = restoreWindow();

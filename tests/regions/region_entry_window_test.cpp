@@ -1,6 +1,6 @@
 // The region entry window driven like the operator does.
 #include "platform/ui/message_box.h"
-#include "regions/region_box_list.h"
+#include "regions/region_model.h"
 #include "regions/region_entry_window.h"
 #include "regions/region_tree.h"
 #include "tests/regions/region_data.h"
@@ -22,21 +22,30 @@ using regions::RegionEntryWindow;
 
 namespace {
 
-struct FakeRegionBox : regions::RegionBoxList {
+// What a region box that follows the model's notices would list.
+struct NoticedRegionNames {
+    explicit NoticedRegionNames(app::Program& program) {
+        const regions::RegionModel& model = regions::RegionModel::of(program);
+        QObject::connect(&model, &regions::RegionModel::regionAdded, &receiver,
+                         [this](store::RecordKey, const regions::RegionRecord& r) {
+                             if (regions::levelOfName(r.level) != 0) names << r.name;
+                         });
+        QObject::connect(&model, &regions::RegionModel::regionRemoved, &receiver,
+                         [this](store::RecordKey, const regions::RegionRecord& r) { names.removeAll(r.name); });
+    }
+    QObject receiver;
     QStringList names;
-    void addRegionName(const QString& name) override { names << name; }
-    void removeRegionName(const QString& name) override { names.removeAll(name); }
 };
 
 struct EntryTest : ::testing::Test, testsupport::RegionData {
     QTreeWidget view;
     regions::RegionTree tree{program, &view};
-    FakeRegionBox regionBox;
+    NoticedRegionNames regionBox{program};
     platform::ScriptedMessageBoxes boxes;
     std::unique_ptr<RegionEntryWindow> window;
 
     void openWindow() {
-        window = std::make_unique<RegionEntryWindow>(program, tree, regionBox);
+        window = std::make_unique<RegionEntryWindow>(program);
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -64,8 +73,9 @@ struct EntryTest : ::testing::Test, testsupport::RegionData {
         levelBox()->setCurrentIndex(index);
         emit levelBox()->activated(index);  // what picking it from the list raises
     }
-    void selectEntry(int k, const QString& text) {
-        QListWidget* list = window->levelList(k);
+    void selectEntry(int k, const QString& text) { selectEntryIn(*window, k, text); }
+    static void selectEntryIn(RegionEntryWindow& w, int k, const QString& text) {
+        QListWidget* list = w.levelList(k);
         const auto found = list->findItems(text, Qt::MatchExactly);
         ASSERT_FALSE(found.isEmpty()) << text.toStdString();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
@@ -310,6 +320,55 @@ TEST_F(EntryTest, DeleteLeavesSubRegions) {
     EXPECT_TRUE(nameBox()->text().isEmpty());
     EXPECT_TRUE(levelBox()->currentText().isEmpty());
     EXPECT_FALSE(button("deleteButton")->isEnabled());
+}
+
+TEST_F(EntryTest, ASecondWindowFollowsTheFirstAndActsOnTheRegionItShowsOrOnNothing) {
+    addRegion(QStringLiteral("华北"), 1);
+    addRegion(QStringLiteral("华东"), 1);
+    addRegion(QStringLiteral("北京"), 2, QStringLiteral("华北"));
+    addRegion(QStringLiteral("上海"), 2, QStringLiteral("华东"));
+    tree.buildFirstLevel();
+    openWindow();
+    RegionEntryWindow second(program);
+    second.show();
+
+    // A region saved in the first window is listed in the second.
+    typeName(QStringLiteral("天津"));
+    pickLevel(2);
+    window->parentBox(1)->setCurrentIndex(0);  // 华北
+    click("saveButton");
+    EXPECT_EQ(entries(second.levelList(2)), (QStringList{"北京", "上海", "天津"}));
+    EXPECT_EQ(entries(second.parentBox(2)), (QStringList{"北京", "上海", "天津"}));
+
+    // The second window shows 上海; the first renames it: the second lists
+    // the new name and its 修改 still acts on the same record.
+    selectEntryIn(second, 2, QStringLiteral("上海"));
+    selectEntry(2, QStringLiteral("上海"));
+    typeName(QStringLiteral("浦东"));
+    click("modifyButton");
+    EXPECT_EQ(entries(second.levelList(2)), (QStringList{"北京", "浦东", "天津"}));
+    EXPECT_EQ(entries(second.parentBox(2)), (QStringList{"北京", "浦东", "天津"}));
+    second.findChild<QLineEdit*>(QStringLiteral("NameBox"))->setText(QStringLiteral("上海市"));
+    QTest::mouseClick(second.findChild<QPushButton*>(QStringLiteral("modifyButton")), Qt::LeftButton);
+    EXPECT_EQ(regionRecord(4), (QStringList{"上海市", "shs", "二级子项", "华东"}));
+    EXPECT_EQ(entries(second.levelList(2)), (QStringList{"北京", "天津", "上海市"}));
+    EXPECT_EQ(entries(window->levelList(2)), (QStringList{"北京", "天津", "上海市"}));
+
+    // The first deletes 北京 while the second shows it: the second forgets
+    // it, and a later 删除 there removes nothing else.
+    selectEntryIn(second, 2, QStringLiteral("北京"));
+    selectEntry(2, QStringLiteral("北京"));
+    boxes.answer(0);
+    click("deleteButton");
+    EXPECT_FALSE(second.findChild<QPushButton*>(QStringLiteral("deleteButton"))->isEnabled());
+    EXPECT_FALSE(entries(second.levelList(2)).contains(QStringLiteral("北京")));
+    boxes.answer(0);
+    QTest::mouseClick(second.findChild<QPushButton*>(QStringLiteral("deleteButton")), Qt::LeftButton);
+    ASSERT_EQ(regionCount(), 4);
+    EXPECT_EQ(regionRecord(1), (QStringList{"华北", "hb", "一级子项", ""}));
+    EXPECT_EQ(regionRecord(2), (QStringList{"华东", "hd", "一级子项", ""}));
+    EXPECT_EQ(regionRecord(3), (QStringList{"上海市", "shs", "二级子项", "华东"}));
+    EXPECT_EQ(regionRecord(4), (QStringList{"天津", "tj", "二级子项", "华北"}));
 }
 
 TEST_F(EntryTest, DeleteWithEmptyNameOnlyFocuses) {

@@ -2,6 +2,7 @@
 // item, region lists and locating records. No widgets.
 #include "regions/region_levels.h"
 #include "regions/region_model.h"
+#include "program/program.h"
 #include "tests/regions/region_data.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,59 @@ TEST_F(ModelTest, LocatingFindsTheFirstMatch) {
     EXPECT_EQ(regions::locateCustomer(program, QStringLiteral("乙")), customers().keyOf(2));
     EXPECT_EQ(regions::locateCustomer(program, QStringLiteral("丁")), 0);
     EXPECT_EQ(customers().position(), 3);
+}
+
+// The region model's changes act by key, while the record carries the name
+// shown, and each is announced.
+TEST_F(ModelTest, ChangesActByKeyAndAreAnnounced) {
+    using Outcome = regions::RegionModel::Outcome;
+    addRegion(QStringLiteral("华北"), 1);
+    addRegion(QStringLiteral("北京"), 2, QStringLiteral("华北"));
+    regions::RegionModel& model = regions::RegionModel::of(program);
+    EXPECT_EQ(&regions::RegionModel::of(program), &model);  // one per program
+    QStringList heard;
+    QObject receiver;
+    QObject::connect(&model, &regions::RegionModel::regionAdded, &receiver,
+                     [&](store::RecordKey, const regions::RegionRecord& r) { heard << "+" + r.name; });
+    QObject::connect(&model, &regions::RegionModel::regionChanged, &receiver,
+                     [&](store::RecordKey, const regions::RegionRecord& a, const regions::RegionRecord& b) {
+                         heard << a.name + ">" + b.name;
+                     });
+    QObject::connect(&model, &regions::RegionModel::regionRemoved, &receiver,
+                     [&](store::RecordKey, const regions::RegionRecord& r) { heard << "-" + r.name; });
+
+    const store::RecordKey beijing = model.locate(QStringLiteral("北京"));
+    ASSERT_NE(beijing, 0);
+    EXPECT_EQ(model.locate(QStringLiteral("北京市")), 0);
+    const store::RecordKey tianjin =
+        model.add({QStringLiteral("天津"), QStringLiteral("tj"), QStringLiteral("二级子项"), QStringLiteral("华北")});
+    EXPECT_EQ(model.locate(QStringLiteral("天津")), tianjin);
+
+    // 华北 goes: 北京 moves up a place and keeps its key.
+    EXPECT_EQ(model.remove(model.locate(QStringLiteral("华北")), QStringLiteral("华北")), Outcome::Done);
+    EXPECT_EQ(model.locate(QStringLiteral("北京")), beijing);
+    // A name that is no longer the record's writes nothing.
+    const regions::RegionRecord renamed{QStringLiteral("北京市"), QStringLiteral("bjs"), QStringLiteral("二级子项"),
+                                        QStringLiteral("华北")};
+    EXPECT_EQ(model.modify(beijing, QStringLiteral("北平"), renamed), Outcome::Gone);
+    EXPECT_EQ(model.modify(beijing, QStringLiteral("北京"), renamed), Outcome::Done);
+    EXPECT_EQ(model.remove(beijing, QStringLiteral("北京")), Outcome::Gone);
+    EXPECT_EQ(model.read(beijing)->name, QStringLiteral("北京市"));
+    EXPECT_EQ(model.remove(beijing, QStringLiteral("北京市")), Outcome::Done);
+    EXPECT_EQ(model.remove(beijing, QStringLiteral("北京市")), Outcome::Gone);
+    EXPECT_FALSE(model.read(beijing).has_value());
+
+    ASSERT_EQ(regions().count(), 1);
+    EXPECT_EQ(regions().readKey(tianjin)->at(0).toString(), QStringLiteral("天津"));
+    EXPECT_EQ(heard, (QStringList{"+天津", "-华北", "北京>北京市", "-北京市"}));
+
+    // While long work runs, nothing changes.
+    {
+        const app::LongWork work(program, QStringLiteral("导入客户"));
+        EXPECT_THROW(model.add({QStringLiteral("西北"), {}, QStringLiteral("一级子项"), {}}), app::WorkRunning);
+        EXPECT_THROW(model.remove(tianjin, QStringLiteral("天津")), app::WorkRunning);
+    }
+    EXPECT_EQ(regions().count(), 1);
 }
 
 TEST_F(ModelTest, AnUnreadableTableThrowsInsteadOfListingNothing) {
