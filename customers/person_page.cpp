@@ -34,6 +34,13 @@ private:
     app::TableUse use_;
 };
 
+// Set while the page changes a person itself.
+struct Changing {
+    explicit Changing(bool& flag) : flag_(flag) { flag_ = true; }
+    ~Changing() { flag_ = false; }
+    bool& flag_;
+};
+
 }  // namespace
 
 PersonPage::PersonPage(app::Program& program, QWidget* parent)
@@ -78,6 +85,38 @@ PersonPage::PersonPage(app::Program& program, QWidget* parent)
     ui_->超级按钮12->setEnabled(false);
     ui_->超级按钮13->setEnabled(false);
     updatePrintButton();
+
+    // Persons changed elsewhere (another window, another page): the name
+    // entries follow by key and the list is read again. The page's own
+    // changes it shows itself.
+    const PersonModel& model = PersonModel::of(program_);
+    connect(&model, &PersonModel::personAdded, this, guard([this](store::RecordKey key, const QString& name) {
+                if (changing_) return;
+                auto* entry = new QListWidgetItem(name);
+                entry->setData(kRecordRole, key);
+                const QSignalBlocker quiet(ui_->列表框1);
+                ui_->列表框1->addItem(entry);
+                fillPersonList();
+            }));
+    connect(&model, &PersonModel::personChanged, this, guard([this](store::RecordKey key, const QString& name) {
+                if (changing_) return;
+                if (QListWidgetItem* entry = entryOf(key)) {
+                    const QSignalBlocker quiet(ui_->列表框1);
+                    entry->setText(name);
+                }
+                fillPersonList();
+            }));
+    connect(&model, &PersonModel::personRemoved, this, guard([this](store::RecordKey key) {
+                if (changing_) return;
+                if (QListWidgetItem* entry = entryOf(key)) {
+                    entry->setData(kRecordRole, 0);  // as after a 删除 here
+                    if (entry->isSelected()) {
+                        ui_->超级按钮12->setEnabled(false);
+                        ui_->超级按钮13->setEnabled(false);
+                    }
+                }
+                fillPersonList();
+            }));
 }
 
 PersonPage::~PersonPage() = default;
@@ -183,6 +222,13 @@ store::RecordKey PersonPage::entryKey(const QListWidgetItem* entry) {
     return entry ? entry->data(kRecordRole).toLongLong() : 0;
 }
 
+QListWidgetItem* PersonPage::entryOf(store::RecordKey key) const {
+    if (key == 0) return nullptr;
+    for (int i = 0; i < ui_->列表框1->count(); ++i)
+        if (entryKey(ui_->列表框1->item(i)) == key) return ui_->列表框1->item(i);
+    return nullptr;
+}
+
 // --- The lists ------------------------------------------------------------------------
 
 void PersonPage::showRows(const std::vector<PersonRow>& rows) {
@@ -251,8 +297,8 @@ void PersonPage::save() {
         return;
     }
     PersonTableUse use(program_);
-    store::Table persons = use.table();
-    const store::RecordKey key = appendPerson(persons, person);
+    const Changing changing(changing_);
+    const store::RecordKey key = PersonModel::of(program_).add(person);
     auto* entry = new QListWidgetItem(person.name);
     entry->setData(kRecordRole, key);
     {
@@ -271,9 +317,9 @@ void PersonPage::modify() {
         return;
     }
     PersonTableUse use(program_);
-    store::Table persons = use.table();
+    const Changing changing(changing_);
     QListWidgetItem* entry = ui_->列表框1->currentItem();
-    if (entry && entry->isSelected() && modifyPerson(persons, entryKey(entry), entry->text(), person)) {
+    if (entry && entry->isSelected() && PersonModel::of(program_).modify(entryKey(entry), entry->text(), person)) {
         tell(modifiedText());
         const QSignalBlocker quiet(ui_->列表框1);
         entry->setText(person.name);
@@ -287,8 +333,8 @@ void PersonPage::deletePerson() {
     QListWidgetItem* entry = ui_->列表框1->currentItem();
     if (!entry || !entry->isSelected()) return;
     PersonTableUse use(program_);
-    store::Table persons = use.table();
-    if (customers::deletePerson(persons, entryKey(entry), entry->text())) {
+    const Changing changing(changing_);
+    if (PersonModel::of(program_).remove(entryKey(entry), entry->text())) {
         // The entry stays until the page is entered again, standing for no
         // record; the other entries keep their records by key.
         entry->setData(kRecordRole, 0);

@@ -77,6 +77,8 @@ public:
 
     // The key of the record a list box entry stands for (0: none any more).
     static store::RecordKey entryKey(const QListWidgetItem* entry);
+    // The list box entry that stands for the record with key; none for 0.
+    QListWidgetItem* entryOf(store::RecordKey key) const;
     // Whether something receives printPersonListRequested.
     bool personListPrintable() const;
 
@@ -114,6 +116,7 @@ private:
     std::unique_ptr<Ui::PersonPage> ui_;
     BouncingLabel* label_ = nullptr;
     QTabWidget* tabs_ = nullptr;
+    bool changing_ = false;  // the page's own save, modify or delete is under way
 };
 
 }  // namespace customers

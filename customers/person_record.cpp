@@ -101,4 +101,48 @@ bool deletePerson(store::Table& persons, store::RecordKey key, const QString& na
     return isPerson(persons, key, name) && persons.removeKey(key);
 }
 
+namespace {
+const char* const kModelName = "dorvane-person-model";
+}  // namespace
+
+PersonModel& PersonModel::of(app::Program& program) {
+    if (auto* model = program.findChild<PersonModel*>(QLatin1String(kModelName), Qt::FindDirectChildrenOnly))
+        return *model;
+    auto* model = new PersonModel(program, &program);
+    model->setObjectName(QLatin1String(kModelName));
+    return *model;
+}
+
+PersonModel::PersonModel(app::Program& program, QObject* parent) : QObject(parent), program_(program) {}
+
+store::Table PersonModel::table() const { return program_.table(store::kPersonFile); }
+
+store::RecordKey PersonModel::add(const PersonValues& person) {
+    program_.refuseDuringWork();
+    store::Table persons = table();
+    store::KeepCursor keep(persons);
+    const store::RecordKey key = appendPerson(persons, person);
+    emit personAdded(key, person.name);
+    return key;
+}
+
+bool PersonModel::modify(store::RecordKey key, const QString& name, const PersonValues& person) {
+    program_.refuseDuringWork();
+    store::Table persons = table();
+    if (!modifyPerson(persons, key, name, person)) return false;
+    emit personChanged(key, person.name);
+    return true;
+}
+
+bool PersonModel::remove(store::RecordKey key, const QString& name) {
+    program_.refuseDuringWork();
+    store::Table persons = table();
+    store::KeepCursor keep(persons);
+    const int place = persons.recordOf(key);
+    if (!deletePerson(persons, key, name)) return false;
+    keep.recordRemoved(place);
+    emit personRemoved(key);
+    return true;
+}
+
 }  // namespace customers

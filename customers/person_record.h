@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QMetaType>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -71,6 +72,30 @@ store::RecordKey appendPerson(store::Table& persons, const PersonValues& person)
 std::optional<PersonValues> readPerson(store::Table& persons, store::RecordKey key, const QString& name);
 bool modifyPerson(store::Table& persons, store::RecordKey key, const QString& name, const PersonValues& person);
 bool deletePerson(store::Table& persons, store::RecordKey key, const QString& name);
+
+// The persons as the windows change them: the acts above, announced, so
+// that every window listing persons follows whoever made the change. One
+// model per Program (PersonModel::of). Store failures are thrown; while long
+// work runs the changes refuse with app::WorkRunning.
+class PersonModel : public QObject {
+    Q_OBJECT
+public:
+    static PersonModel& of(app::Program& program);
+    explicit PersonModel(app::Program& program, QObject* parent = nullptr);
+
+    store::RecordKey add(const PersonValues& person);
+    bool modify(store::RecordKey key, const QString& name, const PersonValues& person);
+    bool remove(store::RecordKey key, const QString& name);
+
+signals:
+    void personAdded(store::RecordKey key, const QString& name);
+    void personChanged(store::RecordKey key, const QString& name);  // the name it has now
+    void personRemoved(store::RecordKey key);
+
+private:
+    store::Table table() const;
+    app::Program& program_;
+};
 
 }  // namespace customers
 

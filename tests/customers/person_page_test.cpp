@@ -320,6 +320,45 @@ TEST_F(PersonPageTest, EntriesKeepTheirPersonsWhenAnEarlierOneIsRemovedElsewhere
     EXPECT_EQ(stored(1).mobile, QStringLiteral("333"));
 }
 
+TEST_F(PersonPageTest, ThePageFollowsPersonsChangedThroughTheModelElsewhere) {
+    addPerson(person(QStringLiteral("甲"), QStringLiteral("111")));
+    addPerson(person(QStringLiteral("乙"), QStringLiteral("222")));
+    program.closeAllTables();
+    enter();
+    customers::PersonModel& model = customers::PersonModel::of(program);
+    const auto keyOf = [&](int record) {
+        const store::RecordKey key = persons().keyOf(record);
+        program.closeAllTables();
+        return key;
+    };
+    const store::RecordKey jia = keyOf(1);
+    const store::RecordKey yi = keyOf(2);
+
+    // Another window adds 丙 and renames 甲: the entries and the list follow.
+    const store::RecordKey bing = model.add(person(QStringLiteral("丙"), QStringLiteral("333")));
+    EXPECT_TRUE(model.modify(jia, QStringLiteral("甲"), person(QStringLiteral("甲新"), QStringLiteral("111"))));
+    program.closeAllTables();
+    EXPECT_EQ(entries(), (QStringList{"甲新", "乙", "丙"}));
+    EXPECT_EQ(column(0), (QStringList{"甲新", "乙", "丙"}));
+    EXPECT_EQ(page->entryKey(page->nameList()->item(2)), bing);
+
+    // 乙 is picked here and removed elsewhere: 修改 and 删除 here write nothing.
+    pick(1);
+    EXPECT_TRUE(button("超级按钮13")->isEnabled());
+    EXPECT_TRUE(model.remove(yi, QStringLiteral("乙")));
+    program.closeAllTables();
+    EXPECT_FALSE(button("超级按钮12")->isEnabled());
+    EXPECT_FALSE(button("超级按钮13")->isEnabled());
+    EXPECT_EQ(page->entryKey(page->nameList()->item(1)), 0);
+    EXPECT_EQ(column(0), (QStringList{"甲新", "丙"}));
+    ASSERT_TRUE(app::runGuarded(program, page.get(), [this] { page->deletePerson(); }));
+    ASSERT_TRUE(app::runGuarded(program, page.get(), [this] { page->modify(); }));
+    ASSERT_EQ(count(), 2);
+    EXPECT_EQ(stored(1), person(QStringLiteral("甲新"), QStringLiteral("111")));
+    EXPECT_EQ(stored(2), person(QStringLiteral("丙"), QStringLiteral("333")));
+    EXPECT_FALSE(program.tableIsOpen(store::kPersonFile));  // the page holds the table only while it works
+}
+
 TEST_F(PersonPageTest, RenamingRenamesThePickedEntryInPlace) {
     addPerson(person(QStringLiteral("甲"), QStringLiteral("111")));
     addPerson(person(QStringLiteral("乙"), QStringLiteral("222")));
