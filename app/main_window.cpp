@@ -61,8 +61,8 @@ MainWindow::MainWindow(Program& program, QWidget* parent)
     writeStatus(3, QStringLiteral("启动完毕可以进行操作了"));
     readCompanyHeader();
     if (!program_.companyHeader.complete() &&
-        platform::messageBox(incompleteCompanyPrompt(), platform::box::InformationOkCancel,
-                             QStringLiteral("提示"), this) == 0)
+        platform::ask(incompleteCompanyPrompt(), platform::box::InformationOkCancel,
+                             QStringLiteral("提示"), this) == platform::Answer::Ok)
         openCompanyInfo(true);
     applyOperatorLevel();
     program_.finishStartUp();

@@ -203,8 +203,8 @@ void AddRecordWindow::modify() {
         return;
     }
     if (!holdsCustomer()) return;
-    if (platform::messageBox(QStringLiteral("你确认要修改吗？"), platform::box::InformationOkCancel, kAskTitle,
-                             this) != 0)
+    if (platform::ask(QStringLiteral("你确认要修改吗？"), platform::box::InformationOkCancel, kAskTitle,
+                             this) != platform::Answer::Ok)
         return;
     // The company account is not shown here: the one read stays.
     if (!modifyShownCustomer(model_, this, *shown_, windowValues(shown_->text(f::Account)))) return;
@@ -220,8 +220,8 @@ void AddRecordWindow::deleteCustomer() {
         return;
     }
     if (!holdsCustomer()) return;
-    if (platform::messageBox(QStringLiteral("你确认要删除信息吗？"), platform::box::InformationOkCancel, kAskTitle,
-                             this) != 0)
+    if (platform::ask(QStringLiteral("你确认要删除信息吗？"), platform::box::InformationOkCancel, kAskTitle,
+                             this) != platform::Answer::Ok)
         return;
     const int place = model_.recordOf(shown_->key);
     if (!removeShownCustomer(model_, this, *shown_)) return;

@@ -324,8 +324,8 @@ void CustomerFormPage::modify() {
         return;
     }
     if (!holdsCustomer()) return;
-    if (platform::messageBox(QStringLiteral("你确认要修改吗？"), platform::box::InformationOkCancel,
-                             kAskTitle, this) != 0)
+    if (platform::ask(QStringLiteral("你确认要修改吗？"), platform::box::InformationOkCancel,
+                             kAskTitle, this) != platform::Answer::Ok)
         return;
     // The customer stays held (with its new values) for the steps; the form empties.
     if (!modifyShownCustomer(model_, this, *shown_, formValues())) return;
@@ -341,8 +341,8 @@ void CustomerFormPage::deleteCustomer() {
         return;
     }
     if (!holdsCustomer()) return;
-    if (platform::messageBox(QStringLiteral("你确认要删除信息吗？"),
-                             platform::box::InformationOkCancel, kAskTitle, this) != 0)
+    if (platform::ask(QStringLiteral("你确认要删除信息吗？"),
+                             platform::box::InformationOkCancel, kAskTitle, this) != platform::Answer::Ok)
         return;
     const int place = model_.recordOf(shown_->key);
     if (!removeShownCustomer(model_, this, *shown_)) return;

@@ -27,8 +27,8 @@ bool modifyShownCustomer(CustomerModel& model, QWidget* parent, CustomerRecord& 
                          const store::Values& values) {
     CustomerModel::Outcome outcome = model.modify(shown, values);
     if (outcome == CustomerModel::Outcome::Changed) {
-        if (platform::messageBox(customerChangedElsewhereModifyText(), platform::box::ExclamationYesNo, kAskTitle,
-                                 parent) != 0)
+        if (platform::ask(customerChangedElsewhereModifyText(), platform::box::ExclamationYesNo, kAskTitle,
+                                 parent) != platform::Answer::Yes)
             return false;
         outcome = model.modify(shown, values, true);
     }
@@ -43,8 +43,8 @@ bool modifyShownCustomer(CustomerModel& model, QWidget* parent, CustomerRecord& 
 bool removeShownCustomer(CustomerModel& model, QWidget* parent, const CustomerRecord& shown) {
     CustomerModel::Outcome outcome = model.remove(shown);
     if (outcome == CustomerModel::Outcome::Changed) {
-        if (platform::messageBox(customerChangedElsewhereRemoveText(), platform::box::ExclamationYesNo, kAskTitle,
-                                 parent) != 0)
+        if (platform::ask(customerChangedElsewhereRemoveText(), platform::box::ExclamationYesNo, kAskTitle,
+                                 parent) != platform::Answer::Yes)
             return false;
         outcome = model.remove(shown, true);
     }

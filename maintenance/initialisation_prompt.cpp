@@ -16,8 +16,8 @@ namespace maintenance {
 
 bool runDataInitialisation(app::Program& program, QWidget* parent) {
     if (!mayMaintainData(program, parent)) return false;
-    if (platform::messageBox(QStringLiteral("信息将全部丢失，你确认要初始化吗？"), platform::box::ExclamationOkCancel,
-                             QStringLiteral("警告"), parent) != 0)
+    if (platform::ask(QStringLiteral("信息将全部丢失，你确认要初始化吗？"), platform::box::ExclamationOkCancel,
+                             QStringLiteral("警告"), parent) != platform::Answer::Ok)
         return false;
     // Refused with a word on what runs when other long work holds the tables.
     std::optional<app::LongWorkRun> run;

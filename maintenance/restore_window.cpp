@@ -66,7 +66,7 @@ QString RestoreWindow::failureText(const RestoreResult& r) {
 }
 
 void RestoreWindow::start() {
-    if (platform::messageBox(warningText(), platform::box::ExclamationYesNo, QStringLiteral("警告！"), this) != 0)
+    if (platform::ask(warningText(), platform::box::ExclamationYesNo, QStringLiteral("警告！"), this) != platform::Answer::Yes)
         return;
     const QString file = ui_->编辑框1->text();
     if (file.isEmpty()) {

@@ -308,11 +308,10 @@ void RegionEntryWindow::deleteRegion() {
         ui_->NameBox->setFocus();
         return;
     }
-    const int answer = platform::messageBox(QStringLiteral("你确信要删除吗？"),
-                                            platform::box::InformationOkCancel,
-                                            QStringLiteral("询问"), this);
+    const platform::Answer answer = platform::ask(QStringLiteral("你确信要删除吗？"),
+                                                  platform::box::InformationOkCancel, QStringLiteral("询问"), this);
     const int level = levelOfName(ui_->LevelBox->currentText());
-    if (answer == 0 && level != 0) {
+    if (answer == platform::Answer::Ok && level != 0) {
         const QString name = ui_->NameBox->text();
         // The record goes first: a failing file leaves the window as it was.
         if (located_) {

@@ -57,7 +57,8 @@ void CompanyInfoWindow::save() {
 }
 
 void CompanyInfoWindow::deleteSection() {
-    if (platform::messageBox(deleteQuestion(), platform::box::InformationOkCancel, QStringLiteral("提示"), this) == 0 &&
+    if (platform::ask(deleteQuestion(), platform::box::InformationOkCancel, QStringLiteral("提示"), this) ==
+            platform::Answer::Ok &&
         !app::removeCompanyInfo(settingsFile_)) {
         platform::messageBox(QStringLiteral("基本信息不能删除：设置文件写不进去。\n") + settingsFile_,
                              platform::box::Stop, QStringLiteral("提示"), this);

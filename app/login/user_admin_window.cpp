@@ -244,8 +244,8 @@ void UserAdminWindow::remove() {
     for (int i = 1; i <= table.count(); ++i) {
         table.goTo(i);
         if (platform::trimBlanks(table.readText(store::user::Name)) != chosen) continue;
-        if (platform::messageBox(QStringLiteral("你确认要删除吗？"), platform::box::InformationOkCancel,
-                                 QStringLiteral("提示"), this) != 0)
+        if (platform::ask(QStringLiteral("你确认要删除吗？"), platform::box::InformationOkCancel,
+                                 QStringLiteral("提示"), this) != platform::Answer::Ok)
             continue;
         table.markDeleted();
         table.purge();

@@ -32,6 +32,18 @@ int ScriptedMessageBoxes::play(const MessageBoxRecord& r) {
     return a;
 }
 
+Answer answerOf(int flags, int index) {
+    switch (flags & 0x0F) {
+    case 1: return index == 0 ? Answer::Ok : Answer::Cancel;
+    case 4: return index == 0 ? Answer::Yes : Answer::No;
+    default: return Answer::Ok;
+    }
+}
+
+Answer ask(const QString& text, int flags, const QString& title, QWidget* parent) {
+    return answerOf(flags, messageBox(text, flags, title, parent));
+}
+
 int messageBox(const QString& text, int flags, const QString& title, QWidget* parent) {
     if (g_script) return g_script->play({text, flags, title});
 

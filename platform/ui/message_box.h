@@ -33,6 +33,13 @@ inline constexpr int InformationOkCancel = 65;
 int messageBox(const QString& text, int flags = 0, const QString& title = {},
                QWidget* parent = nullptr);
 
+// The button a box was answered with, by name.
+enum class Answer { Ok, Cancel, Yes, No };
+// The named answer of a box with these flags whose button `index` was pressed.
+Answer answerOf(int flags, int index);
+// Shows a modal box, as messageBox(), and returns the button pressed by name.
+Answer ask(const QString& text, int flags, const QString& title = {}, QWidget* parent = nullptr);
+
 // The real box messageBox() shows when no script runs.
 class MessageBoxDialog {
 public:

@@ -70,3 +70,21 @@ TEST(MessageBox, TheFirstButtonAnswersZero) {
     EXPECT_EQ(dialog.exec(), 0);
     EXPECT_EQ(dialog.box().windowTitle(), QStringLiteral("询问"));
 }
+
+TEST(MessageBox, AnswersByName) {
+    using platform::Answer;
+    struct Case { int flags; int button; Answer named; };
+    for (const Case& c : {Case{platform::box::InformationOkCancel, 0, Answer::Ok},
+                          Case{platform::box::InformationOkCancel, 1, Answer::Cancel},
+                          Case{platform::box::ExclamationOkCancel, 1, Answer::Cancel},
+                          Case{platform::box::ExclamationYesNo, 0, Answer::Yes},
+                          Case{platform::box::ExclamationYesNo, 1, Answer::No},
+                          Case{platform::box::Stop, 0, Answer::Ok}}) {
+        ScriptedMessageBoxes script;
+        script.answer(c.button);
+        EXPECT_EQ(platform::ask(QStringLiteral("你确认要修改吗？"), c.flags, QStringLiteral("询问")), c.named)
+            << c.flags << " " << c.button;
+        ASSERT_EQ(script.boxes().size(), 1u);
+        EXPECT_EQ(script.boxes()[0].flags, c.flags);
+    }
+}
