@@ -889,7 +889,7 @@ QVariant RecordFile::value(int recordNumber, int fieldIndex) const {
     const Cell& cell = batch_.cells[record * mainFields_.size() + slot];
     if (type == FieldType::Logical) return cell.value != 0;
     if (cell.size < 0) return emptyValue(type);
-    const QString text = QString::fromUtf8(batch_.chars.data() + cell.value, cell.size);
+    const QString text = sql::textOf({batch_.chars.data() + cell.value, std::size_t(cell.size)});
     if (type == FieldType::Text) return text;
     return QDateTime::fromString(text, Qt::ISODateWithMs);
 }
@@ -922,7 +922,7 @@ QStringList RecordFile::readColumn(int field) const {
         if (n >= rowids_.size() || st.columnInt(0) != rowids_[n])
             fail(path_, QStringLiteral("the file was changed by another program"));
         const std::string_view text = st.columnRaw(1);
-        out << (text.data() ? QString::fromUtf8(text.data(), qsizetype(text.size())) : QString(QLatin1String("")));
+        out << (text.data() ? sql::textOf(text) : QString(QLatin1String("")));
         ++n;
     }
     if (n != rowids_.size()) fail(path_, QStringLiteral("the file was changed by another program"));
@@ -1238,7 +1238,7 @@ QStringList RecordFile::columnWhereEqual(int resultField, int keyField, const QS
                 continue;
             }
             const std::string_view text = st.columnRaw(1);
-            out << (text.data() ? QString::fromUtf8(text.data(), qsizetype(text.size()))
+            out << (text.data() ? sql::textOf(text)
                                 : QString(QLatin1String("")));
         }
     } catch (...) {

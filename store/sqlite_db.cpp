@@ -4,6 +4,12 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <utility>
 
 namespace store::sql {
@@ -29,6 +35,83 @@ QString describe(int rc) {
 }
 
 }  // namespace
+
+// --- Text -------------------------------------------------------------------
+
+QString textOf(std::string_view utf8) {
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* const end = p + utf8.size();
+    const auto qtDecodes = [&] { return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())); };
+    if (!utf8.data()) return qtDecodes();  // null, like Qt's
+    // Never more UTF-16 units than bytes.
+    QString out(qsizetype(utf8.size()), Qt::Uninitialized);
+    char16_t* const first = reinterpret_cast<char16_t*>(out.data());
+    char16_t* d = first;
+    while (p < end) {
+        const unsigned c = *p;
+        if (c < 0x80) {
+            // A run of ASCII, sixteen or eight bytes at a time while they
+            // last. Never more units are written than bytes were read, so
+            // the wide stores stay inside out.
+#if defined(__SSE2__)
+            while (end - p >= 16) {
+                const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                if (_mm_movemask_epi8(sixteen) != 0) break;
+                const __m128i zero = _mm_setzero_si128();
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi8(sixteen, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 8), _mm_unpackhi_epi8(sixteen, zero));
+                d += 16;
+                p += 16;
+            }
+#endif
+            while (end - p >= 8) {
+                std::uint64_t eight;
+                std::memcpy(&eight, p, 8);
+                if (eight & 0x8080808080808080ULL) break;
+                for (int i = 0; i < 8; ++i) d[i] = char16_t(p[i]);
+                d += 8;
+                p += 8;
+            }
+            while (p < end && *p < 0x80) *d++ = char16_t(*p++);
+        } else if (c >= 0xE1 && c <= 0xEE && c != 0xED) {
+            // A run of three-byte characters whose lead rules out overlong
+            // forms, surrogates and byte order marks: most of Chinese.
+            unsigned lead = c;
+            do {
+                if (end - p < 3) return qtDecodes();
+                const unsigned c1 = p[1] ^ 0x80u;
+                const unsigned c2 = p[2] ^ 0x80u;
+                if ((c1 | c2) > 0x3Fu) return qtDecodes();
+                *d++ = char16_t((lead & 0x0Fu) << 12 | c1 << 6 | c2);
+                p += 3;
+                lead = p < end ? *p : 0u;
+            } while (lead >= 0xE1 && lead <= 0xEE && lead != 0xED);
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            if (end - p < 3 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80) return qtDecodes();
+            const unsigned u = (c & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
+            // Overlong forms, surrogates and byte order marks: Qt's rules.
+            if (u < 0x800 || (u >= 0xD800 && u <= 0xDFFF) || u == 0xFEFF) return qtDecodes();
+            *d++ = char16_t(u);
+            p += 3;
+        } else if (c >= 0xC2 && c < 0xE0) {
+            if (end - p < 2 || (p[1] & 0xC0) != 0x80) return qtDecodes();
+            *d++ = char16_t((c & 0x1Fu) << 6 | (p[1] & 0x3Fu));
+            p += 2;
+        } else if (c >= 0xF0 && c < 0xF5) {
+            if (end - p < 4 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80 || (p[3] & 0xC0) != 0x80)
+                return qtDecodes();
+            const unsigned u = (c & 0x07u) << 18 | (p[1] & 0x3Fu) << 12 | (p[2] & 0x3Fu) << 6 | (p[3] & 0x3Fu);
+            if (u < 0x10000 || u > 0x10FFFF) return qtDecodes();
+            *d++ = char16_t(0xD800 + ((u - 0x10000) >> 10));
+            *d++ = char16_t(0xDC00 + ((u - 0x10000) & 0x3FF));
+            p += 4;
+        } else {
+            return qtDecodes();
+        }
+    }
+    out.truncate(d - first);
+    return out;
+}
 
 // --- Statement --------------------------------------------------------------
 
@@ -111,13 +194,15 @@ long long Statement::columnInt(int col) const {
 QString Statement::columnText(int col) const {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
     if (!text) return QStringLiteral("");
-    return QString::fromUtf8(text, sqlite3_column_bytes(stmt_, col));
+    return textOf({text, std::size_t(sqlite3_column_bytes(stmt_, col))});
 }
 
 std::string_view Statement::columnRaw(int col) const {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+    // One look-up of the column for both its text and its length.
+    sqlite3_value* value = sqlite3_column_value(stmt_, col);
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
     if (!text) return {};
-    return {text, std::size_t(sqlite3_column_bytes(stmt_, col))};
+    return {text, std::size_t(sqlite3_value_bytes(value))};
 }
 
 QByteArray Statement::columnBlob(int col) const {

@@ -93,6 +93,12 @@ private:
     QString label_;
 };
 
+// Text as SQLite holds it (UTF-8) as a QString: what QString::fromUtf8 gives
+// for the same bytes, sooner for the short texts of record fields. Valid
+// UTF-8 is decoded here; anything else (and a byte order mark) is left to
+// QString::fromUtf8, so bad bytes become what they always became.
+QString textOf(std::string_view utf8);
+
 // Raised when a read-only connection meets an interrupted transaction that
 // must be rolled back (by a read-write connection) before the file is read.
 class RecoveryNeeded : public StoreError {

@@ -1,7 +1,8 @@
 // Record store speed on a customer file of realistic size: walking every
 // record by number and reading all its fields, against a raw SQLite scan of
-// the same files; copy out and find over the whole file; lookups by value
-// through an index against the column reads they replace.
+// the same files and against what making the walk's texts into values costs
+// alone; copy out and find over the whole file; lookups by value through an
+// index against the column reads they replace.
 
 #include "store/record_store.h"
 #include "store/tables.h"
@@ -17,6 +18,9 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -165,6 +169,38 @@ void BM_SqliteRawScan(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_SqliteRawScan)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// What a walk that hands out every text field as a QVariant pays beyond the
+// raw scan, with no file read at all: the walk's 1,500,000 texts, as the
+// file holds them (UTF-8), each made into a value by Qt and dropped.
+void BM_TextValuesOfAWalk(benchmark::State& state) {
+    const int n = int(state.range(0));
+    Fixture& f = Fixture::get(n);
+    std::string chars;
+    std::vector<std::pair<std::size_t, int>> texts;  // offset and size in chars
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(f.path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT * FROM main.records ORDER BY rid", -1, &stmt, nullptr) != SQLITE_OK)
+        state.SkipWithError(sqlite3_errmsg(db));
+    while (stmt && sqlite3_step(stmt) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+            if (sqlite3_column_type(stmt, c) != SQLITE_TEXT) continue;  // the rid and the delete mark
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+            texts.emplace_back(chars.size(), sqlite3_column_bytes(stmt, c));
+            chars.append(text, std::size_t(texts.back().second));
+        }
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    if (int(texts.size()) != n * (store::customer::kFieldCount - 1)) state.SkipWithError("wrong text count");
+    for (auto _ : state) {
+        for (const auto& [offset, size] : texts)
+            benchmark::DoNotOptimize(QVariant(QString::fromUtf8(chars.data() + offset, size)));
+    }
+    state.SetItemsProcessed(state.iterations() * qint64(texts.size()));
+}
+BENCHMARK(BM_TextValuesOfAWalk)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // Query-style copy out: the customers of one region, every field.
 void BM_RecordStoreCopyOut(benchmark::State& state) {

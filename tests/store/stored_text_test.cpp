@@ -1,0 +1,108 @@
+// Text read from a record file becomes the same QString that Qt's own UTF-8
+// decoding gives, for good bytes and bad ones alike.
+
+#include "store/sqlite_db.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include <random>
+#include <string>
+
+namespace {
+
+using store::sql::textOf;
+
+// The bytes as hex, for failure messages.
+std::string hex(const std::string& bytes) {
+    return QByteArray::fromStdString(bytes).toHex(' ').toStdString();
+}
+
+void expectAsQt(const std::string& bytes) {
+    const QString expected = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    const QString got = textOf(bytes);
+    EXPECT_EQ(got, expected) << hex(bytes);
+    EXPECT_EQ(got.size(), expected.size()) << hex(bytes);
+    EXPECT_EQ(got.isNull(), expected.isNull()) << hex(bytes);
+}
+
+struct TextCase {
+    const char* name;
+    std::string bytes;
+    QString decoded;  // what it must give (checked against Qt's decoding too)
+};
+
+class StoredTextTest : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(StoredTextTest, DecodesAsQtDoes) {
+    const TextCase& c = GetParam();
+    const QString got = textOf(c.bytes);
+    EXPECT_EQ(got, c.decoded) << hex(c.bytes);
+    expectAsQt(c.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StoredTextTest,
+    ::testing::Values(
+        TextCase{"Empty", "", QString()},
+        TextCase{"Ascii", "010-60001234", QStringLiteral("010-60001234")},
+        TextCase{"LongAscii", "www.company12345.com.cn and more than eight bytes",
+                 QStringLiteral("www.company12345.com.cn and more than eight bytes")},
+        TextCase{"Chinese", "北京市海淀区中关村大街１号", QStringLiteral("北京市海淀区中关村大街１号")},
+        TextCase{"AsciiThenChineseAcrossEightBytes", "abcdefghij客户", QStringLiteral("abcdefghij客户")},
+        TextCase{"AsciiRunsAroundChinese", "0123456789abcdefghij客户www.example.com.cn",
+                 QStringLiteral("0123456789abcdefghij客户www.example.com.cn")},
+        TextCase{"TwoByteLetters", "Größe café", QStringLiteral("Größe café")},
+        TextCase{"FullWidthSpace", "\xe3\x80\x80华东区", QStringLiteral("\u3000华东区")},
+        TextCase{"NulInside", std::string("a\0b", 3), QStringView(u"a\0b", 3).toString()},
+        TextCase{"BeyondTheBasicPlane", "\xf0\x9f\x98\x80\xf0\xa0\x80\x80", QString::fromUcs4(U"\U0001F600\U00020000")},
+        TextCase{"LargestCodePoint", "\xf4\x8f\xbf\xbf", QString::fromUcs4(U"\U0010FFFF")},
+        TextCase{"NonCharacters", "\xef\xbf\xbe\xef\xbf\xbf", QString::fromUtf8("\xef\xbf\xbe\xef\xbf\xbf")},
+        TextCase{"LastBeforeSurrogates", "\xed\x9f\xbf", QStringLiteral("\uD7FF")},
+        TextCase{"ByteOrderMarkFirst", "\xef\xbb\xbf客户", QString::fromUtf8("\xef\xbb\xbf客户")},
+        TextCase{"ByteOrderMarkInside", "客\xef\xbb\xbf户", QString::fromUtf8("客\xef\xbb\xbf户")},
+        TextCase{"LoneContinuationByte", "a\x80z", QString::fromUtf8("a\x80z")},
+        TextCase{"CutOffAtTheEnd", "客\xe6\xb1", QString::fromUtf8("客\xe6\xb1")},
+        TextCase{"CutOffBeforeAscii", "\xe6\xb1z", QString::fromUtf8("\xe6\xb1z")},
+        TextCase{"OverlongTwoBytes", "\xc0\x80", QString::fromUtf8("\xc0\x80")},
+        TextCase{"OverlongThreeBytes", "\xe0\x80\xaf", QString::fromUtf8("\xe0\x80\xaf")},
+        TextCase{"OverlongFourBytes", "\xf0\x80\x80\xaf", QString::fromUtf8("\xf0\x80\x80\xaf")},
+        TextCase{"EncodedSurrogate", "\xed\xa0\x80", QString::fromUtf8("\xed\xa0\x80")},
+        TextCase{"BeyondLargestCodePoint", "\xf4\x90\x80\x80", QString::fromUtf8("\xf4\x90\x80\x80")},
+        TextCase{"FiveByteLead", "\xf8\x88\x80\x80\x80", QString::fromUtf8("\xf8\x88\x80\x80\x80")},
+        TextCase{"ByteFF", "x\xffy", QString::fromUtf8("x\xffy")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StoredTextTest, NullViewGivesANullString) {
+    EXPECT_TRUE(textOf(std::string_view()).isNull());
+    EXPECT_FALSE(textOf(std::string_view("", 0)).isNull());
+}
+
+// Random byte strings, mostly near-valid UTF-8: pieces of valid sequences
+// (in the second half mostly ASCII, so that long ASCII runs meet the rest),
+// cut and changed at random.
+TEST(StoredTextTest, RandomBytesDecodeAsQtDoes) {
+    std::mt19937 gen(20261214);
+    const std::string pieces[] = {"a", "Z", "0", " ", "é", "客", "户", "\xe3\x80\x80", "😀", "\xef\xbb\xbf",
+                                  "\xed\x9f\xbf", "\xee\x80\x80", "\xf4\x8f\xbf\xbf"};
+    const std::string ascii = "abcdefghijklmnopqrstuvwxyz0123456789-.@ ";
+    for (int round = 0; round < 40000; ++round) {
+        const bool mostlyAscii = round >= 20000;
+        std::string bytes;
+        const int length = int(gen() % (mostlyAscii ? 101 : 41));
+        while (int(bytes.size()) < length) {
+            if (mostlyAscii && gen() % 4 != 0)
+                bytes += ascii[gen() % ascii.size()];
+            else
+                bytes += pieces[gen() % std::size(pieces)];
+        }
+        bytes.resize(std::size_t(length));
+        // Now and then a byte changed to any value.
+        if (!bytes.empty() && gen() % 3 == 0) bytes[gen() % bytes.size()] = char(gen() % 256);
+        expectAsQt(bytes);
+        if (HasFailure()) return;
+    }
+}
+
+}  // namespace
