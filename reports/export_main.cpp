@@ -1,7 +1,9 @@
 // dorvane-export [--fields NAME,...] RECORD_FILE OUT: a record file saved as
-// a spreadsheet file, the same file the program's export buttons write.
+// a spreadsheet file, the same file the program's export buttons write: an
+// Excel workbook when OUT ends in ".xlsx", the HTML sheet otherwise.
 #include "platform/core/command_line.h"
 #include "reports/export_sheet.h"
+#include "reports/xlsx_export.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,8 +19,10 @@ constexpr std::string_view kUsage =
     "用法：dorvane-export [--fields 字段名,...] 记录文件 输出文件\n"
     "\n"
     "把记录文件（例如数据文件夹里的 khb.edb）另存为 Excel 能打开的表格文件，\n"
-    "和程序里的“另存为Excel”写的文件一样：第一行是字段名，每条记录一行。\n"
-    "输出文件名照写，不自动加 .xls。\n"
+    "和程序里的“另存为Excel”写的文件一样：第一行是字段名，每条记录一行，\n"
+    "每个单元格都是文本（前导零、长数字串和以 = 开头的内容原样保留）。\n"
+    "输出文件名以 .xlsx 结尾时写 Excel 工作簿，否则写 Excel 能打开的网页表格（.xls）。\n"
+    "输出文件名照写，不自动加扩展名。\n"
     "\n"
     "  --fields 字段名,...  只写这些字段，按给出的顺序（用逗号隔开）\n"
     "\n"
@@ -70,7 +74,9 @@ int main(int argc, char** argv) {
 
     const QString source = QDir::current().absoluteFilePath(fromArg(positional[0]));
     const QString output = QDir::current().absoluteFilePath(fromArg(positional[1]));
-    const reports::ExportResult r = reports::writeSpreadsheet(source, output, fields);
+    const bool workbook = output.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive);
+    const reports::ExportResult r = workbook ? reports::writeWorkbook(source, output, fields)
+                                             : reports::writeSpreadsheet(source, output, fields);
     switch (r.status) {
         case reports::ExportStatus::Written:
             std::printf("%s：%d 条记录\n",

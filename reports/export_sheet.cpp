@@ -36,6 +36,11 @@ const char* const kHeader[] = {
     "</xml><![endif]-->",
     "<style>",
     "<!--",
+    // The cells' class: text, whatever the text looks like. First in the
+    // sheet, before the rules some spreadsheet programs stop reading at.
+    ".xl24",
+    " {mso-style-parent:style0;",
+    " mso-number-format:\"\\@\";}",
     "<!-table",
     " {mso-displayed-decimal-separator:“\\.”;",
     " mso-displayed-thousand-separator:“\\,”;}",
@@ -220,7 +225,7 @@ const char* const kHeader[] = {
     " collapse;table-layout:fixed;width:270pt' u2:str>",
     " <col width=72 span=5 style='width:54pt'>",
 };
-static_assert(std::size(kHeader) == 205, "the worksheet header has 205 lines");
+static_assert(std::size(kHeader) == kSheetHeaderLineCount, "the worksheet header's line count");
 
 constexpr char kLineEnd[] = "\r\n";
 constexpr char kRowStart[] = "<tr height=19 style='mso-height-source:userset;height:14.25pt'>\r\n";
@@ -316,10 +321,18 @@ void appendCell(QByteArray& out, QStringView text, const GbkTable& gbk) {
                     break;
                 case u'\r':
                     if (i + 1 < n && text[i + 1] == u'\n') ++i;
-                    out.append("<br>");
+                    out.append("&#10;");
                     break;
                 case u'\n':
-                    out.append("<br>");
+                    out.append("&#10;");
+                    break;
+                case u' ':
+                    // HTML folds a run of blanks into one and drops them at
+                    // the ends; a reference is kept as the blank it stands for.
+                    if (i == 0 || i + 1 == n || text[i - 1] == u' ' || text[i + 1] == u' ')
+                        out.append("&#32;");
+                    else
+                        out.append(' ');
                     break;
                 default:
                     out.append(char(c));

@@ -2,12 +2,23 @@
 // The spreadsheet export: a record file saved as the HTML text that
 // spreadsheet programs open as a worksheet, under the extension ".xls".
 //
-// The file is GBK text with CR LF line ends: the 205 header lines of the
+// The file is GBK text with CR LF line ends: the 208 header lines of the
 // worksheet, a row of field names, one row per record with one cell per
-// field in field order, and the footer. Cell texts are made safe for HTML:
-// "&", "<", ">" and the double quote become entities, a line break (CR LF,
-// LF or CR) becomes <br>, and a character GBK lacks becomes a numeric
-// reference (&#N;), so the file stays GBK throughout. A byte-array cell (the
+// field in field order, and the footer. Every cell has the class xl24, which
+// the first rule of the header's style sheet gives the text number format
+// (mso-number-format "\@"; first, as LibreOffice reads no rule after the
+// header's "<!-table" one):
+// a spreadsheet keeps each cell as the text stored, so postcodes keep their
+// leading zeros, long account numbers their digits, and a text beginning with
+// "=" is never taken for a formula.
+//
+// Cell texts are made safe for HTML: "&", "<", ">" and the double quote become
+// entities, and a character GBK lacks becomes a numeric reference (&#N;), so
+// the file stays GBK throughout. A line break (CR LF, LF or CR) is written as
+// the reference &#10;: a spreadsheet keeps it inside its cell, where a <br>
+// tag would start a new row in those that ignore the header's br rule (as
+// LibreOffice does). A blank next to another blank or at either end of a
+// cell is written &#32;, which HTML does not fold away. A byte-array cell (the
 // photo) is empty without bytes and "[图片 N 字节]" with N bytes; logical
 // values are 是 / 否 and dates yyyy-MM-dd hh:mm:ss, as the browse grid shows
 // them.
@@ -72,7 +83,8 @@ inline bool ExportSheet(const QString& sourcePath, const QString& outputPath,
 ExportResult chooseFields(const store::Layout& layout, const QStringList& fieldNames, const QString& sourcePath,
                           std::vector<int>* fields);
 
-// The 205 header lines, each without its line end, in GBK.
+// The header lines, each without its line end, in GBK.
+inline constexpr std::size_t kSheetHeaderLineCount = 208;
 const std::vector<QByteArray>& sheetHeaderLines();
 
 // A cell text as it is written into the file (HTML-safe GBK).

@@ -1,5 +1,7 @@
-// dorvane-export, run as the built program: the file it writes, --fields,
-// --help and --version, and the failures that leave no file behind.
+// dorvane-export, run as the built program: the file it writes (the HTML
+// sheet, or a workbook for a name ending in .xlsx), --fields, --help and
+// --version, and the failures that leave no file behind.
+#include "customers/import/sheet.h"
 #include "platform/core/encoding.h"
 #include "reports/export_sheet.h"
 #include "store/record_store.h"
@@ -71,6 +73,28 @@ TEST_F(ExportCliTest, FieldsChooseAndOrderTheColumns) {
     EXPECT_LT(sheet.indexOf("0571-1234"), sheet.indexOf(platform::toGbk(QStringLiteral("甲公司"))));
 }
 
+// A name ending in .xlsx (in any case) gives a real workbook, read back cell
+// by cell, with the columns --fields chooses.
+TEST_F(ExportCliTest, AnXlsxNameGivesAWorkbook) {
+    for (const QString& name : {QStringLiteral("out.xlsx"), QStringLiteral("OUT.XLSX")}) {
+        SCOPED_TRACE(name.toStdString());
+        QFile::remove(out(name));
+        const CliRun r =
+            exportCli({QStringLiteral("--fields"), QStringLiteral("联系电话,客户名称"), customers(), out(name)});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral("2 条记录"))) << r.out.toStdString();
+        EXPECT_TRUE(readAll(out(name)).startsWith("PK\x03\x04"));
+        const customers::import::Sheet sheet = customers::import::readSheet(out(name));
+        ASSERT_EQ(sheet.rows.size(), 3u);
+        EXPECT_EQ(sheet.rows[0].cells, (QStringList{QStringLiteral("联系电话"), QStringLiteral("客户名称")}));
+        EXPECT_EQ(sheet.rows[1].cells, (QStringList{QStringLiteral("0571-1234"), QStringLiteral("甲公司")}));
+        EXPECT_EQ(sheet.rows[2].cells, (QStringList{QStringLiteral("0571-1234"), QStringLiteral("乙公司")}));
+    }
+    QStringList files = runFiles();
+    files.sort();
+    EXPECT_EQ(files, (QStringList{QStringLiteral("OUT.XLSX"), QStringLiteral("out.xlsx")}));
+}
+
 TEST_F(ExportCliTest, HelpAndVersion) {
     CliRun r = exportCli({QStringLiteral("--help")});
     EXPECT_EQ(r.exitCode, 0);
@@ -122,6 +146,10 @@ INSTANTIATE_TEST_SUITE_P(
             "empty field name", {"--fields", "客户名称,", "$DATA/khb.edb", "$RUN/out.xls"}, "空的字段名"},
         FailureCase{"unwritable output", {"$DATA/khb.edb", "$RUN/plain.txt/out.xls"}, "输出文件写不进去"},
         FailureCase{"output folder missing", {"$DATA/khb.edb", "$RUN/no/out.xls"}, "输出文件写不进去"},
+        FailureCase{"missing record file, workbook", {"$DATA/none.edb", "$RUN/out.xlsx"}, "记录文件打不开"},
+        FailureCase{
+            "unknown field, workbook", {"--fields", "传呼", "$DATA/khb.edb", "$RUN/out.xlsx"}, "传呼"},
+        FailureCase{"output folder missing, workbook", {"$DATA/khb.edb", "$RUN/no/out.xlsx"}, "输出文件写不进去"},
         FailureCase{"one argument", {"$DATA/khb.edb"}, "两个参数"},
         FailureCase{"unknown option", {"--sheet", "$DATA/khb.edb", "$RUN/out.xls"}, "未知的选项"},
         FailureCase{"fields without names", {"$DATA/khb.edb", "$RUN/out.xls", "--fields"}, "--fields"}));

@@ -97,20 +97,29 @@ TEST_F(ExportSheetTest, TheFileIsTheGoldenOneByteForByte) {
 
 TEST_F(ExportSheetTest, HeaderLinesAsDescribed) {
     const auto& h = sheetHeaderLines();
-    ASSERT_EQ(h.size(), 205u);
+    ASSERT_EQ(h.size(), 208u);
     EXPECT_EQ(h[0], "<html xmlns:o=\"urn:schemas-microsoft-com:office:office\"");
     EXPECT_EQ(h[2], gbk("xmlns:u1=\"“urn:schemas-microsoft-com:office:office”\""));
     EXPECT_EQ(h[4], "xmlns=\"http://www.w3.org/TR/REC-html40\">");
     EXPECT_EQ(h[5], "");
     EXPECT_EQ(h[7], "<meta http-equiv=Content-Type content=\"text/html; charset=GB2312\">");
-    EXPECT_EQ(h[23], gbk(" {mso-displayed-decimal-separator:“\\.”;"));
-    EXPECT_EQ(h[27], " mso-displayed-thousand-separator:\"\\,\";}");
-    EXPECT_EQ(h[53], gbk(" font-family:宋体;"));
-    EXPECT_EQ(h[58], gbk(" mso-style-name:常规;"));
-    EXPECT_EQ(h[149], gbk("  <u1:LocationOfComponents HRef=\"“file:///G:/msowc.cab”\"/>"));
-    EXPECT_EQ(h[199], "");
-    EXPECT_EQ(h[201], "");
-    EXPECT_EQ(h[204], " <col width=72 span=5 style='width:54pt'>");
+    // The cells' class first in the style sheet: text format.
+    EXPECT_EQ(h[21], "<!--");
+    EXPECT_EQ(h[22], ".xl24");
+    EXPECT_EQ(h[23], " {mso-style-parent:style0;");
+    EXPECT_EQ(h[24], " mso-number-format:\"\\@\";}");
+    EXPECT_EQ(h[25], "<!-table");
+    EXPECT_EQ(h[26], gbk(" {mso-displayed-decimal-separator:“\\.”;"));
+    EXPECT_EQ(h[30], " mso-displayed-thousand-separator:\"\\,\";}");
+    EXPECT_EQ(h[41], "br");
+    EXPECT_EQ(h[42], " {mso-data-placement:same-cell;}");
+    EXPECT_EQ(h[56], gbk(" font-family:宋体;"));
+    EXPECT_EQ(h[61], gbk(" mso-style-name:常规;"));
+    EXPECT_EQ(h[77], " mso-number-format:General;");
+    EXPECT_EQ(h[152], gbk("  <u1:LocationOfComponents HRef=\"“file:///G:/msowc.cab”\"/>"));
+    EXPECT_EQ(h[202], "");
+    EXPECT_EQ(h[204], "");
+    EXPECT_EQ(h[207], " <col width=72 span=5 style='width:54pt'>");
 }
 
 // Cell texts: what each value becomes in the file.
@@ -135,10 +144,17 @@ INSTANTIATE_TEST_SUITE_P(
                       CellCase{"ampersand", QStringLiteral("A&B"), "A&amp;B"},
                       CellCase{"double quote", QStringLiteral("\"x\""), "&quot;x&quot;"},
                       CellCase{"a tag stays text", QStringLiteral("<script>"), "&lt;script&gt;"},
-                      CellCase{"crlf", QStringLiteral("a\r\nb"), "a<br>b"},
-                      CellCase{"lf", QStringLiteral("a\nb"), "a<br>b"},
-                      CellCase{"cr", QStringLiteral("a\rb"), "a<br>b"},
-                      CellCase{"two breaks", QStringLiteral("a\r\n\r\nb"), "a<br><br>b"},
+                      CellCase{"crlf", QStringLiteral("a\r\nb"), "a&#10;b"},
+                      CellCase{"lf", QStringLiteral("a\nb"), "a&#10;b"},
+                      CellCase{"cr", QStringLiteral("a\rb"), "a&#10;b"},
+                      CellCase{"two breaks", QStringLiteral("a\r\n\r\nb"), "a&#10;&#10;b"},
+                      CellCase{"a break tag stays text", QStringLiteral("a<br>b"), "a&lt;br&gt;b"},
+                      CellCase{"one blank between words", QStringLiteral("a b c"), "a b c"},
+                      CellCase{"blanks in a run", QStringLiteral("a  b   c"), "a&#32;&#32;b&#32;&#32;&#32;c"},
+                      CellCase{"blanks at the ends", QStringLiteral(" a "), "&#32;a&#32;"},
+                      CellCase{"only a blank", QStringLiteral(" "), "&#32;"},
+                      CellCase{"leading zero and formula stay as they are", QStringLiteral("021884 =1+1"),
+                               "021884 =1+1"},
                       CellCase{"full-width", QStringLiteral("“全角”\u3000"), gbk("“全角”\u3000")},
                       CellCase{"pinyin letter in gbk", QStringLiteral("\u00E9"), "\xA8\xA6"},
                       CellCase{"outside gbk", QStringLiteral("a\uD55C\u20A9"), "a&#54620;&#8361;"},
@@ -194,7 +210,7 @@ TEST_F(ExportSheetTest, TheCustomerTableWithEveryField) {
     for (const store::FieldDef& f : store::customerLayout()) names.push_back(platform::toGbk(f.name));
     values.push_back(gbk("北京甲公司"));
     for (int i = 2; i <= 14; ++i) values.push_back("");
-    values.push_back(gbk("第一行<br>第二行"));
+    values.push_back(gbk("第一行&#10;第二行"));
     values.push_back(gbk("[图片 300 字节]"));
     EXPECT_EQ(readAll(out), header() + row(names) + row(values) + kFooter);
 }
