@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 
+#include <cmath>
 #include <optional>
 
 namespace reports {
@@ -25,7 +26,8 @@ struct Refused {
 int integer(const QJsonValue& v, const QString& what) {
     if (!v.isDouble()) refuse(what + QStringLiteral(" is not a number"));
     const double d = v.toDouble();
-    if (d != double(qint64(d)) || d < -1e9 || d > 1e9) refuse(what + QStringLiteral(" is not a whole number"));
+    // The range first: a number far out of it has no integer to compare with.
+    if (!(d >= -1e9 && d <= 1e9) || d != std::trunc(d)) refuse(what + QStringLiteral(" is not a whole number"));
     return int(d);
 }
 

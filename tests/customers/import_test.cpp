@@ -217,6 +217,25 @@ TEST(BinaryXls, DamagedFileIsRefused) {
     EXPECT_THROW(readSheet(path), SheetError);
 }
 
+// A file that trips a fault in FreeXL's memory handling (found by fuzzing:
+// iconv handed a pointer before a buffer). It is read in a process of its
+// own and refused like any damaged file, and the reading one goes on.
+TEST(BinaryXls, AFileThatBreaksTheLibraryIsRefusedAsDamaged) {
+    const QString path = QStringLiteral(DORVANE_SOURCE_DIR "/fuzz/corpus/xls/freexl-stack-underflow.xls");
+    ASSERT_TRUE(QFile::exists(path));
+    try {
+        readSheet(path);
+        ADD_FAILURE() << "read as a sheet";
+    } catch (const SheetError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("无法读取"))) << e.message().toStdString();
+    }
+    // The reader is whole afterwards.
+    QTemporaryDir dir;
+    const QString good = dir.filePath(QStringLiteral("good.xls"));
+    writeFile(good, testsupport::Biff8Writer::workbook({{testsupport::XlsCell(u("客户名称"))}}));
+    EXPECT_EQ(readSheet(good).rows.size(), 1u);
+}
+
 // --- What a file may cost ----------------------------------------------------
 
 // An .xlsx of `rows` rows after a header, each with one cell at `column`.
