@@ -17,6 +17,7 @@ packages=(
   libfreexl-dev libzip-dev libxlsxwriter-dev sqlite3
   jq zstd
   clang libclang-rt-14-dev
+  libreoffice-calc-nogui
 )
 
 missing=()
