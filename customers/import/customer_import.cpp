@@ -128,15 +128,22 @@ bool ColumnMapping::maps(int field) const {
 
 QString RowPlan::region() const { return values.empty() ? QString() : values[c::Region - 1].toString(); }
 
-int ImportPlan::duplicates() const {
+QString ImportPlan::refusal(const RowPlan& row, bool createRegions) const {
+    if (!row.rejected.isEmpty()) return row.rejected;
+    if (!createRegions && row.newRegion)
+        return QStringLiteral("所属地区“%1”不存在").arg(row.region());
+    return QString();
+}
+
+int ImportPlan::duplicates(bool createRegions) const {
     int n = 0;
-    for (const RowPlan& r : rows) n += r.rejected.isEmpty() && r.isDuplicate();
+    for (const RowPlan& r : rows) n += r.isDuplicate() && refusal(r, createRegions).isEmpty();
     return n;
 }
 
-int ImportPlan::rejected() const {
+int ImportPlan::rejected(bool createRegions) const {
     int n = 0;
-    for (const RowPlan& r : rows) n += !r.rejected.isEmpty();
+    for (const RowPlan& r : rows) n += !refusal(r, createRegions).isEmpty();
     return n;
 }
 
@@ -242,7 +249,8 @@ ImportPlan planImport(const Sheet& sheet, const ColumnMapping& mapping, store::T
             row.rejected = QStringLiteral("所属地区为空");
 
         if (row.rejected.isEmpty()) {
-            if (!knownRegions.contains(region) && !listedRegions.contains(region)) {
+            row.newRegion = !knownRegions.contains(region);
+            if (row.newRegion && !listedRegions.contains(region)) {
                 listedRegions.insert(region);
                 plan.newRegions << region;
             }
@@ -312,12 +320,8 @@ ImportSummary runImport(const ImportPlan& plan, const ImportOptions& options, st
     std::vector<store::Values> appended;
     std::map<int, store::Values> changed;  // record number -> new values
     std::map<int, Outcome> outcomes;       // file row -> where it went
-    QSet<QString> missingRegions(plan.newRegions.begin(), plan.newRegions.end());
-
     for (const RowPlan& row : plan.rows) {
-        QString reason = row.rejected;
-        if (reason.isEmpty() && !options.createRegions && missingRegions.contains(row.region()))
-            reason = QStringLiteral("所属地区“%1”不存在").arg(row.region());
+        const QString reason = plan.refusal(row, options.createRegions);
         if (!reason.isEmpty()) {
             summary.rejected.push_back({row.row, row.cells, reason});
             continue;

@@ -70,6 +70,7 @@ struct RowPlan {
     store::Values existing;  // the existing customer's texts (fields 1 .. 15)
     QString duplicateReason;
     std::optional<OnDuplicate> choice;  // this row's own choice; else the import's
+    bool newRegion = false;             // its region is one of the plan's newRegions
     bool isDuplicate() const { return existingKey > 0 || earlierRow > 0; }
     QString name() const { return values.empty() ? QString() : values[0].toString(); }
     QString region() const;
@@ -80,8 +81,11 @@ struct ImportPlan {
     QStringList header;         // column names for the rejected-rows file
     std::vector<RowPlan> rows;  // every row with a value, in file order
     QStringList newRegions;     // named by a row, missing from the region table
-    int duplicates() const;
-    int rejected() const;
+    // Why the import will refuse row (empty: it will not), with the new
+    // regions made or not.
+    QString refusal(const RowPlan& row, bool createRegions) const;
+    int duplicates(bool createRegions = true) const;  // the duplicates that are imported
+    int rejected(bool createRegions = true) const;
 };
 
 // Throws SheetError when the mapping fills neither the name nor the region,

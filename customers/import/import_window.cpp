@@ -3,6 +3,7 @@
 #include "program/guarded.h"
 #include "program/long_work.h"
 #include "customers/customer_model.h"
+#include "customers/import/duplicate_list.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
 #include "regions/region_model.h"
@@ -14,6 +15,8 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QStyledItemDelegate>
+#include <QTableView>
 #include <QTableWidget>
 
 #include <new>
@@ -24,42 +27,32 @@ namespace {
 
 const QString kTitle = QStringLiteral("导入客户");
 
-// The choices of a duplicate's own box, in order; index 0 follows the choice
-// for all.
-const QStringList& rowChoiceTexts() {
-    static const QStringList texts = {QStringLiteral("按上面的选择"), QStringLiteral("跳过"),
-                                      QStringLiteral("照样新增"), QStringLiteral("更新已有客户")};
-    return texts;
-}
-
-std::optional<OnDuplicate> rowChoice(int index) {
-    switch (index) {
-        case 1:
-            return OnDuplicate::Skip;
-        case 2:
-            return OnDuplicate::Add;
-        case 3:
-            return OnDuplicate::Update;
-        default:
-            return std::nullopt;
-    }
-}
-
 // An import that ran out of memory ends with this; the window stays.
 const QString kOutOfMemory = QStringLiteral("内存不够，这个文件导入不了。没有导入任何内容。");
 
-// A tooltip takes markup: text from a file is escaped so that it shows as it
-// is.
-QString plainTip(const QString& text) {
-    return text.isEmpty() ? QString() : QStringLiteral("<qt>%1</qt>").arg(text.toHtmlEscaped());
-}
-
-QString oneLine(QString text) {
-    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
-    text.replace(u'\n', u' ');
-    text.replace(u'\r', u' ');
-    return text;
-}
+// The row's own choice, edited in a box over its cell: the box exists only
+// while a choice is edited, and every change is written at once.
+class ChoiceDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
+        auto* box = new QComboBox(parent);
+        box->setObjectName(QStringLiteral("duplicateChoice"));
+        box->addItems(rowChoiceTexts());
+        connect(box, &QComboBox::activated, this, [this, box] { emit const_cast<ChoiceDelegate*>(this)->commitData(box); });
+        connect(box, &QComboBox::currentIndexChanged, this,
+                [this, box] { emit const_cast<ChoiceDelegate*>(this)->commitData(box); });
+        return box;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        auto* box = static_cast<QComboBox*>(editor);
+        const QSignalBlocker quiet(box);
+        box->setCurrentIndex(index.data(Qt::EditRole).toInt());
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        model->setData(index, static_cast<QComboBox*>(editor)->currentIndex(), Qt::EditRole);
+    }
+};
 
 }  // namespace
 
@@ -75,18 +68,20 @@ ImportWindow::ImportWindow(app::Program& program, QWidget* parent)
     for (QLabel* label : {ui_->sheetInfo, ui_->newRegionsLabel, ui_->summaryLabel})
         label->setTextFormat(Qt::PlainText);
     ui_->previewTable->verticalHeader()->setDefaultSectionSize(22);
-    ui_->duplicateTable->setColumnCount(5);
-    ui_->duplicateTable->setHorizontalHeaderLabels({QStringLiteral("行"), QStringLiteral("导入的客户"),
-                                                    QStringLiteral("已有客户"), QStringLiteral("相同之处"),
-                                                    QStringLiteral("处理")});
-    ui_->duplicateTable->verticalHeader()->hide();
-    ui_->duplicateTable->verticalHeader()->setDefaultSectionSize(24);
-    ui_->duplicateTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ui_->duplicateTable->setColumnWidth(0, 44);
-    ui_->duplicateTable->setColumnWidth(1, 170);
-    ui_->duplicateTable->setColumnWidth(2, 170);
-    ui_->duplicateTable->setColumnWidth(3, 150);
-    ui_->duplicateTable->horizontalHeader()->setStretchLastSection(true);
+    duplicates_ = new DuplicateList(this);
+    QTableView* dups = ui_->duplicateTable;
+    dups->setModel(duplicates_);
+    dups->setItemDelegateForColumn(DuplicateList::Choice, new ChoiceDelegate(dups));
+    dups->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    dups->setSelectionMode(QAbstractItemView::SingleSelection);
+    dups->verticalHeader()->hide();
+    dups->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    dups->verticalHeader()->setDefaultSectionSize(24);
+    dups->setColumnWidth(DuplicateList::RowNumber, 44);
+    dups->setColumnWidth(DuplicateList::Imported, 170);
+    dups->setColumnWidth(DuplicateList::Existing, 170);
+    dups->setColumnWidth(DuplicateList::Reason, 150);
+    dups->horizontalHeader()->setStretchLastSection(true);
     ui_->previewTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
     connect(ui_->chooseButton, &QPushButton::clicked, this, [this] { chooseFile(); });
@@ -126,7 +121,13 @@ QComboBox* ImportWindow::fieldBox(int column) const {
 }
 
 QComboBox* ImportWindow::duplicateChoiceBox(int row) const {
-    return qobject_cast<QComboBox*>(ui_->duplicateTable->cellWidget(row, 4));
+    QTableView* dups = ui_->duplicateTable;
+    const QModelIndex index = duplicates_->index(row, DuplicateList::Choice);
+    if (!index.isValid()) return nullptr;
+    dups->setCurrentIndex(index);
+    dups->edit(index);
+    return dups->indexWidget(index) ? qobject_cast<QComboBox*>(dups->indexWidget(index))
+                                    : dups->viewport()->findChild<QComboBox*>(QStringLiteral("duplicateChoice"));
 }
 
 OnDuplicate ImportWindow::defaultChoice() const {
@@ -216,6 +217,7 @@ void ImportWindow::replan() {
     m.hasHeader = ui_->headerBox->isChecked();
     for (int c = 0; c < ui_->previewTable->columnCount(); ++c)
         m.fields.push_back(fieldBox(c) ? fieldBox(c)->currentIndex() : 0);
+    duplicates_->setPlan(nullptr);  // before the plan it shows goes
     plan_.reset();
     try {
         plan_ = planImport(*sheet_, m, customers_.table(), regions_.table());
@@ -230,43 +232,44 @@ void ImportWindow::replan() {
 }
 
 void ImportWindow::showPlan() {
-    QTableWidget* t = ui_->duplicateTable;
-    t->setRowCount(0);
+    const bool createRegions = ui_->createRegionsBox->isChecked();
+    duplicates_->setPlan(plan_ ? &*plan_ : nullptr, createRegions);
+    markRefusedRows();
     ui_->newRegionsLabel->clear();
     ui_->importButton->setEnabled(plan_.has_value() && !busy_);
     if (!plan_) return;
     const int rows = int(plan_->rows.size());
     ui_->sheetInfo->setText(QStringLiteral("共 %1 行：%2 行与已有客户或前面的行重复，%3 行不能导入")
                                 .arg(rows)
-                                .arg(plan_->duplicates())
-                                .arg(plan_->rejected()));
+                                .arg(plan_->duplicates(createRegions))
+                                .arg(plan_->rejected(createRegions)));
     if (!plan_->newRegions.isEmpty())
         ui_->newRegionsLabel->setText(
             QStringLiteral("地区表里没有：%1").arg(plan_->newRegions.join(QStringLiteral("、"))));
     ui_->newRegionsLabel->setToolTip(plainTip(ui_->newRegionsLabel->text()));
     ui_->createRegionsBox->setEnabled(!plan_->newRegions.isEmpty());
-    for (std::size_t i = 0; i < plan_->rows.size(); ++i) {
-        const RowPlan& r = plan_->rows[i];
-        if (!r.rejected.isEmpty() || !r.isDuplicate()) continue;
-        const int row = t->rowCount();
-        t->insertRow(row);
-        t->setItem(row, 0, new QTableWidgetItem(QString::number(r.row)));
-        t->setItem(row, 1, new QTableWidgetItem(oneLine(r.name())));
-        const QString existing = r.existingKey > 0 ? oneLine(r.existing.at(0).toString())
-                                                      : QStringLiteral("（第%1行）").arg(r.earlierRow);
-        t->setItem(row, 2, new QTableWidgetItem(existing));
-        t->setItem(row, 3, new QTableWidgetItem(r.duplicateReason));
-        for (int c = 0; c < 4; ++c) t->item(row, c)->setToolTip(plainTip(t->item(row, c)->text()));
-        auto* box = new QComboBox(t);
-        box->addItems(rowChoiceTexts());
-        box->setProperty("planRow", int(i));
-        box->setCurrentIndex(0);
-        connect(box, &QComboBox::currentIndexChanged, this, [this, i](int index) {
-            if (plan_ && i < plan_->rows.size()) plan_->rows[i].choice = rowChoice(index);
-        });
-        t->setCellWidget(row, 4, box);
-        if (r.choice)
-            box->setCurrentIndex(r.choice == OnDuplicate::Skip ? 1 : r.choice == OnDuplicate::Add ? 2 : 3);
+}
+
+void ImportWindow::markRefusedRows() {
+    // The preview's rows the import will refuse: tinted, with the reason on
+    // the row's number.
+    QTableWidget* t = ui_->previewTable;
+    QHash<int, QString> refused;
+    if (plan_)
+        for (const RowPlan& r : plan_->rows)
+            if (const QString why = plan_->refusal(r, ui_->createRegionsBox->isChecked()); !why.isEmpty())
+                refused.insert(r.row, why);
+    for (int r = 1; r < t->rowCount(); ++r) {
+        QTableWidgetItem* header = t->verticalHeaderItem(r);
+        if (!header) continue;
+        const QString why = refused.value(header->text().toInt());
+        header->setToolTip(why.isEmpty() ? QString() : plainTip(QStringLiteral("不能导入：") + why));
+        for (int c = 0; c < t->columnCount(); ++c) {
+            QTableWidgetItem* item = t->item(r, c);
+            if (!item) t->setItem(r, c, item = new QTableWidgetItem());
+            item->setBackground(why.isEmpty() ? QBrush() : QBrush(QColor(0xFF, 0xE0, 0xE0)));
+            item->setToolTip(header->toolTip());
+        }
     }
 }
 
@@ -336,9 +339,9 @@ void ImportWindow::startImport() {
     const QStringList createdRegions = s.regionsCreated;
     summary_ = std::move(s);
     // The tables have changed: what the plan said no longer holds.
+    duplicates_->setPlan(nullptr);
     ImportPlan done = std::move(*plan_);
     plan_.reset();
-    ui_->duplicateTable->setRowCount(0);
     ui_->sheetInfo->setText(QStringLiteral("已经导入；要再导入，请重新选择文件。"));
     lastPlan_ = std::move(done);
     if (wrote) emit customersImported(createdRegions);

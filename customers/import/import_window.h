@@ -20,6 +20,10 @@
 
 class QComboBox;
 
+namespace customers::import {
+class DuplicateList;
+}
+
 namespace Ui {
 class ImportWindow;
 }
@@ -46,7 +50,9 @@ public:
     const ImportPlan* plan() const { return plan_ ? &*plan_ : nullptr; }
     const ImportSummary* summary() const { return summary_ ? &*summary_ : nullptr; }
     QComboBox* fieldBox(int column) const;         // the box under a column of the preview
-    QComboBox* duplicateChoiceBox(int row) const;  // the choice of a duplicate (table row)
+    // Opens the choice of a duplicate (table row) for editing, as a click on
+    // it does, and returns its box; nothing for a row that is not there.
+    QComboBox* duplicateChoiceBox(int row) const;
 
     // Rows the preview shows at most.
     static constexpr int kPreviewRows = 20;
@@ -63,6 +69,7 @@ private:
     void showSheet();
     void replan();
     void showPlan();
+    void markRefusedRows();
     void setBusy(bool busy);
     bool progress(int done, int total);
     OnDuplicate defaultChoice() const;
@@ -71,6 +78,7 @@ private:
     app::TableUse customers_;
     app::TableUse regions_;
     std::unique_ptr<Ui::ImportWindow> ui_;
+    DuplicateList* duplicates_ = nullptr;  // the duplicate table's rows, over plan_
     QString path_;
     std::optional<Sheet> sheet_;
     std::optional<ImportPlan> plan_;

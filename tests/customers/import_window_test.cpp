@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextDocumentFragment>
@@ -122,10 +123,16 @@ TEST_F(ImportWindowTest, NamesFromTheFileAreShownAsTheyAre) {
     expectShownPlain(regions, u("地区表里没有：") + region);
     // Tooltips take markup: the text is escaped and reads back as it is.
     EXPECT_EQ(QTextDocumentFragment::fromHtml(regions->toolTip()).toPlainText(), regions->text());
-    auto* duplicates = child<QTableWidget>(&w, "duplicateTable");
+    const QAbstractItemModel* duplicates = child<QTableView>(&w, "duplicateTable")->model();
+    // The row names a region the table lacks: it is refused, and so not a
+    // duplicate to decide on, unless the new regions are made.
+    EXPECT_EQ(duplicates->rowCount(), 0);
+    child<QCheckBox>(&w, "createRegionsBox")->setChecked(true);
     ASSERT_EQ(duplicates->rowCount(), 1);
-    EXPECT_EQ(QTextDocumentFragment::fromHtml(duplicates->item(0, 1)->toolTip()).toPlainText(), name);
-    EXPECT_EQ(QTextDocumentFragment::fromHtml(duplicates->item(0, 2)->toolTip()).toPlainText(), name);
+    for (int column : {1, 2})
+        EXPECT_EQ(QTextDocumentFragment::fromHtml(duplicates->index(0, column).data(Qt::ToolTipRole).toString())
+                      .toPlainText(),
+                  name);
 }
 
 TEST_F(ImportWindowTest, CancelledFileDialogChangesNothing) {
@@ -193,13 +200,20 @@ TEST_F(ImportWindowTest, DuplicatesForAllAndPerRow) {
     d.addCustomer(u("上海乙公司"), u("华北"));
     ImportWindow w(d.program);
     choose(w, sheet(u("客户名称,客户地址,地区\r\n北京 甲公司,新甲路,华北\r\n上海乙公司,新乙路,华北\r\n")));
-    auto* dups = child<QTableWidget>(&w, "duplicateTable");
+    const QAbstractItemModel* dups = child<QTableView>(&w, "duplicateTable")->model();
     ASSERT_EQ(dups->rowCount(), 2);
-    EXPECT_EQ(dups->item(0, 0)->text(), u("2"));
-    EXPECT_EQ(dups->item(0, 2)->text(), u("北京甲公司"));
-    EXPECT_EQ(dups->item(0, 3)->text(), u("客户名称相同"));
+    const auto cell = [&](int row, int column) { return dups->index(row, column).data().toString(); };
+    EXPECT_EQ(cell(0, 0), u("2"));
+    EXPECT_EQ(cell(0, 2), u("北京甲公司"));
+    EXPECT_EQ(cell(0, 3), u("客户名称相同"));
+    EXPECT_EQ(cell(1, 4), u("按上面的选择"));
     click(w, "updateRadio");
-    w.duplicateChoiceBox(1)->setCurrentIndex(1);  // 跳过 for the second row
+    QComboBox* choice = w.duplicateChoiceBox(1);
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(choice->count(), 4);
+    choice->setCurrentIndex(1);  // 跳过 for the second row
+    EXPECT_EQ(cell(1, 4), u("跳过"));
+    EXPECT_EQ(w.duplicateChoiceBox(5), nullptr);
     click(w, "importButton");
     EXPECT_EQ(label(w, "summaryLabel"), u("新增 0 个客户，更新 1 个，跳过 1 个，拒绝 0 行。"));
     EXPECT_EQ(d.field(store::kCustomerFile, 1, c::Address).toString(), u("新甲路"));
@@ -214,6 +228,18 @@ TEST_F(ImportWindowTest, NewRegionsOnlyWhenTicked) {
     auto* create = child<QCheckBox>(&w, "createRegionsBox");
     EXPECT_TRUE(create->isEnabled());
     EXPECT_FALSE(create->isChecked());
+    // The preview counts the row the import will refuse, and marks it with why.
+    EXPECT_EQ(label(w, "sheetInfo"), u("共 2 行：0 行与已有客户或前面的行重复，1 行不能导入"));
+    auto* preview = child<QTableWidget>(&w, "previewTable");
+    const auto reasonOf = [&](int row) {
+        return QTextDocumentFragment::fromHtml(preview->verticalHeaderItem(row)->toolTip()).toPlainText();
+    };
+    EXPECT_EQ(reasonOf(1), u("不能导入：所属地区“西南”不存在"));
+    EXPECT_EQ(reasonOf(2), QString());
+    create->setChecked(true);
+    EXPECT_EQ(label(w, "sheetInfo"), u("共 2 行：0 行与已有客户或前面的行重复，0 行不能导入"));
+    EXPECT_EQ(reasonOf(1), QString());
+    create->setChecked(false);
     click(w, "importButton");
     EXPECT_EQ(label(w, "summaryLabel"),
               u("新增 1 个客户，更新 0 个，跳过 0 个，拒绝 1 行。没有导入的行可以保存下来，改好后再导入。"));
@@ -316,9 +342,10 @@ TEST_F(ImportWindowTest, Picture) {
     w.show();
     choose(w, sheet(u("客户名称,客户地址,联系人,联系电话,手机,所属地区,备注\r\n"
                       "北京甲公司,北京路1号,张三,010-1,139,华北,老客户\r\n"
-                      "上海乙公司,上海路,李四,021-2,138,华东,\r\n"
+                      "上海乙公司,上海路,李四,021-2,138,华北,\r\n"
                       "广州丙公司,广州路,王五,020-3,137,华南,新客户\r\n"
                       ",无名路,,,,华北,\r\n")));
+    EXPECT_EQ(child<QTableView>(&w, "duplicateTable")->model()->rowCount(), 2);
     const QPixmap picture = w.grab();
     EXPECT_EQ(picture.size(), QSize(720, 616));
     const QString dir = qEnvironmentVariable("DORVANE_GRAB_DIR");
