@@ -1,4 +1,5 @@
 #include "app/main_window.h"
+#include "reports/browse_page.h"
 
 #include "program/guarded.h"
 #include "app/login/operator_window.h"
@@ -273,8 +274,12 @@ void MainWindow::openRegionEntry() {
 }
 
 void MainWindow::addCustomer() {
+    // The add-record window opens on the customer under the browse grid's
+    // cursor (none before the browse page was shown).
+    store::RecordKey customer = 0;
+    runGuarded(program_, this, [this, &customer] { customer = browsePage_->customerUnderCursor(); });
     pageTabs()->setCurrentIndex(0);
-    openAddRecordWindow(0, false);
+    openAddRecordWindow(customer, false);
     customerForm_->prepareNewCustomerEntry();
 }
 

@@ -46,9 +46,11 @@ void MainWindow::connectMaintenanceActions() {
             reloadShownData();
             writeStatus(3, QStringLiteral("启动完毕可以进行操作了"));
             show();
-            if (!program_.companyHeader.complete())
-                platform::messageBox(incompleteCompanyPrompt(), platform::box::InformationOkCancel,
-                                     QStringLiteral("提示"), this);
+            // The company prompt as at start-up: 确定 opens the company information.
+            if (!program_.companyHeader.complete() &&
+                platform::ask(incompleteCompanyPrompt(), platform::box::InformationOkCancel,
+                              QStringLiteral("提示"), this) == platform::Answer::Ok)
+                openCompanyInfo(true);
         });
         window->show();
     });

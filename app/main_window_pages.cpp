@@ -15,6 +15,12 @@ void MainWindow::connectPageActions() {
     iconPage_->placeIn(pageTabs());
     connect(iconPage_, &customers::IconViewPage::printMenuRequested, this,
             [this](const QPoint& pos) { ui_->printMenu->popup(pos); });
+    // A right click anywhere on the tab control (its tabs, the empty parts of
+    // every page) pops up the same menu; controls with a menu of their own
+    // (text boxes, the photo, the person list) keep theirs.
+    pageTabs()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(pageTabs(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { ui_->printMenu->popup(pageTabs()->mapToGlobal(pos)); });
 
     personPage_ = new customers::PersonPage(program_, ui_->personPage);
     personPage_->placeIn(pageTabs());

@@ -67,6 +67,9 @@ PersonPage::PersonPage(app::Program& program, QWidget* parent)
     list->header()->setStretchLastSection(false);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Rows with a little air between the lines, in both lists.
+    platform::giveRowsAir(*list);
+    platform::giveRowsAir(*ui_->列表框1);
     ui_->日期框1->setDate(QDate::currentDate());
 
     const auto guard = [this](auto action) { return app::guarded(program_, this, action); };

@@ -3,6 +3,7 @@
 #include "program/guarded.h"
 #include "program/program.h"
 #include "customers/customer_model.h"
+#include "platform/ui/look.h"
 #include "regions/region_levels.h"
 #include "regions/region_model.h"
 
@@ -41,6 +42,7 @@ RegionTree::RegionTree(app::Program& program, QTreeWidget* view, QObject* parent
     // Every row is one line of text: the view need not measure each of the
     // thousands of customers a region can hold.
     view_->setUniformRowHeights(true);
+    platform::giveRowsAir(*view_);
     // A long name stays readable: the column is as wide as its widest item,
     // with a horizontal scroll bar when that is wider than the view.
     view_->header()->setStretchLastSection(false);

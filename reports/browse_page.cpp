@@ -164,27 +164,32 @@ void BrowsePage::closePrintSettings() {
 
 void BrowsePage::stepScale() { ui_->表格2->setScale(nextBrowseScale(ui_->表格2->Scale())); }
 
-void BrowsePage::activateRow() {
+store::RecordKey BrowsePage::rowCustomer(bool* removed) const {
+    if (removed) *removed = false;
     const QString source = ui_->表格2->SourceFile();
     const bool customers = isDataFile(program_, source, store::kCustomerFile);
     const bool queryResult = isDataFile(program_, source, store::kQueryResultFile);
-    if (!customers && !queryResult) return;
+    if (!customers && !queryResult) return 0;
     const int row = ui_->表格2->CurrentRow();
     const store::Table table = program_.table(store::kCustomerFile);
-    store::RecordKey key = 0;
-    if (queryResult) {
-        // The result row stands for the customer it was found as.
-        if (row < 1 || row > int(queryRecords_.size())) return;
-        key = queryRecords_[std::size_t(row - 1)];
-        if (table.recordOf(key) == 0) {
-            platform::messageBox(QStringLiteral("这个客户在查询之后已被删除。"), platform::box::Exclamation,
-                                 QStringLiteral("提示"), this);
-            return;
-        }
-    } else {
-        key = table.keyOf(row);
-        if (key == 0) return;
-    }
+    if (!queryResult) return table.keyOf(row);
+    // The result row stands for the customer it was found as.
+    if (row < 1 || row > int(queryRecords_.size())) return 0;
+    const store::RecordKey key = queryRecords_[std::size_t(row - 1)];
+    if (table.recordOf(key) != 0) return key;
+    if (removed) *removed = true;
+    return 0;
+}
+
+store::RecordKey BrowsePage::customerUnderCursor() const { return rowCustomer(nullptr); }
+
+void BrowsePage::activateRow() {
+    bool removed = false;
+    const store::RecordKey key = rowCustomer(&removed);
+    if (removed)
+        platform::messageBox(QStringLiteral("这个客户在查询之后已被删除。"), platform::box::Exclamation,
+                             QStringLiteral("提示"), this);
+    if (key == 0) return;
     emit customerActivated(key);
 }
 
@@ -194,9 +199,8 @@ QueryWindow* BrowsePage::openQuery() {
     auto* w = new QueryWindow(program_, this);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->setWindowModality(Qt::ApplicationModal);
-    // The grid lets go of the result before a query replaces it, shows it
-    // after, and shows that it is gone once the window deleted it (the path
-    // stays until the page is entered again).
+    // The grid lets go of the result before a query replaces it and shows it
+    // after.
     connect(w, &QueryWindow::resultReleased, this, app::guarded(program_, this, [this] {
                 queryRecords_.clear();
                 ui_->表格2->setSourceFile(customerPath());
@@ -204,8 +208,8 @@ QueryWindow* BrowsePage::openQuery() {
     connect(w, &QueryWindow::resultReady, this, app::guarded(program_, this, [this](std::vector<store::RecordKey> records) {
                 showQueryResult(std::move(records));
             }));
-    connect(w, &QueryWindow::resultRemoved, this,
-            app::guarded(program_, this, [this] { showQueryResult({}); }));
+    // Once the window deleted its result the grid shows the customer table again.
+    connect(w, &QueryWindow::resultRemoved, this, app::guarded(program_, this, [this] { enter(); }));
     emit queryWindowOpened(w);
     w->show();
     w->raise();

@@ -8,7 +8,8 @@
 // The page is laid out in the tab control's own coordinates (its tab strip
 // included) and keeps itself at the tab control's origin.
 //
-// "&F.查询" opens the query window modally; the grid then shows its result.
+// "&F.查询" opens the query window modally; the grid then shows its result,
+// and the customer table again once the window is closed.
 // "&S.另存为Excel" exports the customer table, the settings' "另存为Excel"
 // the print-column copy (export_action.h).
 
@@ -75,6 +76,10 @@ public:
     void closePrintSettings();     // "退出设置"
     void stepScale();              // right button on the grid
     void activateRow();            // the grid's RowActivated
+    // The customer of the grid row under the cursor while the grid shows the
+    // customer table or a query result; 0 otherwise (no row, the print-column
+    // copy, a result row whose customer was deleted since).
+    store::RecordKey customerUnderCursor() const;
     QueryWindow* openQuery();      // "&F.查询": the window, shown modally
     void exportCustomers();        // "&S.另存为Excel"
     void exportPrintColumns();     // "另存为Excel" of the print settings
@@ -94,6 +99,7 @@ private:
     void place();
     void setGridHeight(int height);
     QString customerPath() const;
+    store::RecordKey rowCustomer(bool* removed) const;
 
     app::Program& program_;
     std::unique_ptr<Ui::BrowsePage> ui_;

@@ -1,8 +1,10 @@
 #include "platform/ui/look.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QStyledItemDelegate>
 #include <QTranslator>
 
 namespace platform {
@@ -51,5 +53,19 @@ void applyProgramLook(QApplication& app) {
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     installQtTranslation(app, QStringLiteral("qtbase"));
 }
+
+namespace {
+
+class RoomyRows : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return QStyledItemDelegate::sizeHint(option, index) + QSize(0, kRowAir);
+    }
+};
+
+}  // namespace
+
+void giveRowsAir(QAbstractItemView& view) { view.setItemDelegate(new RoomyRows(&view)); }
 
 }  // namespace platform

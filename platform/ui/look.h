@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QStringList>
 
+class QAbstractItemView;
 class QApplication;
 
 namespace platform {
@@ -19,5 +20,13 @@ QFont programFont();
 // Sets the display name, the application font, the Chinese locale and Qt's
 // Chinese translations. Safe to call more than once.
 void applyProgramLook(QApplication& app);
+
+// Extra height of each row of a list or tree given roomy rows, in pixels.
+constexpr int kRowAir = 6;
+
+// Gives each row of a list or tree a little air above and below its text
+// (item views otherwise make rows exactly as high as the glyphs, and the
+// lines of a long list touch). The view owns the delegate it gets.
+void giveRowsAir(QAbstractItemView& view);
 
 }  // namespace platform

@@ -7,13 +7,16 @@
 #include "customers/icon_view_page.h"
 #include "customers/person_page.h"
 #include "platform/core/ini_file.h"
+#include "platform/ui/look.h"
 #include "tests/app/app_fixture.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QListView>
 #include <QListWidget>
 #include <QMenu>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -153,6 +156,60 @@ TEST_F(MainWindowPagesTest, RightClicksPopUpThePrintMenuAndThePersonMenu) {
     person->hide();
     item->trigger();
     EXPECT_EQ(requests, 1);
+}
+
+// A right click as the window system delivers it: a context menu event on
+// the widget under the mouse, passed on to its parents while nobody takes it.
+void rightClick(QWidget* target, QPoint at = QPoint(5, 5)) {
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+    QApplication::sendEvent(target, &event);
+}
+
+TEST_F(MainWindowPagesTest, ARightClickAnywhereOnTheTabControlPopsUpThePrintMenu) {
+    auto w = open();
+    QMenu* print = menu(*w, "printMenu");
+    QMenu* person = menu(*w, "personMenu");
+    ASSERT_TRUE(print && person);
+    for (int page = 0; page < w->pageTabs()->count(); ++page) {
+        w->pageTabs()->setCurrentIndex(page);
+        QApplication::processEvents();
+        QWidget* shown = w->pageTabs()->currentWidget();
+        // The empty part of the page, a label on it, and the tab strip.
+        std::vector<QWidget*> targets{shown, w->pageTabs()->tabBar()};
+        if (auto* label = shown->findChild<QLabel*>()) targets.push_back(label);
+        for (QWidget* target : targets) {
+            rightClick(target);
+            EXPECT_TRUE(print->isVisible()) << "page " << page << " " << target->metaObject()->className();
+            print->hide();
+        }
+    }
+    // The person list keeps its own menu; the name list has none and passes
+    // the click on.
+    w->pageTabs()->setCurrentIndex(3);
+    QApplication::processEvents();
+    rightClick(persons(*w)->personList()->viewport());
+    EXPECT_TRUE(person->isVisible());
+    EXPECT_FALSE(print->isVisible());
+    person->hide();
+    rightClick(persons(*w)->nameList()->viewport());
+    EXPECT_TRUE(print->isVisible());
+    EXPECT_FALSE(person->isVisible());
+    print->hide();
+}
+
+TEST_F(MainWindowPagesTest, TreeAndPersonListRowsHaveAirBetweenTheLines) {
+    auto w = open();
+    new QTreeWidgetItem(w->regionTree(), QStringList{QStringLiteral("华北")});
+    w->pageTabs()->setCurrentIndex(3);
+    QApplication::processEvents();
+    QListWidget* names = persons(*w)->nameList();
+    ASSERT_EQ(names->count(), 1);
+    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(w->regionTree()),
+                                    static_cast<QAbstractItemView*>(names)}) {
+        const int glyphs = view->fontMetrics().height();
+        EXPECT_GE(view->sizeHintForRow(0), glyphs + platform::kRowAir) << view->objectName().toStdString();
+    }
+    grab(w.get(), QStringLiteral("person_page_rows.png"));
 }
 
 }  // namespace

@@ -135,6 +135,52 @@ TEST_F(MainWindowReportsTest, ToolBarAndMenuOpenOneModelessAddRecordWindow) {
     EXPECT_EQ(addRecordWindows(*w).size(), 1u);
 }
 
+TEST_F(MainWindowReportsTest, MenuAddCustomerOpensOnTheCustomerUnderTheBrowseCursor) {
+    writeCompany();
+    // Where the browse grid stands when "&K.添加客户" is chosen, and the
+    // customer the window then shows (none: empty).
+    struct Case {
+        const char* what;
+        bool browsed;      // the browse page was shown
+        int cursorRow;     // 0-based grid row under the cursor, -1 none
+        bool printCopy;    // the grid shows the print-column copy
+        QString name;
+        int record;
+    };
+    const Case cases[] = {
+        {"browse page never shown", false, -1, false, QString(), 0},
+        {"no row under the cursor", true, -1, false, QString(), 0},
+        {"cursor on the second row", true, 1, false, QStringLiteral("客户2"), 2},
+        {"cursor on the last row", true, 3, false, QStringLiteral("客户4"), 4},
+        {"print-column copy shown", true, 1, true, QString(), 0},
+    };
+    for (const Case& c : cases) {
+        auto w = open();
+        if (c.browsed) {
+            w->pageTabs()->setCurrentIndex(2);
+            reports::BrowsePage* page = browse(*w);
+            if (c.printCopy) {
+                page->openPrintSettings();
+                page->tickAllColumns(true);
+                page->saveColumnChoice();
+            }
+            if (c.cursorRow >= 0)
+                page->grid()->setCurrentIndex(page->grid()->model()->index(c.cursorRow, 0));
+        }
+        action(w.get(), "addCustomerAction")->trigger();
+        EXPECT_EQ(w->pageTabs()->currentIndex(), 0) << c.what;
+        const auto windows = addRecordWindows(*w);
+        ASSERT_EQ(windows.size(), 1u) << c.what;
+        EXPECT_EQ(windows[0]->windowModality(), Qt::NonModal) << c.what;
+        EXPECT_EQ(windows[0]->nameBox()->text(), c.name) << c.what;
+        EXPECT_EQ(windows[0]->currentRecord(), c.record) << c.what;
+        EXPECT_TRUE(boxes.boxes().empty()) << c.what;
+        windows[0]->close();
+        if (c.printCopy) browse(*w)->closePrintSettings();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(MainWindowReportsTest, StartUpPromptOpensTheCompanyWindowModalOnOk) {
     for (int answer : {1, 0}) {
         boxes.clear();

@@ -8,6 +8,8 @@
 #include "maintenance/safety_copy.h"
 #include "maintenance/file_tools.h"
 #include "regions/region_entry_window.h"
+#include "platform/core/ini_file.h"
+#include "reports/company_info_window.h"
 #include "reports/report_grid.h"
 #include "maintenance/initialisation_prompt.h"
 #include "program/long_work.h"
@@ -104,6 +106,39 @@ TEST_F(MainWindowMaintenanceTest, AroundARestoreTheMainWindowGoesAndComesBack) {
         EXPECT_TRUE(d.program.tableIsOpen(f)) << f;
     EXPECT_EQ(w->statusText(3), QStringLiteral("启动完毕可以进行操作了"));
     EXPECT_EQ(d.program.endRequests(), 0);
+}
+
+TEST_F(MainWindowMaintenanceTest, BackFromRestoreTheCompanyPromptOpensTheCompanyWindowOnOk) {
+    // The company information is incomplete: the prompt comes at start-up and
+    // again when the restore window is left; 确定 opens the company window
+    // (modal) as at start-up, 取消 goes on.
+    platform::IniFile(d.program.settingsFile()).write("jbxx", "lxr", QString());
+    for (const int answer : {0, 1}) {
+        boxes.clear();
+        boxes.answer(1);  // start-up prompt: 取消
+        auto w = open();
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        trigger(w.get(), "restoreAction");
+        maintenance::RestoreWindow* r = restoreWindow();
+        ASSERT_NE(r, nullptr);
+        boxes.clear();
+        boxes.answer(answer);
+        click(r, "按钮3");
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(boxes.boxes().size(), 1u) << answer;
+        EXPECT_EQ(boxes.boxes()[0].text, app::MainWindow::incompleteCompanyPrompt());
+        EXPECT_EQ(boxes.boxes()[0].title, QStringLiteral("提示"));
+        std::vector<reports::CompanyInfoWindow*> shown;
+        for (auto* c : w->findChildren<reports::CompanyInfoWindow*>())
+            if (c->isVisible()) shown.push_back(c);
+        if (answer == 1) {
+            EXPECT_TRUE(shown.empty());
+            continue;
+        }
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0]->windowModality(), Qt::ApplicationModal);
+        shown[0]->close();
+    }
 }
 
 TEST_F(MainWindowMaintenanceTest, ASuccessfulRestoreEndsTheProgram) {

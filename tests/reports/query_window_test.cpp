@@ -213,7 +213,7 @@ TEST_F(QueryWindowTest, AResultRowOpensItsCustomerAfterOthersWereDeleted) {
     EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("这个客户在查询之后已被删除。"));
 }
 
-TEST_F(QueryWindowTest, ClosingDeletesTheResultAndTheGridShowsItGone) {
+TEST_F(QueryWindowTest, ClosingDeletesTheResultAndTheGridShowsTheCustomersAgain) {
     query(QStringLiteral("客户名称"), QStringLiteral("李"));
     ASSERT_TRUE(onDisk(store::kQueryResultFile));
     ASSERT_TRUE(QFileInfo::exists(store::companionPath(path(store::kQueryResultFile))));
@@ -223,14 +223,23 @@ TEST_F(QueryWindowTest, ClosingDeletesTheResultAndTheGridShowsItGone) {
     EXPECT_FALSE(onDisk(store::kQueryResultFile));
     EXPECT_FALSE(QFileInfo::exists(store::companionPath(path(store::kQueryResultFile))));
     EXPECT_FALSE(data.program.tableIsOpen(store::kQueryResultFile));
-    EXPECT_EQ(page.grid()->SourceFile(), path(store::kQueryResultFile));
-    EXPECT_EQ(gridRows(), 0);
+    // The grid shows the customer table again, every customer under the
+    // customer table's column headers.
+    EXPECT_EQ(page.grid()->SourceFile(), path(store::kCustomerFile));
+    EXPECT_EQ(gridRows(), 5);
+    EXPECT_EQ(gridNames(), (QStringList{QStringLiteral("王一"), QStringLiteral("李二"), QStringLiteral("张三"),
+                                        QStringLiteral("理四"), QStringLiteral("李五")}));
+    const QAbstractItemModel* model = page.grid()->model();
+    ASSERT_EQ(model->columnCount(), data.customers().fieldCount());
+    for (int c = 0; c < model->columnCount(); ++c)
+        EXPECT_EQ(model->headerData(c, Qt::Horizontal).toString(), data.customers().fieldName(c + 1)) << c;
     page.grid()->grab();  // painting reads nothing that is gone
     QApplication::processEvents();
     EXPECT_TRUE(boxes.boxes().empty());
-    // Entering the page shows the customer table again.
-    page.enter();
-    EXPECT_EQ(gridRows(), 5);
+    // A result row no longer stands for a customer: the row under the cursor
+    // is the customer table's.
+    page.grid()->setCurrentIndex(page.grid()->model()->index(2, 0));
+    EXPECT_EQ(page.customerUnderCursor(), data.customers().keyOf(3));
 }
 
 TEST_F(QueryWindowTest, ExportBeforeAnyQueryFails) {
