@@ -16,7 +16,7 @@ packages=(
   libsdl2-mixer-dev timgm6mb-soundfont xdg-utils
   libfreexl-dev libzip-dev libxlsxwriter-dev sqlite3
   jq zstd
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   libreoffice-calc-nogui
 )
 
