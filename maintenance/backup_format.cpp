@@ -138,7 +138,9 @@ struct BackupWriter::State {
     quint64 written = 0;
 
     State(QIODevice& o, int l)
-        : out(o), level(l), maxInFlight(std::size_t(std::clamp(QThread::idealThreadCount(), 1, 4))) {}
+        // One block more than there are workers: the caller reads the next
+        // block while every worker compresses.
+        : out(o), level(l), maxInFlight(std::size_t(std::clamp(QThread::idealThreadCount(), 1, 4)) + 1) {}
     ~State() {
         // Compressions under way end before what they use goes.
         for (std::future<Block>& f : inFlight)
