@@ -154,14 +154,24 @@ std::vector<DiskInfo> disks(const std::vector<MountEntry>& mountTable,
     return out;
 }
 
+std::vector<DiskInfo> disksOrRootVolume(const std::vector<MountEntry>& mountTable,
+                                        const std::function<std::optional<DiskSpace>(const QString&)>& spaceOf) {
+    std::vector<DiskInfo> out = disks(mountTable, spaceOf);
+    if (!out.empty()) return out;
+    const QString root = QStringLiteral("/");
+    QString name = root;
+    for (const MountEntry& m : mountTable)
+        if (m.mountPoint == root) name = m.device;  // the last mount at / is the one seen
+    if (const auto space = spaceOf(root); space && space->totalBytes > 0)
+        out.push_back({root, name, space->totalBytes, space->freeBytes});
+    return out;
+}
+
 std::vector<DiskInfo> disks() {
     QFile table(QStringLiteral("/proc/self/mounts"));
-    if (table.open(QIODevice::ReadOnly)) return disks(parseMountTable(table.readAll()), spaceAt);
     // No mount table to read: the system volume is still there to be reported.
-    std::vector<DiskInfo> out;
-    if (const auto root = spaceAt(QStringLiteral("/")))
-        out.push_back({QStringLiteral("/"), QStringLiteral("/"), root->totalBytes, root->freeBytes});
-    return out;
+    const QByteArray text = table.open(QIODevice::ReadOnly) ? table.readAll() : QByteArray();
+    return disksOrRootVolume(parseMountTable(text), spaceAt);
 }
 
 QString osReleasePrettyName(const QByteArray& osRelease) {

@@ -57,8 +57,15 @@ struct DiskInfo {
 // asked left out.
 std::vector<DiskInfo> disks(const std::vector<MountEntry>& mountTable,
                             const std::function<std::optional<DiskSpace>(const QString&)>& spaceOf);
-// The local disks of this system. Where there is no mount table to read (a
-// chroot without /proc, say), the system volume is still reported.
+// The local disks of a mount table; where it names none (a chroot whose
+// table holds only /proc, a container on an overlay), the volume that holds
+// the root folder, named by the device mounted at / when the table has one.
+// Empty only when the root folder cannot be asked either.
+std::vector<DiskInfo> disksOrRootVolume(const std::vector<MountEntry>& mountTable,
+                                        const std::function<std::optional<DiskSpace>(const QString&)>& spaceOf);
+// The local disks of this system. Where the mount table names no local disk
+// or cannot be read (a chroot without /proc, say), the system volume is still
+// reported.
 std::vector<DiskInfo> disks();
 
 // The PRETTY_NAME of an os-release file (quotes and backslash escapes

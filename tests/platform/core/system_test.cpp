@@ -127,6 +127,48 @@ TEST(MountTable, NothingLocalGivesNoDisks) {
     EXPECT_EQ(asked, 0);
 }
 
+TEST(MountTable, WithoutALocalDiskTheRootVolumeIsReported) {
+    // What a fresh chroot or a container shows, and the volume reported.
+    struct Case {
+        const char* what;
+        QByteArray table;
+        QString name;
+    };
+    const Case cases[] = {
+        {"only /proc", "proc /proc proc rw,nosuid,nodev,noexec,relatime 0 0\n", QStringLiteral("/")},
+        {"no table at all", QByteArray(), QStringLiteral("/")},
+        {"an overlay at /", "overlay / overlay rw 0 0\nproc /proc proc rw 0 0\ntmpfs /dev tmpfs rw 0 0\n",
+         QStringLiteral("overlay")},
+    };
+    for (const Case& c : cases) {
+        QStringList asked;
+        const auto disks = platform::disksOrRootVolume(
+            platform::parseMountTable(c.table), [&](const QString& mountPoint) -> std::optional<platform::DiskSpace> {
+                asked << mountPoint;
+                if (mountPoint == QLatin1String("/")) return platform::DiskSpace{20 * kGiB, 5 * kGiB};
+                return std::nullopt;
+            });
+        ASSERT_EQ(disks.size(), 1u) << c.what;
+        EXPECT_EQ(disks[0].root, QStringLiteral("/")) << c.what;
+        EXPECT_EQ(disks[0].name, c.name) << c.what;
+        EXPECT_EQ(disks[0].totalBytes, 20 * kGiB) << c.what;
+        EXPECT_EQ(disks[0].freeBytes, 5 * kGiB) << c.what;
+        EXPECT_EQ(asked, QStringList{QStringLiteral("/")}) << c.what;
+    }
+    // A table with local disks reports them, not the root volume besides.
+    const auto table = platform::parseMountTable("/dev/sdb1 /data ext4 rw 0 0\nproc /proc proc rw 0 0\n");
+    const auto disks = platform::disksOrRootVolume(table, [](const QString& mountPoint) {
+        return std::optional<platform::DiskSpace>(
+            platform::DiskSpace{mountPoint == QLatin1String("/data") ? 3 * kGiB : 9 * kGiB, kGiB});
+    });
+    ASSERT_EQ(disks.size(), 1u);
+    EXPECT_EQ(disks[0].root, QStringLiteral("/data"));
+    // And a root folder that cannot be asked reports nothing.
+    EXPECT_TRUE(platform::disksOrRootVolume(platform::parseMountTable("proc /proc proc rw 0 0\n"),
+                                            [](const QString&) { return std::optional<platform::DiskSpace>(); })
+                    .empty());
+}
+
 TEST(MountTable, SpaceOfTheRootVolume) {
     const auto root = platform::spaceAt(QStringLiteral("/"));
     ASSERT_TRUE(root.has_value());
