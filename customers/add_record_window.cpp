@@ -58,6 +58,8 @@ AddRecordWindow::AddRecordWindow(app::Program& program, store::RecordKey custome
     connect(ui_->按钮5, &QPushButton::clicked, this, guard([this] { modify(); }));
     connect(ui_->按钮6, &QPushButton::clicked, this, guard([this] { deleteCustomer(); }));
     connect(ui_->按钮9, &QPushButton::clicked, this, guard([this] { query(); }));
+    // Enter in the short-code box runs 查 询 (while the button is on).
+    connect(ui_->编辑框15, &QLineEdit::returnPressed, ui_->按钮9, &QPushButton::click);
     connect(ui_->按钮7, &QPushButton::clicked, this, &QWidget::close);
     connect(ui_->按钮8, &QPushButton::clicked, this, [this] { emit printRequested(windowValues()); });
     connect(ui_->按钮10, &QPushButton::clicked, this, &AddRecordWindow::addPhoto);

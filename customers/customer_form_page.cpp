@@ -64,6 +64,8 @@ CustomerFormPage::CustomerFormPage(app::Program& program, QWidget* parent)
     connect(ui_->按钮5, &QPushButton::clicked, this, guard([this] { modify(); }));
     connect(ui_->按钮6, &QPushButton::clicked, this, guard([this] { deleteCustomer(); }));
     connect(ui_->按钮9, &QPushButton::clicked, this, guard([this] { query(); }));
+    // Enter in the short-code box runs 查 询 (while the button is on).
+    connect(ui_->编辑框15, &QLineEdit::returnPressed, ui_->按钮9, &QPushButton::click);
     connect(ui_->按钮7, &QPushButton::clicked, this, &CustomerFormPage::exitRequested);
     // The print takes the values in the boxes, not the record read again.
     connect(ui_->按钮8, &QPushButton::clicked, this, [this] { emit printRequested(formValues()); });

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 
 namespace reports {
 
@@ -51,6 +52,14 @@ QueryWindow::QueryWindow(app::Program& program, QWidget* parent)
     connect(labels, &QAction::triggered, this, guard([this] { printLabels(); }));
     connect(ui_->按钮4, &QPushButton::clicked, this, guard([this] { exportResult(); }));
     connect(ui_->按钮1, &QPushButton::clicked, this, &QWidget::close);
+
+    // Enter searches (from the field box as well as the text box) and Esc
+    // closes the window. A field name typed into the box is looked up, never
+    // added to the list.
+    ui_->组合框1->setInsertPolicy(QComboBox::NoInsert);
+    for (const QKeySequence key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)})
+        connect(new QShortcut(key, this), &QShortcut::activated, ui_->按钮3, &QPushButton::click);
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &QWidget::close);
 }
 
 QueryWindow::~QueryWindow() {

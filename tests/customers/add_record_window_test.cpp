@@ -347,6 +347,16 @@ TEST_F(AddRecordWindowTest, QueryFindsByTheTypedShortCode) {
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
+TEST_F(AddRecordWindowTest, EnterInTheShortCodeBoxRunsTheQuery) {
+    auto w = open(0);
+    click(*w, "按钮1");
+    edit(*w, "编辑框15")->setText(QStringLiteral("kh3"));
+    QTest::keyClick(edit(*w, "编辑框15"), Qt::Key_Return);
+    EXPECT_EQ(w->currentRecord(), 3);
+    EXPECT_EQ(w->nameBox()->text(), QStringLiteral("客户3"));
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
 // --- Another window changes the table while this one shows a customer ------------------
 
 // Shows 客户4 here; elsewhere 客户2 is deleted (so the records after it move

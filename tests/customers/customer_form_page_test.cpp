@@ -291,6 +291,17 @@ TEST_F(FormTest, QueryByShortCode) {
     }
 }
 
+TEST_F(FormTest, EnterInTheShortCodeBoxRunsTheQuery) {
+    seedThree();
+    start();
+    click("按钮1");  // 继续: the boxes take input
+    ASSERT_TRUE(codeBox()->isEnabled());
+    codeBox()->setText(QStringLiteral("bgs"));
+    QTest::keyClick(codeBox(), Qt::Key_Return);
+    EXPECT_EQ(nameBox()->text(), QStringLiteral("丙公司"));
+    EXPECT_TRUE(boxes.take().empty());
+}
+
 TEST_F(FormTest, StepButtonsStopAtBothEnds) {
     seedThree();
     start();

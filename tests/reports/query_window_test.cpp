@@ -242,6 +242,37 @@ TEST_F(QueryWindowTest, ClosingDeletesTheResultAndTheGridShowsTheCustomersAgain)
     EXPECT_EQ(page.customerUnderCursor(), data.customers().keyOf(3));
 }
 
+TEST_F(QueryWindowTest, EnterSearchesFromEitherBoxAndEscCloses) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const int fields = window->fieldBox()->count();
+    // Enter in the text box, and Enter in the field box after a field name
+    // was typed there: both search; the typed name joins no list.
+    for (const bool inFieldBox : {false, true}) {
+        window->fieldBox()->setEditText(QStringLiteral("客户名称"));
+        window->textBox()->setText(inFieldBox ? QStringLiteral("张") : QStringLiteral("李"));
+        QWidget* target = inFieldBox ? static_cast<QWidget*>(window->fieldBox()->lineEdit())
+                                     : static_cast<QWidget*>(window->textBox());
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Return);
+        EXPECT_EQ(page.grid()->SourceFile(), path(store::kQueryResultFile)) << inFieldBox;
+        EXPECT_EQ(gridNames(), inFieldBox ? QStringList{QStringLiteral("张三")}
+                                          : (QStringList{QStringLiteral("李二"), QStringLiteral("理四"),
+                                                         QStringLiteral("李五")}))
+            << inFieldBox;
+        EXPECT_EQ(window->fieldBox()->count(), fields);
+    }
+    // The keypad's Enter as well.
+    window->textBox()->setText(QStringLiteral("王"));
+    QTest::keyClick(window->textBox(), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(gridNames(), QStringList{QStringLiteral("王一")});
+
+    QTest::keyClick(window->textBox(), Qt::Key_Escape);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window);
+    EXPECT_FALSE(onDisk(store::kQueryResultFile));
+    EXPECT_EQ(page.grid()->SourceFile(), path(store::kCustomerFile));
+}
+
 TEST_F(QueryWindowTest, ExportBeforeAnyQueryFails) {
     QTemporaryDir out;
     dialogs.choose(out.filePath(QStringLiteral("结果")));
