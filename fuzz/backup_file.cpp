@@ -27,8 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (keep) content.append(piece, n);
             });
             if (!keep) continue;
-            if (name.dataFile.endsWith(QLatin1String(".ini"))) maintenance::settingsFileProblem(content);
-            else reports::readGridTemplate(content);
+            if (name.dataFile.endsWith(QLatin1String(".ini")))
+                maintenance::settingsFileProblem(content);
+            else
+                reports::readGridTemplate(content);
         }
         reader.finish();
     } catch (const maintenance::FormatError&) {

@@ -13,9 +13,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static std::FILE* const sink = std::fopen("/dev/null", "w");
     std::vector<std::string> args(1);
     for (size_t i = 0; i < size; ++i) {
-        if (data[i] != 0) args.back() += char(data[i]);
-        else if (args.size() < 4) args.emplace_back();
-        else break;
+        if (data[i] != 0)
+            args.back() += char(data[i]);
+        else if (args.size() < 4)
+            args.emplace_back();
+        else
+            break;
     }
     const platform::CommandLineTool tool("dorvane-calendar", "usage");
     if (tool.answerHelpOrVersion(args, sink)) return 0;

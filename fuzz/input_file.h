@@ -12,9 +12,9 @@
 namespace fuzzing {
 
 inline QString inputFile(const QByteArray& bytes, const char* suffix) {
-    static const QString path = QDir::tempPath() + QStringLiteral("/dorvane-fuzz-%1%2")
-                                                       .arg(::getpid())
-                                                       .arg(QString::fromLatin1(suffix));
+    static const QString path =
+        QDir::tempPath() +
+        QStringLiteral("/dorvane-fuzz-%1%2").arg(::getpid()).arg(QString::fromLatin1(suffix));
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) ::abort();
     return path;

@@ -2,9 +2,8 @@
 #include "customers/import/sheet.h"
 #include "fuzz/input_file.h"
 
-#include <sanitizer/common_interface_defs.h>
-
 #include <pthread.h>
+#include <sanitizer/common_interface_defs.h>
 
 // The reader runs FreeXL in a child process: a fault the sanitizers find
 // there ends the child, which the reader refuses as a damaged file. The child

@@ -5,14 +5,14 @@
 
 #include <zstd.h>
 #define XXH_INLINE_ALL
-#include <xxhash.h>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <deque>
 #include <future>
 #include <vector>
+
+#include <xxhash.h>
 
 namespace maintenance {
 
@@ -22,7 +22,7 @@ constexpr char kMagic[8] = {'\x89', 'D', 'V', 'B', 'A', 'K', '\r', '\n'};
 constexpr char kEndMark[8] = {'D', 'V', 'B', 'A', 'K', 'E', 'N', 'D'};
 constexpr int kChecksumBytes = 16;
 constexpr int kBlockChecksumBytes = 8;
-constexpr int kHeaderBytes = 24;   // version 2; version 1 has 16
+constexpr int kHeaderBytes = 24;  // version 2; version 1 has 16
 constexpr int kTotalOffset = 16;
 // Version 1: decompressed bytes handed on at a time.
 constexpr std::size_t kPieceBytes = 1u << 20;
@@ -122,10 +122,10 @@ Block compressBlock(const std::vector<char>& content, int level) {
 struct BackupWriter::State {
     QIODevice& out;
     int level;
-    Hash restHash;                 // every byte after the header
+    Hash restHash;  // every byte after the header
     Hash contentHash;
     char header[kHeaderBytes] = {};
-    std::vector<char> pending;     // content of the block being filled
+    std::vector<char> pending;  // content of the block being filled
     std::deque<std::future<Block>> inFlight;
     std::size_t maxInFlight;
     quint32 entries = 0;
@@ -133,7 +133,7 @@ struct BackupWriter::State {
     bool begun = false;
     bool inEntry = false;
     bool finished = false;
-    quint64 remaining = 0;         // content bytes the entry still expects
+    quint64 remaining = 0;  // content bytes the entry still expects
     quint64 total = 0;
     quint64 written = 0;
 
@@ -152,7 +152,8 @@ struct BackupWriter::State {
         // disk ...) is told.
         for (qint64 done = 0; done < size;) {
             const qint64 n = out.write(data + done, size - done);
-            if (n <= 0) throw FormatError(QStringLiteral("cannot write the backup file: %1").arg(out.errorString()));
+            if (n <= 0)
+                throw FormatError(QStringLiteral("cannot write the backup file: %1").arg(out.errorString()));
             done += n;
         }
         written += quint64(size);
@@ -196,7 +197,8 @@ quint64 BackupWriter::written() const { return s_->written; }
 void BackupWriter::begin(quint32 entryCount) {
     if (s_->begun) throw FormatError(QStringLiteral("the backup file was begun twice"));
     if (entryCount > kMaxEntries) throw FormatError(QStringLiteral("too many entries"));
-    if (s_->out.isSequential()) throw FormatError(QStringLiteral("the backup file cannot be written in place"));
+    if (s_->out.isSequential())
+        throw FormatError(QStringLiteral("the backup file cannot be written in place"));
     s_->begun = true;
     s_->entries = entryCount;
     std::memcpy(s_->header, kMagic, 8);
@@ -269,7 +271,7 @@ void BackupWriter::finish() {
 struct BackupReader::State {
     QIODevice& in;
     ZSTD_DCtx* dctx = nullptr;
-    Hash fileHash;            // version 1: from the first byte; version 2: after the header
+    Hash fileHash;  // version 1: from the first byte; version 2: after the header
     Hash contentHash;
     char headerBytes[kHeaderBytes] = {};
     std::vector<char> input;
@@ -278,10 +280,10 @@ struct BackupReader::State {
     quint32 entries = 0;
     quint32 entriesRead = 0;
     std::optional<quint64> declaredTotal;
-    quint64 total = 0;        // declared content bytes so far
+    quint64 total = 0;  // declared content bytes so far
     quint64 consumed = 0;
     bool header = false;
-    bool entryOpen = false;   // nextEntry() given, readContent() not yet
+    bool entryOpen = false;  // nextEntry() given, readContent() not yet
     quint64 length = 0;
 
     explicit State(QIODevice& i) : in(i) {}
@@ -290,7 +292,8 @@ struct BackupReader::State {
         qint64 got = 0;
         while (got < size) {
             const qint64 n = in.read(data + got, size - got);
-            if (n < 0) throw FormatError(QStringLiteral("cannot read the backup file: %1").arg(in.errorString()));
+            if (n < 0)
+                throw FormatError(QStringLiteral("cannot read the backup file: %1").arg(in.errorString()));
             if (n == 0) throw FormatError(QStringLiteral("the backup file ends too early"));
             got += n;
         }
@@ -337,7 +340,8 @@ quint32 BackupReader::readHeader() {
     if (version == 1) s_->fileHash.add(h, 16);
     if (getLe(h + 10, 2) != 0) throw FormatError(QStringLiteral("a backup file of an unknown kind"));
     s_->entries = quint32(getLe(h + 12, 4));
-    if (s_->entries > kMaxEntries) throw FormatError(QStringLiteral("too many entries (%1)").arg(s_->entries));
+    if (s_->entries > kMaxEntries)
+        throw FormatError(QStringLiteral("too many entries (%1)").arg(s_->entries));
     if (version >= 2) {
         s_->read(h + 16, 8, false);
         const quint64 total = getLe(h + kTotalOffset, 8);
@@ -375,7 +379,7 @@ BackupReader::Entry BackupReader::nextEntry() {
 
 void BackupReader::State::readBlocks1(const Sink& sink, quint64& produced) {
     ZSTD_DCtx_reset(dctx, ZSTD_reset_session_only);
-    bool frameEnded = false;   // the stream so far ends at the end of a frame
+    bool frameEnded = false;  // the stream so far ends at the end of a frame
     bool anyBlock = false;
     for (;;) {
         const quint64 size = readLe(4);
@@ -403,7 +407,8 @@ void BackupReader::State::readBlocks1(const Sink& sink, quint64& produced) {
             if (inBuf.pos == inBuf.size && out.pos < out.size) break;
         }
     }
-    if (!anyBlock || !frameEnded) throw FormatError(QStringLiteral("an entry's compressed data is cut short"));
+    if (!anyBlock || !frameEnded)
+        throw FormatError(QStringLiteral("an entry's compressed data is cut short"));
 }
 
 void BackupReader::State::readBlocks2(const Sink& sink, quint64& produced) {
@@ -421,9 +426,10 @@ void BackupReader::State::readBlocks2(const Sink& sink, quint64& produced) {
         read(input.data(), qint64(size));
         // The output has room for the content the block claims and no
         // more: a block that would give more fails here.
-        const std::size_t r = ZSTD_decompressDCtx(dctx, output.data(), std::size_t(content), input.data(),
-                                                  std::size_t(size));
-        if (ZSTD_isError(r)) throw FormatError(QStringLiteral("damaged compressed data: %1").arg(zstdError(r)));
+        const std::size_t r =
+            ZSTD_decompressDCtx(dctx, output.data(), std::size_t(content), input.data(), std::size_t(size));
+        if (ZSTD_isError(r))
+            throw FormatError(QStringLiteral("damaged compressed data: %1").arg(zstdError(r)));
         if (r != content)
             throw FormatError(QStringLiteral("a block holds %1 bytes instead of %2").arg(r).arg(content));
         if (blockChecksum(output.data(), r) != stored)
@@ -439,13 +445,17 @@ void BackupReader::readContent(const Sink& sink) {
     s_->entryOpen = false;
     s_->contentHash.reset();
     quint64 produced = 0;
-    if (s_->version == 1) s_->readBlocks1(sink, produced);
-    else s_->readBlocks2(sink, produced);
+    if (s_->version == 1)
+        s_->readBlocks1(sink, produced);
+    else
+        s_->readBlocks2(sink, produced);
     if (produced != s_->length)
-        throw FormatError(QStringLiteral("an entry holds %1 bytes instead of %2").arg(produced).arg(s_->length));
+        throw FormatError(
+            QStringLiteral("an entry holds %1 bytes instead of %2").arg(produced).arg(s_->length));
     Checksum stored;
     s_->read(stored.data(), stored.size());
-    if (stored != s_->contentHash.digest()) throw FormatError(QStringLiteral("an entry's checksum does not match"));
+    if (stored != s_->contentHash.digest())
+        throw FormatError(QStringLiteral("an entry's checksum does not match"));
     ++s_->entriesRead;
 }
 
@@ -458,14 +468,16 @@ void BackupReader::finish() {
                               .arg(*s_->declaredTotal));
     char mark[8];
     s_->read(mark, 8);
-    if (std::memcmp(mark, kEndMark, 8) != 0) throw FormatError(QStringLiteral("the backup file's end mark is missing"));
+    if (std::memcmp(mark, kEndMark, 8) != 0)
+        throw FormatError(QStringLiteral("the backup file's end mark is missing"));
     const Checksum expected =
         s_->version == 1 ? s_->fileHash.digest() : fileChecksum(s_->headerBytes, s_->fileHash.digest());
     Checksum stored;
     s_->read(stored.data(), stored.size(), false);
     if (stored != expected) throw FormatError(QStringLiteral("the backup file's checksum does not match"));
     char extra;
-    if (s_->in.read(&extra, 1) != 0) throw FormatError(QStringLiteral("bytes follow the end of the backup file"));
+    if (s_->in.read(&extra, 1) != 0)
+        throw FormatError(QStringLiteral("bytes follow the end of the backup file"));
 }
 
 }  // namespace maintenance

@@ -120,7 +120,7 @@ private:
 class BackupReader {
 public:
     struct Entry {
-        QByteArray name;   // GBK, as stored
+        QByteArray name;  // GBK, as stored
         quint64 length = 0;
     };
     using Sink = std::function<void(const char* data, qsizetype size)>;

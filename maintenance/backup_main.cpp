@@ -34,7 +34,8 @@ int fail(const QString& text) {
 }
 
 int usage() {
-    return fail(QStringLiteral("usage: dorvane-backup create DATA_DIR FILE | verify FILE | restore FILE DATA_DIR"));
+    return fail(
+        QStringLiteral("usage: dorvane-backup create DATA_DIR FILE | verify FILE | restore FILE DATA_DIR"));
 }
 
 QString joined(const QStringList& names) { return names.join(QStringLiteral(", ")); }
@@ -45,7 +46,8 @@ int create(const QString& dataDir, const QString& file) {
     if (!r.ok) return fail(QStringLiteral("no backup made: %1").arg(r.error));
     say(stdout, QStringLiteral("%1: %2 files backed up").arg(file).arg(r.files.size()));
     if (!r.missing.isEmpty())
-        say(stderr, QStringLiteral("dorvane-backup: not in %1, so not in the backup: %2").arg(dataDir, joined(r.missing)));
+        say(stderr, QStringLiteral("dorvane-backup: not in %1, so not in the backup: %2")
+                        .arg(dataDir, joined(r.missing)));
     return 0;
 }
 
@@ -59,11 +61,14 @@ int verify(const QString& file) {
 // Why the data folder's lock cannot be taken, in the words of what holds it.
 QString lockRefusal(const platform::InstanceLock& lock, const QString& dataDir) {
     if (!lock.heldElsewhere())
-        return QStringLiteral("%1: the data folder's lock %2 cannot be taken: %3").arg(dataDir, lock.path(), lock.error());
+        return QStringLiteral("%1: the data folder's lock %2 cannot be taken: %3")
+            .arg(dataDir, lock.path(), lock.error());
     if (lock.holder() == QLatin1String("dorvane-backup"))
-        return QStringLiteral("%1: another restore is running on this data folder; wait for it to end").arg(dataDir);
+        return QStringLiteral("%1: another restore is running on this data folder; wait for it to end")
+            .arg(dataDir);
     if (lock.holder() == QLatin1String("dorvane-import"))
-        return QStringLiteral("%1: an import is running on this data folder; wait for it to end").arg(dataDir);
+        return QStringLiteral("%1: an import is running on this data folder; wait for it to end")
+            .arg(dataDir);
     return QStringLiteral("%1: the program is running on this data folder; end it first").arg(dataDir);
 }
 
@@ -77,18 +82,21 @@ int restore(const QString& file, const QString& dataDir) {
     const maintenance::RestoreResult r = maintenance::restoreBackup(file, dataDir);
     if (!r.ok) {
         if (r.dataChanged)
-            return fail(QStringLiteral("restore failed and the data folder could not be put back as it was: %1. "
-                                       "The replaced files are in %2; the safety copy is %3")
-                            .arg(r.error, r.keptIn, r.safetyCopy));
+            return fail(
+                QStringLiteral("restore failed and the data folder could not be put back as it was: %1. "
+                               "The replaced files are in %2; the safety copy is %3")
+                    .arg(r.error, r.keptIn, r.safetyCopy));
         if (lock.madeFile()) lock.releaseAndRemove();
         if (!dataExisted) QDir().rmdir(dataDir);  // only when empty
         return fail(QStringLiteral("nothing restored, the data folder is unchanged: %1").arg(r.error));
     }
-    say(stdout, QStringLiteral("%1: %2 files restored from %3").arg(dataDir).arg(r.restored.size()).arg(file));
+    say(stdout,
+        QStringLiteral("%1: %2 files restored from %3").arg(dataDir).arg(r.restored.size()).arg(file));
     if (!r.safetyCopy.isEmpty())
         say(stdout, QStringLiteral("the data as it was before is in %1").arg(r.safetyCopy));
     if (!r.notInBackup.isEmpty())
-        say(stderr, QStringLiteral("dorvane-backup: not in the backup, left as they were: %1").arg(joined(r.notInBackup)));
+        say(stderr, QStringLiteral("dorvane-backup: not in the backup, left as they were: %1")
+                        .arg(joined(r.notInBackup)));
     return 0;
 }
 

@@ -1,7 +1,6 @@
 #include "maintenance/data_files.h"
 
 #include "maintenance/backup_format.h"
-
 #include "platform/core/encoding.h"
 #include "reports/grid_template.h"
 #include "store/record_store.h"
@@ -11,9 +10,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <sqlite3.h>
-
 #include <algorithm>
+
+#include <sqlite3.h>
 
 namespace maintenance {
 
@@ -41,13 +40,26 @@ DataUnit plainUnit(const char* name) {
 
 const std::vector<DataUnit>& dataUnits() {
     static const std::vector<DataUnit> units = {
-        recordUnit(store::kCustomerFile), recordUnit(store::kRegionFile), recordUnit(store::kUserFile),
-        plainUnit(store::kSettingsFile),  plainUnit("dadyk.grd"),         plainUnit("ddzldy.grd"),
-        plainUnit("bqdy.grd"),            recordUnit(store::kPersonFile), plainUnit("grxx.grd"),
-        plainUnit("grxxyl.grd"),          plainUnit("51.mid"),            plainUnit("53.mid"),
-        plainUnit("124.mid"),             plainUnit("359.mid"),           plainUnit("501.mid"),
-        plainUnit("513.mid"),             plainUnit("524.mid"),           plainUnit("709.mid"),
-        plainUnit("716.mid"),             plainUnit("75.mid"),
+        recordUnit(store::kCustomerFile),
+        recordUnit(store::kRegionFile),
+        recordUnit(store::kUserFile),
+        plainUnit(store::kSettingsFile),
+        plainUnit("dadyk.grd"),
+        plainUnit("ddzldy.grd"),
+        plainUnit("bqdy.grd"),
+        recordUnit(store::kPersonFile),
+        plainUnit("grxx.grd"),
+        plainUnit("grxxyl.grd"),
+        plainUnit("51.mid"),
+        plainUnit("53.mid"),
+        plainUnit("124.mid"),
+        plainUnit("359.mid"),
+        plainUnit("501.mid"),
+        plainUnit("513.mid"),
+        plainUnit("524.mid"),
+        plainUnit("709.mid"),
+        plainUnit("716.mid"),
+        plainUnit("75.mid"),
     };
     return units;
 }
@@ -114,7 +126,8 @@ void checkRecordFile(const QString& path, const QString& fileName) {
         store::RecordStore records;
         layout = records.open(path).layout();
     } catch (const store::StoreError& e) {
-        throw FormatError(QStringLiteral("%1 is not a usable record file (%2)").arg(fileName, QString::fromUtf8(e.what())));
+        throw FormatError(
+            QStringLiteral("%1 is not a usable record file (%2)").arg(fileName, QString::fromUtf8(e.what())));
     }
     const store::Layout* expected = store::layoutForFile(fileName);
     if (!expected) return;
@@ -132,7 +145,9 @@ quint64 maxDataFileBytes(const QString& fileName) {
 
 QString settingsFileProblem(const QByteArray& bytes) {
     if (quint64(bytes.size()) > kMaxSettingsBytes)
-        return QStringLiteral("%1 bytes, more than the %2 a settings file may have").arg(bytes.size()).arg(kMaxSettingsBytes);
+        return QStringLiteral("%1 bytes, more than the %2 a settings file may have")
+            .arg(bytes.size())
+            .arg(kMaxSettingsBytes);
     static const QByteArray kUtf8Mark("\xEF\xBB\xBF");
     QString text;
     if (bytes.startsWith(kUtf8Mark)) {
@@ -166,14 +181,19 @@ void checkPlainDataFile(const QString& path, const QString& fileName) {
         throw FormatError(QStringLiteral("%1 cannot be read: %2").arg(fileName, f.errorString()));
     const quint64 bound = maxDataFileBytes(fileName);
     if (quint64(f.size()) > bound)
-        throw FormatError(QStringLiteral("%1 has %2 bytes, more than the %3 it may have").arg(fileName).arg(f.size()).arg(bound));
+        throw FormatError(QStringLiteral("%1 has %2 bytes, more than the %3 it may have")
+                              .arg(fileName)
+                              .arg(f.size())
+                              .arg(bound));
     if (fileName == QLatin1String(store::kSettingsFile)) {
         const QString problem = settingsFileProblem(f.readAll());
-        if (!problem.isEmpty()) throw FormatError(QStringLiteral("%1 is no settings file (%2)").arg(fileName, problem));
+        if (!problem.isEmpty())
+            throw FormatError(QStringLiteral("%1 is no settings file (%2)").arg(fileName, problem));
     } else if (fileName.endsWith(QLatin1String(".grd"))) {
         QString problem;
         if (!reports::readGridTemplate(f.readAll(), &problem))
-            throw FormatError(QStringLiteral("%1 is no report template the program can load (%2)").arg(fileName, problem));
+            throw FormatError(
+                QStringLiteral("%1 is no report template the program can load (%2)").arg(fileName, problem));
     }
 }
 

@@ -21,9 +21,9 @@ namespace maintenance {
 
 // One record file with its companion, or one plain file.
 struct DataUnit {
-    QString file;        // "khb.edb", "khda.ini" ...
+    QString file;  // "khb.edb", "khda.ini" ...
     bool recordFile = false;
-    QString companion;   // "khb.edt" for a record file, empty for a plain file
+    QString companion;  // "khb.edt" for a record file, empty for a plain file
     // True when the record file's layout keeps byte arrays, so that it cannot
     // be opened without its companion.
     bool companionNeeded = false;

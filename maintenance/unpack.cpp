@@ -8,11 +8,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <sys/statvfs.h>
-#include <unistd.h>
-
 #include <optional>
 #include <set>
+
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace maintenance {
 
@@ -43,7 +43,8 @@ void readEntries(const QString& path, const Progress& progress, OnHeader onHeade
         if (name.kind == EntryName::Unsafe)
             throw FormatError(QStringLiteral("entry %1 has an unsafe name: %2").arg(i + 1).arg(name.reason));
         if (!seen.insert(name.relativePath.toLower()).second)
-            throw FormatError(QStringLiteral("entry %1 repeats the name %2").arg(i + 1).arg(name.relativePath));
+            throw FormatError(
+                QStringLiteral("entry %1 repeats the name %2").arg(i + 1).arg(name.relativePath));
         if (name.kind == EntryName::DataFile && entry.length > maxDataFileBytes(name.dataFile))
             throw FormatError(QStringLiteral("%1 claims %2 bytes, more than the %3 it may have")
                                   .arg(name.dataFile)
@@ -84,52 +85,55 @@ Unpacked unpackBackup(const QString& file, const Folder& folder, const Progress&
         if (const std::optional<quint64> total = reader.declaredTotal())
             checkRoom(folder, *total, QStringLiteral("the backup"));
     };
-    readEntries(file, progress, onHeader, [&](BackupReader& reader, const BackupReader::Entry& entry, const EntryName& name,
-                                    const auto& report) {
-        if (name.kind != EntryName::DataFile) {
-            reader.readContent([&report](const char*, qsizetype) { report(); });
-            result.others << name.relativePath;
-            return;
-        }
-        checkRoom(folder, entry.length, name.relativePath);
-        QString error;
-        const int fd = createFileAt(folder, name.dataFile, &error);
-        if (fd < 0) throw FormatError(error);
-        const QString target = folder.filePath(name.dataFile);
-        QFile out;
-        // Unbuffered: every write reaches the file at once, and one that
-        // fails says why (a full disk as such).
-        if (!out.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
-            ::close(fd);
-            throw FormatError(QStringLiteral("%1: cannot be written: %2").arg(target, out.errorString()));
-        }
-        qint64 written = 0;
-        reader.readContent([&](const char* data, qsizetype size) {
-            // A short write is tried again, so that what stopped it (a full
-            // disk ...) is told.
-            for (qsizetype done = 0; done < size;) {
-                const qint64 n = out.write(data + done, size - done);
-                if (n <= 0)
-                    throw FormatError(QStringLiteral("%1: cannot be written: %2").arg(target, out.errorString()));
-                done += n;
+    readEntries(
+        file, progress, onHeader,
+        [&](BackupReader& reader, const BackupReader::Entry& entry, const EntryName& name,
+            const auto& report) {
+            if (name.kind != EntryName::DataFile) {
+                reader.readContent([&report](const char*, qsizetype) { report(); });
+                result.others << name.relativePath;
+                return;
             }
-            if ((written + size) / kWritebackBytes != written / kWritebackBytes) startWriteback(out);
-            written += size;
-            report();
+            checkRoom(folder, entry.length, name.relativePath);
+            QString error;
+            const int fd = createFileAt(folder, name.dataFile, &error);
+            if (fd < 0) throw FormatError(error);
+            const QString target = folder.filePath(name.dataFile);
+            QFile out;
+            // Unbuffered: every write reaches the file at once, and one that
+            // fails says why (a full disk as such).
+            if (!out.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+                ::close(fd);
+                throw FormatError(QStringLiteral("%1: cannot be written: %2").arg(target, out.errorString()));
+            }
+            qint64 written = 0;
+            reader.readContent([&](const char* data, qsizetype size) {
+                // A short write is tried again, so that what stopped it (a full
+                // disk ...) is told.
+                for (qsizetype done = 0; done < size;) {
+                    const qint64 n = out.write(data + done, size - done);
+                    if (n <= 0)
+                        throw FormatError(
+                            QStringLiteral("%1: cannot be written: %2").arg(target, out.errorString()));
+                    done += n;
+                }
+                if ((written + size) / kWritebackBytes != written / kWritebackBytes) startWriteback(out);
+                written += size;
+                report();
+            });
+            if (!out.flush())
+                throw FormatError(QStringLiteral("%1: cannot be written: %2").arg(target, out.errorString()));
+            const QString path = folder.handlePath(name.dataFile);
+            // What the check reads is what goes to disk; it runs while the
+            // sync waits.
+            if (isRecordFileOrCompanion(name.dataFile))
+                result.integrityChecks.push_back(
+                    std::async(std::launch::async, checkRecordFileIntegrity, path, name.dataFile));
+            if (!syncFile(out))
+                throw FormatError(QStringLiteral("%1: cannot be written: %2").arg(target, out.errorString()));
+            out.close();
+            result.files[name.dataFile] = path;
         });
-        if (!out.flush())
-            throw FormatError(QStringLiteral("%1: cannot be written: %2").arg(target, out.errorString()));
-        const QString path = folder.handlePath(name.dataFile);
-        // What the check reads is what goes to disk; it runs while the
-        // sync waits.
-        if (isRecordFileOrCompanion(name.dataFile))
-            result.integrityChecks.push_back(
-                std::async(std::launch::async, checkRecordFileIntegrity, path, name.dataFile));
-        if (!syncFile(out))
-            throw FormatError(QStringLiteral("%1: cannot be written: %2").arg(target, out.errorString()));
-        out.close();
-        result.files[name.dataFile] = path;
-    });
     return result;
 }
 
@@ -152,7 +156,8 @@ void checkUnpacked(Unpacked& unpacked) {
         const bool hasCompanion = unpacked.files.count(u.companion) > 0;
         if (main == unpacked.files.end()) {
             if (hasCompanion)
-                throw FormatError(QStringLiteral("%1 comes without its record file %2").arg(u.companion, u.file));
+                throw FormatError(
+                    QStringLiteral("%1 comes without its record file %2").arg(u.companion, u.file));
             continue;
         }
         checkRecordFile(main->second, u.file);
@@ -166,11 +171,12 @@ void checkUnpacked(Unpacked& unpacked) {
 
 QStringList readThrough(const QString& file, const Progress& progress) {
     QStringList files;
-    readEntries(file, progress, [](const BackupReader&) {}, [&](BackupReader& reader, const BackupReader::Entry&, const EntryName& name,
-                                    const auto& report) {
-        reader.readContent([&report](const char*, qsizetype) { report(); });
-        if (name.kind == EntryName::DataFile) files << name.dataFile;
-    });
+    readEntries(
+        file, progress, [](const BackupReader&) {},
+        [&](BackupReader& reader, const BackupReader::Entry&, const EntryName& name, const auto& report) {
+            reader.readContent([&report](const char*, qsizetype) { report(); });
+            if (name.kind == EntryName::DataFile) files << name.dataFile;
+        });
     return files;
 }
 

@@ -11,10 +11,9 @@
 #include <limits>
 
 #include <fcntl.h>
+#include <freexl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <freexl.h>
 
 namespace customers::import {
 
@@ -87,7 +86,8 @@ int readInChild(const char* path, int fd) {
     const void* book = nullptr;
     if (freexl_open(path, &book) != FREEXL_OK) return refuse(CannotOpen);
     unsigned int sheets = 0;
-    if (freexl_get_info(book, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK || sheets == 0) return refuse(NoSheet);
+    if (freexl_get_info(book, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK || sheets == 0)
+        return refuse(NoSheet);
     if (freexl_select_active_worksheet(book, 0) != FREEXL_OK) return refuse(SheetUnreadable);
     unsigned int rows = 0;
     unsigned short columns = 0;
@@ -245,7 +245,8 @@ Sheet readBinaryXls(const QString& path) {
                 case CellUnreadable: {
                     const quint32 r = in.get<quint32>();
                     const quint16 c = in.get<quint16>();
-                    throw SheetError(QStringLiteral("这个 .xls 文件第%1行第%2列无法读取。").arg(r + 1).arg(c + 1));
+                    throw SheetError(
+                        QStringLiteral("这个 .xls 文件第%1行第%2列无法读取。").arg(r + 1).arg(c + 1));
                 }
                 default:
                     throw SheetError(QStringLiteral("这个 .xls 文件的第一个工作表无法读取。"));
@@ -257,9 +258,10 @@ Sheet readBinaryXls(const QString& path) {
             in.get<quint32>();
             const quint16 columns = in.get<quint16>();
             if (columns > kMaxColumns)
-                throw SheetError(QStringLiteral("这个 .xls 文件的第一个工作表有 %1 列，导入最多读 %2 列的表格。")
-                                     .arg(columns)
-                                     .arg(kMaxColumns));
+                throw SheetError(
+                    QStringLiteral("这个 .xls 文件的第一个工作表有 %1 列，导入最多读 %2 列的表格。")
+                        .arg(columns)
+                        .arg(kMaxColumns));
             continue;
         }
         if (!sized || (kind != 'I' && kind != 'F' && kind != 'T')) throw SheetError(damaged());
@@ -268,9 +270,12 @@ Sheet readBinaryXls(const QString& path) {
         if (r >= quint32(std::numeric_limits<int>::max())) throw SheetError(damaged());
         endRowsBefore(r);
         QString text;
-        if (kind == 'I') text = QString::number(in.get<qint64>());
-        else if (kind == 'F') text = doubleText(in.get<double>());
-        else text = QString::fromUtf8(in.getBytes(in.get<quint32>()));
+        if (kind == 'I')
+            text = QString::number(in.get<qint64>());
+        else if (kind == 'F')
+            text = doubleText(in.get<double>());
+        else
+            text = QString::fromUtf8(in.getBytes(in.get<quint32>()));
         addCell(cells, int(r) + 1, c, text);
     }
     if (!in.atEnd() || !sized) throw SheetError(damaged());

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -28,7 +29,8 @@ QString InstanceLock::defaultFolder() {
     if (!g_override.isEmpty()) return g_override;
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (!runtime.isEmpty()) return runtime;
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Dorvane");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Dorvane");
 }
 
 void InstanceLock::overrideDefaultFolder(const QString& folder) { g_override = folder; }
@@ -63,19 +65,22 @@ bool InstanceLock::acquire() {
             if (!heldElsewhere_) error_ = QString::fromLocal8Bit(std::strerror(errno));
             char note[128];
             const ssize_t n = ::pread(fd, note, sizeof note, 0);
-            if (n > 0) holder_ = QString::fromLocal8Bit(note, int(n)).section(QLatin1Char(' '), 0, 0).trimmed();
+            if (n > 0)
+                holder_ = QString::fromLocal8Bit(note, int(n)).section(QLatin1Char(' '), 0, 0).trimmed();
             ::close(fd);
             return false;
         }
         // The file may have been removed by its last holder between the
         // open and the lock: then the lock is taken again on the one there.
-        struct stat held {}, named {};
+        struct stat held {
+        }, named{};
         if (::fstat(fd, &held) != 0 || ::lstat(p.constData(), &named) != 0 || held.st_ino != named.st_ino ||
             held.st_dev != named.st_dev) {
             ::close(fd);
             continue;
         }
-        const QByteArray note = QByteArray(program_invocation_short_name) + ' ' + QByteArray::number(::getpid()) + '\n';
+        const QByteArray note =
+            QByteArray(program_invocation_short_name) + ' ' + QByteArray::number(::getpid()) + '\n';
         if (::ftruncate(fd, 0) == 0) (void)!::pwrite(fd, note.constData(), std::size_t(note.size()), 0);
         fd_ = fd;
         madeFile_ = made;

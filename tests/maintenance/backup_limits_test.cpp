@@ -12,17 +12,16 @@
 #include "maintenance/unpack.h"
 #include "tests/maintenance/data_set.h"
 
-#include <gtest/gtest.h>
-
 #include <QBuffer>
 #include <QTemporaryDir>
-
-#include <sys/mount.h>
-#include <sys/statvfs.h>
 
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
 
 namespace {
 
@@ -97,8 +96,8 @@ TEST(BackupBlocks, BothFormatsReadBackAndTheWriterWritesTheSecond) {
 struct Hostile {
     const char* what;
     void (*craft)(RawBackup&);
-    const char* refusal;     // part of the message
-    qint64 mostHandedOn;     // content a reader may hand on before it stops
+    const char* refusal;  // part of the message
+    qint64 mostHandedOn;  // content a reader may hand on before it stops
 };
 
 // Nearly 64 MiB of zeros (the last block short) take a few kilobytes: each
@@ -118,9 +117,10 @@ const Hostile kHostile[] = {
      "bytes of content", 0},
     {"an entry shorter than its first block", [](RawBackup& b) { b.entries[0].declaredLength = 100; },
      "inflates beyond its length", 0},
-    {"a header total below the entries", [](RawBackup& b) { b.declaredTotal = kBomb - 1; }, "more than the", 0},
-    {"a header total above the entries", [](RawBackup& b) { b.declaredTotal = kBomb + 1; }, "the header gives",
-     kBomb},
+    {"a header total below the entries", [](RawBackup& b) { b.declaredTotal = kBomb - 1; }, "more than the",
+     0},
+    {"a header total above the entries", [](RawBackup& b) { b.declaredTotal = kBomb + 1; },
+     "the header gives", kBomb},
     {"a header total beyond the bound",
      [](RawBackup& b) { b.declaredTotal = qint64(maintenance::kMaxTotalBytes) + 1; }, "claim more than", 0},
 };
@@ -183,43 +183,58 @@ QByteArray templateOfRows(int rows) {
 }
 
 const Crafted kCrafted[] = {
-    {"a bomb in the customer file", [](const DataSet& d) {
+    {"a bomb in the customer file",
+     [](const DataSet& d) {
          RawBackup b = dataSetBackup(d, 2);
          b.entries[0].content = QByteArray(64 << 20, '\0');
          b.entries[0].rightBlockChecksums = false;
          return b.bytes();
-     }, "a block's checksum does not match"},
-    {"a first-format bomb beyond the realistic total", [](const DataSet& d) {
+     },
+     "a block's checksum does not match"},
+    {"a first-format bomb beyond the realistic total",
+     [](const DataSet& d) {
          RawBackup b = dataSetBackup(d, 1);
          b.entries[0].content = QByteArray(64 << 20, '\0');
          b.entries[0].declaredLength = qint64(maintenance::kMaxTotalBytes) + 1;
          return b.bytes();
-     }, "claim more than"},
-    {"a total beyond the realistic bound", [](const DataSet& d) {
+     },
+     "claim more than"},
+    {"a total beyond the realistic bound",
+     [](const DataSet& d) {
          RawBackup b = dataSetBackup(d, 2);
          b.declaredTotal = qint64(maintenance::kMaxTotalBytes) + 1;
          return b.bytes();
-     }, "claim more than"},
-    {"a settings file beyond its bound", [](const DataSet& d) {
+     },
+     "claim more than"},
+    {"a settings file beyond its bound",
+     [](const DataSet& d) {
          return withFile(d, "khda.ini", QByteArray(int(maintenance::kMaxSettingsBytes) + 1, ';'));
-     }, "more than the"},
+     },
+     "more than the"},
     {"a settings file that is binary",
-     [](const DataSet& d) { return withFile(d, "khda.ini", testsupport::randomBytes(4000, 9)); }, "no settings file"},
+     [](const DataSet& d) { return withFile(d, "khda.ini", testsupport::randomBytes(4000, 9)); },
+     "no settings file"},
     {"a settings file with a NUL",
      [](const DataSet& d) { return withFile(d, "khda.ini", QByteArray("[jbxx]\r\ngsmc=a\0b\r\n", 18)); },
      "control character"},
     {"a settings file with a line of neither kind",
      [](const DataSet& d) { return withFile(d, "khda.ini", "[jbxx]\r\ngsmc=a\r\n<html>\r\n"); }, "line 3"},
-    {"a template that is no template", [](const DataSet& d) { return withFile(d, "dadyk.grd", "GRD:garbage"); },
+    {"a template that is no template",
+     [](const DataSet& d) { return withFile(d, "dadyk.grd", "GRD:garbage"); },
      "dadyk.grd is no report template"},
     {"a template past the row limit",
-     [](const DataSet& d) { return withFile(d, "grxx.grd", templateOfRows(10001)); }, "grxx.grd is no report template"},
-    {"a template beyond its size bound", [](const DataSet& d) {
+     [](const DataSet& d) { return withFile(d, "grxx.grd", templateOfRows(10001)); },
+     "grxx.grd is no report template"},
+    {"a template beyond its size bound",
+     [](const DataSet& d) {
          return withFile(d, "bqdy.grd", QByteArray(int(maintenance::kMaxTemplateBytes) + 1, ' '));
-     }, "more than the"},
-    {"music beyond its bound", [](const DataSet& d) {
+     },
+     "more than the"},
+    {"music beyond its bound",
+     [](const DataSet& d) {
          return withFile(d, "75.mid", "MThd" + QByteArray(int(maintenance::kMaxMusicBytes), '\0'));
-     }, "more than the"},
+     },
+     "more than the"},
     {"a first-format backup with a bad template",
      [](const DataSet& d) { return withFile(d, "ddzldy.grd", "{", 1); }, "ddzldy.grd is no report template"},
     {"a first-format backup with a bad settings file",
@@ -269,9 +284,9 @@ TEST(CraftedBackupControl, TheSameBackupsUnspoiledRestoreInEitherFormat) {
 }
 
 TEST(SettingsFile, WhatTheProgramWritesAndEditorsSaveIsASettingsFile) {
-    for (const QByteArray& good :
-         {QByteArray(), QByteArray("[jbxx]\r\ngsmc=\xB6\xAB\xB7\xBD\r\n"), QByteArray("\xEF\xBB\xBF[a]\nk = v\n; note\n# note\n\n"),
-          QByteArray("[a]\r\nempty=\r\n  indented = yes\t\r\n")})
+    for (const QByteArray& good : {QByteArray(), QByteArray("[jbxx]\r\ngsmc=\xB6\xAB\xB7\xBD\r\n"),
+                                   QByteArray("\xEF\xBB\xBF[a]\nk = v\n; note\n# note\n\n"),
+                                   QByteArray("[a]\r\nempty=\r\n  indented = yes\t\r\n")})
         EXPECT_EQ(maintenance::settingsFileProblem(good), QString()) << good.toStdString();
     for (const QByteArray& bad : {QByteArray("\xEF\xBB\xBF\xFF\xFE"), QByteArray("[a]\r\n=v\r\n"),
                                   QByteArray("[a]\r\nkey\r\n"), QByteArray("[a]\x1b\r\n")})
@@ -286,8 +301,10 @@ class SmallDisk {
 public:
     explicit SmallDisk(const QString& at) : at_(QFile::encodeName(at)) {
         QDir().mkpath(at);
-        if (::mount("tmpfs", at_.constData(), "tmpfs", 0, "size=64m,mode=0700") == 0) mounted_ = true;
-        else why_ = std::string("no tmpfs can be mounted here: ") + std::strerror(errno);
+        if (::mount("tmpfs", at_.constData(), "tmpfs", 0, "size=64m,mode=0700") == 0)
+            mounted_ = true;
+        else
+            why_ = std::string("no tmpfs can be mounted here: ") + std::strerror(errno);
     }
     ~SmallDisk() {
         if (mounted_) ::umount2(at_.constData(), MNT_DETACH);

@@ -5,17 +5,16 @@
 #include "tests/maintenance/data_set.h"
 #include "tests/support/cli_run.h"
 
-#include <gtest/gtest.h>
-
 #include <QProcess>
-
-#include <sys/file.h>
-#include <sys/mount.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace {
 
@@ -149,7 +148,8 @@ TEST_F(BackupCliTest, ALockThatCannotBeTakenIsNamedForWhatHoldsIt) {
     }
     // A lock file that cannot be opened (a link in its place) is told as such.
     QFile::remove(d.run.data(QStringLiteral(".dorvane.lock")));
-    ASSERT_TRUE(QFile::link(d.path(QStringLiteral("elsewhere")), d.run.data(QStringLiteral(".dorvane.lock"))));
+    ASSERT_TRUE(
+        QFile::link(d.path(QStringLiteral("elsewhere")), d.run.data(QStringLiteral(".dorvane.lock"))));
     const CliRun r = backupCli({"restore", file(), d.run.dataDir()});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(r.err.contains(QStringLiteral("lock")) && r.err.contains(QStringLiteral("cannot be taken")))

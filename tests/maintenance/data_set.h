@@ -19,11 +19,11 @@
 
 #include <zstd.h>
 #define XXH_INLINE_ALL
-#include <xxhash.h>
-
 #include <cstring>
 #include <map>
 #include <vector>
+
+#include <xxhash.h>
 
 namespace testsupport {
 
@@ -53,8 +53,10 @@ inline std::map<QString, QByteArray> folderHashes(const QString& dir) {
     while (it.hasNext()) {
         const QString path = it.next();
         const QString rel = QDir(dir).relativeFilePath(path);
-        if (it.fileInfo().isDir()) hashes[rel + QLatin1Char('/')] = QByteArray();
-        else hashes[rel] = QCryptographicHash::hash(readAll(path), QCryptographicHash::Sha256);
+        if (it.fileInfo().isDir())
+            hashes[rel + QLatin1Char('/')] = QByteArray();
+        else
+            hashes[rel] = QCryptographicHash::hash(readAll(path), QCryptographicHash::Sha256);
     }
     return hashes;
 }
@@ -98,7 +100,7 @@ public:
     struct Entry {
         QByteArray name;
         QByteArray content;
-        qint64 declaredLength = -1;   // the content's size when negative
+        qint64 declaredLength = -1;  // the content's size when negative
         bool rightChecksum = true;
         // Version 2: each block's content size as declared (the true size
         // when negative), and whether the blocks' checksums are right.
@@ -106,7 +108,10 @@ public:
         bool rightBlockChecksums = true;
     };
     std::vector<Entry> entries;
-    QByteArray magic = QByteArray("\x89" "DVBAK\r\n", 8);
+    QByteArray magic = QByteArray(
+        "\x89"
+        "DVBAK\r\n",
+        8);
     quint16 version = 1;
     // Version 2: the header's total (the declared lengths added up when negative).
     qint64 declaredTotal = -1;
@@ -138,7 +143,9 @@ public:
                     const QByteArray piece = e.content.mid(at, maintenance::kBlockContentBytes);
                     const QByteArray z = compressed(piece);
                     le(out, quint64(z.size()), 4);
-                    le(out, e.declaredBlockContent < 0 ? quint64(piece.size()) : quint64(e.declaredBlockContent), 4);
+                    le(out,
+                       e.declaredBlockContent < 0 ? quint64(piece.size()) : quint64(e.declaredBlockContent),
+                       4);
                     XXH64_canonical_t c;
                     XXH64_canonicalFromHash(&c, XXH3_64bits(piece.constData(), std::size_t(piece.size())) ^
                                                     (e.rightBlockChecksums ? 0 : 1));
@@ -154,8 +161,10 @@ public:
             out += checksum(e.rightChecksum ? e.content : e.content + "x");
         }
         out += QByteArray("DVBAKEND");
-        if (version >= 2) out += checksum(header + checksum(out.mid(header.size())));
-        else out += checksum(out);
+        if (version >= 2)
+            out += checksum(header + checksum(out.mid(header.size())));
+        else
+            out += checksum(out);
         return out;
     }
 
@@ -171,7 +180,8 @@ private:
     }
     static QByteArray compressed(const QByteArray& content) {
         QByteArray z(int(ZSTD_compressBound(std::size_t(content.size()))), Qt::Uninitialized);
-        z.resize(int(ZSTD_compress(z.data(), std::size_t(z.size()), content.constData(), std::size_t(content.size()), 3)));
+        z.resize(int(ZSTD_compress(z.data(), std::size_t(z.size()), content.constData(),
+                                   std::size_t(content.size()), 3)));
         return z;
     }
     static void le(QByteArray& out, quint64 v, int bytes) {
