@@ -12,6 +12,7 @@
 #include <QPrinter>
 #include <QProgressDialog>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -134,7 +135,9 @@ private:
     void paintPicture(const QRectF& rect, const QByteArray& bytes) {
         QImage image;
         if (!image.loadFromData(bytes) || image.isNull()) return;
-        const QRectF room = rect.adjusted(1, 1, -1, -1);
+        // A margin all round, so that the picture never touches the lines.
+        const double margin = std::max(2.0, padding_);
+        const QRectF room = rect.adjusted(margin, margin, -margin, -margin);
         if (room.width() <= 0 || room.height() <= 0) return;
         QSizeF size = image.size();
         size.scale(room.size(), Qt::KeepAspectRatio);
@@ -150,7 +153,7 @@ private:
         const QRectF room = rect.adjusted(padding_, 0, -padding_, 0);
         if (room.width() <= 0) return;
         if (cell.format.wrap) {
-            p_.drawText(room, int(cell.format.alignment) | Qt::TextWrapAnywhere, cell.text);
+            paintWrapped(rect, room, f, int(cell.format.alignment) | Qt::TextWrapAnywhere, cell.text);
             return;
         }
         QFontMetricsF fm(f);
@@ -158,6 +161,22 @@ private:
         text.replace(QLatin1Char('\n'), QLatin1Char(' '));
         if (fm.horizontalAdvance(text) > room.width()) text = fm.elidedText(text, Qt::ElideRight, room.width());
         p_.drawText(room, int(cell.format.alignment) | Qt::TextSingleLine | Qt::TextDontClip, text);
+    }
+
+    // A value that wraps stays inside its cell: what does not fit at the
+    // cell's font is printed smaller (down to about a third), and whatever
+    // still does not fit is cut at the cell's edge rather than printed over
+    // its neighbours.
+    void paintWrapped(const QRectF& rect, const QRectF& room, QFont font, int flags, const QString& text) {
+        for (int step = 0; step < 6 && p_.boundingRect(room, flags, text).height() > room.height(); ++step) {
+            if (font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() * 0.82);
+            else font.setPixelSize(std::max(1, int(font.pixelSize() * 0.82)));
+            p_.setFont(font);
+        }
+        p_.save();
+        p_.setClipRect(rect, Qt::IntersectClip);
+        p_.drawText(room, flags, text);
+        p_.restore();
     }
 
     void paintLines(const Run& run) {

@@ -2,6 +2,7 @@
 // printed through the print seam into page images.
 #include "platform/ui/message_box.h"
 #include "platform/ui/print_dialog.h"
+#include "reports/grid_painter.h"
 #include "reports/page_plan.h"
 #include "reports/record_source_model.h"
 #include "reports/report_grid.h"
@@ -356,6 +357,90 @@ TEST_F(ReportGridTest, SingleCustomerTemplateLooksRight) {
     grid.show();
     QApplication::processEvents();
     keep(grid.grab().toImage(), QStringLiteral("single_customer_grid.png"));
+}
+
+// Two rows of one column: the first holds a wrapping value far too long for
+// it (or a picture), the second nothing.
+class OneLongCell : public GridContent {
+public:
+    explicit OneLongCell(CellData first) : first_(std::move(first)) {}
+    int rowCount() const override { return 2; }
+    int columnCount() const override { return 1; }
+    int fixedRows() const override { return 0; }
+    int columnWidth(int) const override { return 200; }
+    int rowHeight(int) const override { return 60; }
+    SheetFont font(int) const override { return SheetFont{}; }
+    CellData cell(int row, int column) const override {
+        return row == 1 && column == 1 ? first_ : CellData{};
+    }
+
+private:
+    CellData first_;
+};
+
+QImage paintedPage(const GridContent& content, double dpi) {
+    const PrintSettings settings = PrintSettings::singleRecordSheet();
+    const PagePlan plan = planPages(content, settings);
+    const double pxPerMm = dpi / 25.4;
+    QImage page(int(plan.paperMm.width() * pxPerMm), int(plan.paperMm.height() * pxPerMm), QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter p(&page);
+    GridPainter::paintPage(p, dpi, content, plan, plan.pages.at(0), settings);
+    p.end();
+    return page;
+}
+
+// Pixels that are not white (text is drawn antialiased).
+int inkPixels(const QImage& image, const QRect& r) {
+    int n = 0;
+    const QRect area = r.intersected(image.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) n += image.pixelColor(x, y).lightness() < 240;
+    return n;
+}
+
+// Where the first cell lies on the page: its lines printed on their own.
+QRect firstCellOnPage(double dpi) {
+    CellData lined;
+    lined.lines = cellLine::All;
+    const QImage page = paintedPage(OneLongCell(lined), dpi);
+    QRect box;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (dark(page.pixelColor(x, y))) box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+TEST_F(ReportGridTest, AWrappedValueAndAPictureStayInsideTheirCell) {
+    const double dpi = 150;
+    const QRect cell = firstCellOnPage(dpi);
+    ASSERT_GT(cell.width(), 50);
+    ASSERT_GT(cell.height(), 20);
+    const auto outside = [&](const QImage& page) {
+        const QRect around = cell.adjusted(-1, -1, 1, 1);
+        return inkPixels(page, page.rect()) - inkPixels(page, around);
+    };
+
+    CellData remark;
+    remark.format.wrap = true;
+    remark.format.alignment = Qt::AlignLeft | Qt::AlignTop;
+    for (int i = 0; i < 40; ++i) remark.text += QStringLiteral("老客户年底回访并送样品%1，").arg(i);
+    const QImage page = paintedPage(OneLongCell(remark), dpi);
+    keep(page, QStringLiteral("long_wrapped_value.png"));
+    EXPECT_GT(inkPixels(page, cell), 200);  // the value is printed ...
+    EXPECT_EQ(outside(page), 0);            // ... and nothing of it outside its cell
+
+    // A picture keeps off the cell's edges.
+    CellData photo;
+    photo.picture = jpeg(Qt::black);
+    const QImage photoPage = paintedPage(OneLongCell(photo), dpi);
+    EXPECT_GT(darkPixels(photoPage, cell), 100);
+    EXPECT_EQ(outside(photoPage), 0);
+    for (const QRect& edge : {QRect(cell.left(), cell.top(), cell.width(), 2),
+                              QRect(cell.left(), cell.bottom() - 1, cell.width(), 2),
+                              QRect(cell.left(), cell.top(), 2, cell.height()),
+                              QRect(cell.right() - 1, cell.top(), 2, cell.height())})
+        EXPECT_EQ(darkPixels(photoPage, edge), 0) << edge.x() << "," << edge.y();
 }
 
 // A long sheet whose reader presses the progress window's cancel button when
