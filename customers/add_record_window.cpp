@@ -8,6 +8,7 @@
 #include "customers/photo_file.h"
 #include "customers/photo_style.h"
 #include "platform/core/text.h"
+#include "platform/ui/look.h"
 #include "platform/ui/message_box.h"
 #include "store/tables.h"
 #include "ui_add_record_window.h"
@@ -121,8 +122,8 @@ store::Values AddRecordWindow::windowValues(const QString& account) const {
 
 void AddRecordWindow::fillFrom(const store::Values& v) {
     const auto text = [&](int field) { return v[std::size_t(field - 1)].toString(); };
-    for (const TextBox& t : textBoxes()) t.box->setText(text(t.field));
-    ui_->组合框1->setEditText(text(f::Region));
+    for (const TextBox& t : textBoxes()) platform::showValue(*t.box, text(t.field));
+    platform::showValue(*ui_->组合框1, text(f::Region));
     ui_->编辑框16->setPlainText(text(f::Remarks));
     ui_->图片框2->setPhoto(v[f::Photo - 1].toByteArray());
 }

@@ -9,6 +9,7 @@
 #include "customers/photo_frame_window.h"
 #include "platform/core/pinyin.h"
 #include "platform/core/text.h"
+#include "platform/ui/look.h"
 #include "platform/ui/message_box.h"
 #include "regions/region_levels.h"
 #include "regions/region_model.h"
@@ -181,8 +182,8 @@ void CustomerFormPage::display(const CustomerRecord& record) {
     const auto text = [&](int field) { return v[std::size_t(field - 1)].toString(); };
     // In field order: the name first, so the stored short code overwrites
     // the one the name's change computes.
-    for (const TextBox& t : textBoxes()) t.box->setText(text(t.field));
-    ui_->组合框1->setEditText(text(f::Region));
+    for (const TextBox& t : textBoxes()) platform::showValue(*t.box, text(t.field));
+    platform::showValue(*ui_->组合框1, text(f::Region));
     shownRemarks_ = text(f::Remarks);
     ui_->编辑框16->setPlainText(shownRemarks_);
     ui_->图片框2->setPhoto(v[f::Photo - 1].toByteArray());

@@ -191,13 +191,13 @@ PersonValues PersonPage::panelValues() const {
 }
 
 void PersonPage::showInPanel(const PersonValues& p) {
-    ui_->编辑框11->setText(p.name);
-    ui_->编辑框12->setText(p.homeAddress);
-    ui_->编辑框17->setText(p.mobile);
-    ui_->编辑框18->setText(p.phs);
-    ui_->编辑框19->setText(p.homePhone);
-    ui_->编辑框20->setText(p.employer);
-    ui_->编辑框21->setText(p.position);
+    platform::showValue(*ui_->编辑框11, p.name);
+    platform::showValue(*ui_->编辑框12, p.homeAddress);
+    platform::showValue(*ui_->编辑框17, p.mobile);
+    platform::showValue(*ui_->编辑框18, p.phs);
+    platform::showValue(*ui_->编辑框19, p.homePhone);
+    platform::showValue(*ui_->编辑框20, p.employer);
+    platform::showValue(*ui_->编辑框21, p.position);
     if (p.birthday.isValid()) ui_->日期框1->setDate(p.birthday);
     ui_->编辑框22->setPlainText(p.hobbies);
     ui_->编辑框23->setPlainText(p.remarks);

@@ -1,5 +1,6 @@
 #include "reports/company_info_window.h"
 
+#include "platform/ui/look.h"
 #include "platform/ui/message_box.h"
 #include "ui_company_info_window.h"
 
@@ -42,7 +43,7 @@ app::CompanyInfo CompanyInfoWindow::shown() const {
 }
 
 void CompanyInfoWindow::fill(const app::CompanyInfo& info) {
-    for (int i = 0; i < app::CompanyInfo::kItems; ++i) box(i)->setText(info.values[std::size_t(i)]);
+    for (int i = 0; i < app::CompanyInfo::kItems; ++i) platform::showValue(*box(i), info.values[std::size_t(i)]);
 }
 
 void CompanyInfoWindow::save() {

@@ -2,7 +2,9 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QLibraryInfo>
+#include <QLineEdit>
 #include <QLocale>
 #include <QStyledItemDelegate>
 #include <QTranslator>
@@ -67,5 +69,15 @@ public:
 }  // namespace
 
 void giveRowsAir(QAbstractItemView& view) { view.setItemDelegate(new RoomyRows(&view)); }
+
+void showValue(QLineEdit& box, const QString& value) {
+    box.setText(value);
+    box.setCursorPosition(0);
+}
+
+void showValue(QComboBox& box, const QString& value) {
+    box.setEditText(value);
+    if (QLineEdit* edit = box.lineEdit()) edit->setCursorPosition(0);
+}
 
 }  // namespace platform

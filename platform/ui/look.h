@@ -7,6 +7,8 @@
 
 class QAbstractItemView;
 class QApplication;
+class QComboBox;
+class QLineEdit;
 
 namespace platform {
 
@@ -28,5 +30,11 @@ constexpr int kRowAir = 6;
 // (item views otherwise make rows exactly as high as the glyphs, and the
 // lines of a long list touch). The view owns the delegate it gets.
 void giveRowsAir(QAbstractItemView& view);
+
+// Shows a value in a text box (or an editable combo box) from its first
+// character: a value longer than the box shows its start, as it is read,
+// rather than its end.
+void showValue(QLineEdit& box, const QString& value);
+void showValue(QComboBox& box, const QString& value);
 
 }  // namespace platform

@@ -357,6 +357,20 @@ TEST_F(AddRecordWindowTest, EnterInTheShortCodeBoxRunsTheQuery) {
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
+TEST_F(AddRecordWindowTest, LongValuesShowFromTheirFirstCharacter) {
+    store::Values v(f::kFieldCount, QString());
+    for (int field = 1; field <= 15; ++field)
+        v[std::size_t(field - 1)] = QStringLiteral("起%1").arg(field) + QString(60, QChar(0x957F));
+    v[f::Photo - 1] = QByteArray();
+    data.customers().append(v);
+    auto w = open(data.customers().count());
+    ASSERT_EQ(w->nameBox()->text(), v[f::Name - 1].toString());
+    for (QLineEdit* box : w->findChildren<QLineEdit*>()) {
+        if (box->text().isEmpty()) continue;
+        EXPECT_EQ(box->cursorPosition(), 0) << box->objectName().toStdString();
+    }
+}
+
 // --- Another window changes the table while this one shows a customer ------------------
 
 // Shows 客户4 here; elsewhere 客户2 is deleted (so the records after it move

@@ -302,6 +302,29 @@ TEST_F(FormTest, EnterInTheShortCodeBoxRunsTheQuery) {
     EXPECT_TRUE(boxes.take().empty());
 }
 
+TEST_F(FormTest, LongValuesShowFromTheirFirstCharacter) {
+    seedThree();
+    // Every text field far longer than its box.
+    store::Values v(f::kFieldCount, QString());
+    for (int field = 1; field <= 15; ++field)
+        v[std::size_t(field - 1)] = QStringLiteral("起%1").arg(field) + QString(60, QChar(0x957F));  // 长
+    v[f::Account - 1] = QStringLiteral("建设银行石家庄分行 6370 0012 3456 7890 1234 5678 9012");
+    v[f::Photo - 1] = QByteArray();
+    customers().append(v);
+    start();
+    showRecord(4);
+    const auto boxes = page->findChildren<QLineEdit*>();
+    ASSERT_GE(boxes.size(), 14);
+    for (QLineEdit* box : boxes) {
+        if (box->text().isEmpty()) continue;
+        EXPECT_EQ(box->cursorPosition(), 0) << box->objectName().toStdString();
+    }
+    EXPECT_EQ(regionBox()->currentText(), v[f::Region - 1].toString());
+    EXPECT_EQ(regionBox()->lineEdit()->cursorPosition(), 0);
+    const QString dir = qEnvironmentVariable("DORVANE_GRAB_DIR");
+    if (!dir.isEmpty()) page->grab().save(dir + QStringLiteral("/form_long_values.png"));
+}
+
 TEST_F(FormTest, StepButtonsStopAtBothEnds) {
     seedThree();
     start();
