@@ -38,6 +38,9 @@ MainWindow::MainWindow(Program& program, QWidget* parent)
       ui_(new Ui::MainWindow) {
     ui_->setupUi(this);
     move(50, 50);
+    // The pages, the tree and the form's button row sit where they were
+    // designed: a smaller window would cut them off.
+    setMinimumSize(size());
     buildStatusBar();
     buildCustomerPage();
     connectActions();

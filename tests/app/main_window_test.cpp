@@ -116,6 +116,19 @@ TEST_F(MainWindowTest, LayoutPagesTreeAndToolBar) {
     for (int i = 0; i < 9; ++i) EXPECT_EQ(acts[i]->isEnabled(), enabled[i]) << i;
 }
 
+TEST_F(MainWindowTest, CannotBeShrunkBelowItsDesignedSize) {
+    auto w = open();
+    EXPECT_EQ(w->minimumSize(), QSize(800, 614));
+    for (const QSize asked : {QSize(400, 300), QSize(799, 700), QSize(900, 613)}) {
+        w->resize(asked);
+        EXPECT_GE(w->width(), 800) << asked.width() << "x" << asked.height();
+        EXPECT_GE(w->height(), 614) << asked.width() << "x" << asked.height();
+    }
+    // Larger is fine.
+    w->resize(1000, 700);
+    EXPECT_EQ(w->size(), QSize(1000, 700));
+}
+
 TEST_F(MainWindowTest, MenusAndTheirStates) {
     auto w = open();
     struct Menu { const char* title; QStringList items; QList<bool> enabled; };
