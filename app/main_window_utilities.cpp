@@ -84,10 +84,17 @@ void MainWindow::connectUtilityActions() {
     auto openHelp = [this](bool fromMenu) {
         const QString file = utilities::helpFile(program_.runDir());
         QString failure;
+        const QString searchPath = platform::executableSearchPath();
+        const QString noOpener = QStringLiteral("无法打开帮助文件：没有找到 xdg-open（请安装 xdg-utils）。");
         if (!QFileInfo(file).isFile())
             failure = QStringLiteral("找不到帮助文件：%1").arg(file);
+        else if (platform::findExecutable(QStringLiteral("xdg-open"), searchPath).isEmpty())
+            failure = noOpener;
+        // Without a browser the opener would fail unseen.
+        else if (!utilities::webBrowserInstalled(searchPath))
+            failure = utilities::noWebBrowserText();
         else if (!platform::openDocument(file))
-            failure = QStringLiteral("无法打开帮助文件：没有找到 xdg-open（请安装 xdg-utils）。");
+            failure = noOpener;
         if (!failure.isEmpty()) {
             platform::messageBox(failure, platform::box::Exclamation, QStringLiteral("提示"), this);
             return;

@@ -6,6 +6,7 @@
 #include "tests/app/app_fixture.h"
 #include "tests/utilities/env.h"
 #include "utilities/about_window.h"
+#include "utilities/help.h"
 #include "utilities/mp3_window.h"
 #include "utilities/music_window.h"
 #include "utilities/sdl_music_player.h"
@@ -171,6 +172,7 @@ TEST_F(MainWindowUtilitiesTest, MusicWithoutASoundDeviceIsSaidOnce) {
 
 TEST_F(MainWindowUtilitiesTest, HelpOpensTheManualBesideTheProgram) {
     install("xdg-open");
+    install("firefox-esr");
     auto w = open();
     ScopedEnv path("PATH", bin().toUtf8());
     // No manual: said, and no status.
@@ -207,8 +209,39 @@ TEST_F(MainWindowUtilitiesTest, HelpWithoutXdgOpenIsSaid) {
     EXPECT_TRUE(boxes.boxes()[0].text.contains(QStringLiteral("xdg-utils")));
 }
 
+TEST_F(MainWindowUtilitiesTest, HelpWithoutAWebBrowserSaysWhatToInstall) {
+    QFile manual(run.runDir() + "/帮助.html");
+    ASSERT_TRUE(manual.open(QIODevice::WriteOnly));
+    manual.close();
+    install("xdg-open");
+    auto w = open();
+    ScopedEnv path("PATH", bin().toUtf8());
+    action(w.get(), "helpMenuAction")->trigger();
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, utilities::noWebBrowserText());
+    EXPECT_TRUE(boxes.boxes()[0].text.contains(QStringLiteral("firefox-esr")));
+    EXPECT_EQ(boxes.boxes()[0].title, QStringLiteral("提示"));
+    EXPECT_FALSE(QFile::exists(log()));  // nothing was started
+    EXPECT_EQ(w->statusText(3), QStringLiteral("启动完毕可以进行操作了"));
+    // Any one of the browsers (or Debian's x-www-browser) will do.
+    for (const QString& browser : utilities::webBrowserPrograms()) {
+        const QString dir = tmp.path() + "/only-" + browser;
+        QDir().mkpath(dir);
+        ASSERT_TRUE(utilitiestest::writeFakeProgram(dir + "/" + browser, log()));
+        EXPECT_TRUE(utilities::webBrowserInstalled(dir)) << browser.toStdString();
+    }
+    EXPECT_FALSE(utilities::webBrowserInstalled(bin()));
+    install("x-www-browser");
+    boxes.clear();
+    action(w.get(), "helpMenuAction")->trigger();
+    EXPECT_EQ(utilitiestest::waitForLog(log()), QStringLiteral("xdg-open ") + run.runDir() + "/帮助.html");
+    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_EQ(w->statusText(3), QStringLiteral("启动了帮助"));
+}
+
 TEST_F(MainWindowUtilitiesTest, AboutOpensOneWindowAndItsManualLinkOpensHelp) {
     install("xdg-open");
+    install("firefox-esr");
     QFile manual(run.runDir() + "/帮助.html");
     ASSERT_TRUE(manual.open(QIODevice::WriteOnly));
     manual.close();
