@@ -123,6 +123,8 @@ void MainWindow::buildCustomerPage() {
     ui_->customerPage->installEventFilter(this);
     placeCustomerForm();
     connect(customerForm_, &customers::CustomerFormPage::exitRequested, this, &MainWindow::quitProgram);
+    connect(customerForm_, &customers::CustomerFormPage::customerSaved, this,
+            [this](const QString& name) { writeStatus(3, QStringLiteral("已保存客户：") + name); });
     connect(regions_, &regions::RegionTree::itemPicked, this, [this] { pageTabs()->setCurrentIndex(0); });
     connect(regions_, &regions::RegionTree::customerPicked, this,
             guarded(program_, this, [this](store::RecordKey key) { customerForm_->showPickedCustomer(key); }));

@@ -189,6 +189,7 @@ void CustomerFormPage::display(const CustomerRecord& record) {
     ui_->图片框2->setPhoto(v[f::Photo - 1].toByteArray());
     shown_ = record;
     stepFrom_ = 0;
+    justSaved_.clear();
 }
 
 void CustomerFormPage::ClearCustomerForm() {
@@ -263,6 +264,7 @@ void CustomerFormPage::prepareNewCustomerEntry() {
 }
 
 void CustomerFormPage::continueEntry() {
+    justSaved_.clear();
     setInputsEnabled(true);
     ClearCustomerForm();
     ui_->编辑框1->setFocus();
@@ -273,16 +275,31 @@ void CustomerFormPage::continueEntry() {
 }
 
 void CustomerFormPage::save() {
+    if (!justSaved_.isEmpty() && formIsEmpty()) {
+        emit customerSaved(justSaved_);
+        return;
+    }
+    justSaved_.clear();
     if (ui_->编辑框1->text().isEmpty() || ui_->组合框1->currentText().isEmpty()) {
         platform::messageBox(QStringLiteral("信息不完,你至少应该保证客户名称和地区内有内容？"),
                              platform::box::Information, kPromptTitle, this);
         ui_->编辑框1->setFocus();
         return;
     }
+    const QString name = ui_->编辑框1->text();
     shown_ = model_.add(formValues());
     stepFrom_ = 0;
     ClearCustomerForm();
     ui_->编辑框1->setFocus();
+    justSaved_ = name;
+    emit customerSaved(name);
+}
+
+bool CustomerFormPage::formIsEmpty() const {
+    for (const QVariant& v : formValues())
+        if (v.typeId() == QMetaType::QByteArray ? !v.toByteArray().isEmpty() : !v.toString().isEmpty())
+            return false;
+    return true;
 }
 
 int CustomerFormPage::stepOrigin() const {

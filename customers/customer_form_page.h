@@ -127,6 +127,8 @@ signals:
     void exitRequested();  // &X 退出
     // &P 打印: the sixteen values in the form now (formValues()).
     void printRequested(const store::Values& values);
+    // &S 保存 stored a customer of this name (told on the status bar).
+    void customerSaved(const QString& name);
 
 private:
     // The one-line edit boxes with the customer field each shows, in field order.
@@ -145,6 +147,7 @@ private:
     // True when the page holds a customer; else tells the operator so.
     bool holdsCustomer();
     QString remarksText() const;
+    bool formIsEmpty() const;  // no text in any box, no photo
 
     app::Program& program_;
     std::unique_ptr<Ui::CustomerFormPage> ui_;
@@ -156,6 +159,10 @@ private:
     // none at start (a step back reaches the last customer, as in the
     // add-record window), after a delete the place the deleted customer had.
     int stepFrom_ = 0;
+    // The name of the customer the last 保存 stored while the form has stayed
+    // empty since: a second 保存 (a double click) only repeats that it was
+    // saved, rather than calling the empty form incomplete.
+    QString justSaved_;
     QString shownRemarks_;  // the remarks as stored, of the customer shown
 };
 

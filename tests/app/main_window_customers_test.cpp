@@ -113,6 +113,19 @@ TEST_F(MainWindowCustomersTest, NineButtonsFollowTheOperatorLevel) {
     }
 }
 
+TEST_F(MainWindowCustomersTest, AfterASaveTheStatusBarSaysWhatWasSaved) {
+    auto w = open(1);
+    button(*w, "按钮1")->click();  // 继续
+    w->customerForm().nameBox()->setText(QStringLiteral("新客户公司"));
+    w->customerForm().regionBox()->setEditText(QStringLiteral("北京"));
+    button(*w, "按钮2")->click();
+    EXPECT_EQ(w->statusText(3), QStringLiteral("已保存客户：新客户公司"));
+    w->writeStatus(3, QStringLiteral("x"));
+    button(*w, "按钮2")->click();  // again, on the emptied form
+    EXPECT_EQ(w->statusText(3), QStringLiteral("已保存客户：新客户公司"));
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
 TEST_F(MainWindowCustomersTest, PickingACustomerInTheTreeShowsItOnPageZero) {
     for (int level : {1, 0}) {
         auto w = open(level);

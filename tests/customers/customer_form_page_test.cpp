@@ -87,6 +87,36 @@ TEST_F(FormTest, SaveValidatesOnlyEmptiness) {
     EXPECT_EQ(storedName(1), QStringLiteral("   "));
 }
 
+TEST_F(FormTest, ASecondSaveOfTheSameCustomerRepeatsThatItWasSaved) {
+    start();
+    click("按钮1");
+    QStringList saved;
+    QObject::connect(page.get(), &customers::CustomerFormPage::customerSaved,
+                     [&](const QString& name) { saved << name; });
+    fill(QStringLiteral("甲公司"), QStringLiteral("北京"));
+    click("按钮2");
+    EXPECT_EQ(saved, QStringList{QStringLiteral("甲公司")});
+    EXPECT_TRUE(boxes.take().empty());
+    // A double click: the second 保存 finds the form emptied by the first.
+    click("按钮2");
+    EXPECT_EQ(saved, (QStringList{QStringLiteral("甲公司"), QStringLiteral("甲公司")}));
+    EXPECT_TRUE(boxes.take().empty());
+    EXPECT_EQ(customerCount(), 1);
+    // Something typed since: the usual rule and message.
+    nameBox()->setText(QStringLiteral("乙公司"));
+    click("按钮2");
+    auto shown = boxes.take();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, QStringLiteral("信息不完,你至少应该保证客户名称和地区内有内容？"));
+    EXPECT_EQ(saved.size(), 2);
+    // Once a save was refused, an empty form is incomplete again.
+    nameBox()->clear();
+    click("按钮2");
+    EXPECT_EQ(boxes.take().size(), 1u);
+    EXPECT_EQ(saved.size(), 2);
+    EXPECT_EQ(customerCount(), 1);
+}
+
 TEST_F(FormTest, SaveStoresSixteenFieldsAndKeepsFormOpenForNext) {
     start();
     click("按钮1");
