@@ -4,6 +4,9 @@
 #include "ui_music_window.h"
 #include "utilities/music_files.h"
 
+#include <QLabel>
+#include <QRadioButton>
+
 namespace utilities {
 
 MusicWindow::MusicWindow(MusicPlayer& player, QString dataDir, QWidget* parent)
@@ -11,7 +14,19 @@ MusicWindow::MusicWindow(MusicPlayer& player, QString dataDir, QWidget* parent)
     ui_->setupUi(this);
     move(50, 50);
     setFixedSize(size());
-    for (int k = 1; k <= kBackgroundMusicCount; ++k) musicButton(k)->setChecked(false);
+    // The buttons keep their short captions; the tune each plays is its tip,
+    // and the one chosen is named above them.
+    tuneLabel_ = new QLabel(QStringLiteral("请选择一首乐曲"), this);
+    tuneLabel_->setObjectName(QStringLiteral("tuneLabel"));
+    tuneLabel_->setGeometry(24, 12, 288, 24);
+    for (int k = 1; k <= kBackgroundMusicCount; ++k) {
+        QRadioButton* button = musicButton(k);
+        button->setChecked(false);
+        button->setToolTip(backgroundMusicTitle(k));
+        connect(button, &QRadioButton::toggled, this, [this, k](bool on) {
+            if (on) tuneLabel_->setText(QStringLiteral("乐曲：") + backgroundMusicTitle(k));
+        });
+    }
     connect(ui_->按钮1, &QPushButton::clicked, this, &MusicWindow::save);
     connect(ui_->按钮2, &QPushButton::clicked, this, &QWidget::close);
 }

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class QLabel;
 class QRadioButton;
 
 namespace Ui {
@@ -31,11 +32,14 @@ public:
     QRadioButton* musicButton(int k) const;
     // The k of the selected button, 0 when none is.
     int selected() const;
+    // Above the buttons: the name of the tune chosen.
+    QLabel* tuneLabel() const { return tuneLabel_; }
 
 private:
     MusicPlayer& player_;
     QString dataDir_;
     std::unique_ptr<Ui::MusicWindow> ui_;
+    QLabel* tuneLabel_ = nullptr;
 };
 
 }  // namespace utilities

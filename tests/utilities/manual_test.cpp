@@ -1,5 +1,7 @@
 // The user manual beside the program: every picture it shows is there, every
 // link inside it leads somewhere, and it covers every window and task.
+#include "utilities/music_files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -55,8 +57,16 @@ TEST(Manual, CoversEveryWindowAndTask) {
         "rootadmin",    "41352",    "用户管理", "区域录入",   "新增客户",  "拼音简码",     "相片属性",
         "图标显示",     "浏览查询", "查询",     "打印预览",   "另存为PDF", "另存为Excel",  "补充信息",
         "公司基本信息", "数据备份", "数据恢复", "数据初始化", "万年历",    "背景音乐设置", "停止背景音乐",
-        "MP3播放器",    "关于",     "系统信息", "计算器",     "扫雷"};
+        "MP3播放器",    "关于",     "系统信息", "计算器",     "扫雷",      "导入客户"};
     for (const char* topic : topics) EXPECT_TRUE(html.contains(QString::fromUtf8(topic))) << topic;
+}
+
+TEST(Manual, NamesTheTuneOfEveryMusicButton) {
+    const QString html = manual();
+    for (int k = 1; k <= utilities::kBackgroundMusicCount; ++k) {
+        const QString row = QStringLiteral("<tr><td>音乐%1</td><td>%2</td></tr>").arg(k).arg(utilities::backgroundMusicTitle(k));
+        EXPECT_TRUE(html.contains(row)) << row.toStdString();
+    }
 }
 
 }  // namespace

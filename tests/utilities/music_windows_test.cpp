@@ -1,8 +1,10 @@
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
 #include "utilities/mp3_window.h"
+#include "utilities/music_files.h"
 #include "utilities/music_window.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -71,6 +73,29 @@ TEST_F(MusicWindowTest, DesignedWithNineButtonsNoneSelected) {
     EXPECT_EQ(w->selected(), 0);
     EXPECT_EQ(control<QPushButton>(w.get(), "按钮1")->text(), QStringLiteral("保存设置"));
     EXPECT_EQ(control<QPushButton>(w.get(), "按钮2")->text(), QStringLiteral("退出"));
+}
+
+TEST_F(MusicWindowTest, TheWindowNamesTheTunes) {
+    auto w = open();
+    const char* titles[] = {"茉莉花", "欢乐颂", "送别", "友谊地久天长", "摇篮曲（勃拉姆斯）",
+                            "小星星", "两只老虎", "铃儿响叮当", "念故乡"};
+    QLabel* label = w->tuneLabel();
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), QStringLiteral("请选择一首乐曲"));
+    for (int k = 1; k <= 9; ++k) {
+        const QString title = QString::fromUtf8(titles[k - 1]);
+        EXPECT_EQ(utilities::backgroundMusicTitle(k), title) << k;
+        EXPECT_EQ(w->musicButton(k)->toolTip(), title) << k;
+        QTest::mouseClick(w->musicButton(k), Qt::LeftButton);
+        EXPECT_EQ(label->text(), QStringLiteral("乐曲：") + title) << k;
+        // The longest name fits the label, inside the window, above the frame.
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width()) << k;
+    }
+    EXPECT_TRUE(utilities::backgroundMusicTitle(0).isEmpty());
+    EXPECT_TRUE(utilities::backgroundMusicTitle(10).isEmpty());
+    EXPECT_LE(label->geometry().bottom(), control(w.get(), "外形框1")->geometry().top());
+    const QString dir = qEnvironmentVariable("DORVANE_GRAB_DIR");
+    if (!dir.isEmpty()) w->grab().save(dir + QStringLiteral("/music_window.png"));
 }
 
 TEST_F(MusicWindowTest, SaveWithoutASelectionAsksForOneAndStays) {
