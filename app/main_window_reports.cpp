@@ -61,6 +61,8 @@ void MainWindow::openAddRecordWindow(store::RecordKey customer, bool modal) {
     }
     auto* window = customers::AddRecordWindow::open(program_, customer, modal, this);
     connectAddRecordPrint(window);
+    connect(window, &customers::AddRecordWindow::customerSaved, this,
+            [this](const QString& name) { writeStatus(3, QStringLiteral("已保存客户：") + name); });
     if (!modal) addRecordWindow_ = window;
 }
 

@@ -132,6 +132,7 @@ void AddRecordWindow::display(const CustomerRecord& record) {
     fillFrom(record.values);
     shown_ = record;
     removedAt_ = 0;
+    justSaved_.clear();
 }
 
 int AddRecordWindow::currentRecord() const {
@@ -162,6 +163,7 @@ bool AddRecordWindow::holdsCustomer() {
 // --- Buttons -------------------------------------------------------------------------------
 
 void AddRecordWindow::continueEntry() {
+    justSaved_.clear();
     setInputsEnabled(true);
     ClearCustomerForm();
     ui_->编辑框1->setFocus();
@@ -171,17 +173,32 @@ void AddRecordWindow::continueEntry() {
 }
 
 void AddRecordWindow::save() {
+    if (!justSaved_.isEmpty() && boxesEmpty()) {
+        emit customerSaved(justSaved_);
+        return;
+    }
+    justSaved_.clear();
     if (!namedAndRegioned()) {
         platform::messageBox(QStringLiteral("信息不完,你至少应该保证客户名称和地区内有内容？"),
                              platform::box::Information, kPromptTitle, this);
         ui_->编辑框1->setFocus();
         return;
     }
+    const QString name = ui_->编辑框1->text();
     shown_ = model_.add(windowValues());
     removedAt_ = 0;
     ClearCustomerForm();
     ui_->编辑框1->setFocus();
+    justSaved_ = name;
     emit customersChanged();
+    emit customerSaved(name);
+}
+
+bool AddRecordWindow::boxesEmpty() const {
+    for (const QVariant& v : windowValues())
+        if (v.typeId() == QMetaType::QByteArray ? !v.toByteArray().isEmpty() : !v.toString().isEmpty())
+            return false;
+    return true;
 }
 
 void AddRecordWindow::step(bool forward) {

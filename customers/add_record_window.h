@@ -80,6 +80,8 @@ public:
 signals:
     // A customer was saved, modified or deleted here.
     void customersChanged();
+    // 保存 stored a customer of this name (the main window's status bar tells it).
+    void customerSaved(const QString& name);
     // &P.打印: the window's values now (windowValues(); no company account).
     void printRequested(const store::Values& values);
 
@@ -90,6 +92,7 @@ private:
         QLineEdit* box;
     };
     std::vector<TextBox> textBoxes() const;
+    bool boxesEmpty() const;  // no text in any box, no photo
     void applyOperatorLevel(app::OperatorLevel level);
     void setInputsEnabled(bool on);
     void display(const CustomerRecord& record);
@@ -103,6 +106,9 @@ private:
     CustomerModel& model_;
     std::optional<CustomerRecord> shown_;
     int removedAt_ = 0;  // after a delete: the place the steps go on from
+    // The customer the last 保存 stored while the boxes stayed empty since: a
+    // second 保存 (a double click) repeats that it was saved.
+    QString justSaved_;
 };
 
 }  // namespace customers

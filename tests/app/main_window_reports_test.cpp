@@ -10,6 +10,7 @@
 #include "tests/app/app_fixture.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -179,6 +180,20 @@ TEST_F(MainWindowReportsTest, MenuAddCustomerOpensOnTheCustomerUnderTheBrowseCur
         if (c.printCopy) browse(*w)->closePrintSettings();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+TEST_F(MainWindowReportsTest, ASaveInTheAddRecordWindowIsToldOnTheStatusBar) {
+    writeCompany();
+    auto w = open();
+    action(w.get(), "addRecordAction")->trigger();
+    const auto windows = addRecordWindows(*w);
+    ASSERT_EQ(windows.size(), 1u);
+    windows[0]->findChild<QPushButton*>(QStringLiteral("按钮1"))->click();
+    windows[0]->nameBox()->setText(QStringLiteral("窗口里的公司"));
+    windows[0]->findChild<QComboBox*>(QStringLiteral("组合框1"))->setEditText(QStringLiteral("西湖区"));
+    windows[0]->findChild<QPushButton*>(QStringLiteral("按钮2"))->click();
+    EXPECT_EQ(w->statusText(3), QStringLiteral("已保存客户：窗口里的公司"));
+    windows[0]->close();
 }
 
 TEST_F(MainWindowReportsTest, StartUpPromptOpensTheCompanyWindowModalOnOk) {

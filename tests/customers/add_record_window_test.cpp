@@ -357,6 +357,27 @@ TEST_F(AddRecordWindowTest, EnterInTheShortCodeBoxRunsTheQuery) {
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
+TEST_F(AddRecordWindowTest, ASecondSaveOfTheSameCustomerRepeatsThatItWasSaved) {
+    auto w = open(0);
+    QStringList saved;
+    QObject::connect(w.get(), &AddRecordWindow::customerSaved, [&](const QString& name) { saved << name; });
+    click(*w, "按钮1");
+    const int before = data.customers().count();
+    w->nameBox()->setText(QStringLiteral("新公司"));
+    w->findChild<QComboBox*>(QStringLiteral("组合框1"))->setEditText(QStringLiteral("北京"));
+    click(*w, "按钮2");
+    click(*w, "按钮2");  // a double click
+    EXPECT_EQ(saved, (QStringList{QStringLiteral("新公司"), QStringLiteral("新公司")}));
+    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_EQ(data.customers().count(), before + 1);
+    // After 继续 an empty window is incomplete, as always.
+    click(*w, "按钮1");
+    click(*w, "按钮2");
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("信息不完,你至少应该保证客户名称和地区内有内容？"));
+    EXPECT_EQ(saved.size(), 2);
+}
+
 TEST_F(AddRecordWindowTest, LongValuesShowFromTheirFirstCharacter) {
     store::Values v(f::kFieldCount, QString());
     for (int field = 1; field <= 15; ++field)
