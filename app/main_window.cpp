@@ -1,21 +1,21 @@
 #include "app/main_window.h"
-#include "reports/browse_page.h"
 
-#include "program/guarded.h"
 #include "app/login/operator_window.h"
 #include "app/login/user_admin_window.h"
 #include "calendar/calendar_window.h"
 #include "customers/customer_form_page.h"
+#include "platform/ui/message_box.h"
+#include "program/company_info.h"
+#include "program/guarded.h"
 #include "regions/region_entry_window.h"
 #include "regions/region_tree.h"
-#include "program/company_info.h"
-#include "platform/ui/message_box.h"
+#include "reports/browse_page.h"
 #include "store/tables.h"
 #include "ui_main_window.h"
 
 #include <QCloseEvent>
-#include <QHBoxLayout>
 #include <QCursor>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QTime>
 
@@ -65,8 +65,8 @@ MainWindow::MainWindow(Program& program, QWidget* parent)
     writeStatus(3, QStringLiteral("启动完毕可以进行操作了"));
     readCompanyHeader();
     if (!program_.companyHeader.complete() &&
-        platform::ask(incompleteCompanyPrompt(), platform::box::InformationOkCancel,
-                             QStringLiteral("提示"), this) == platform::Answer::Ok)
+        platform::ask(incompleteCompanyPrompt(), platform::box::InformationOkCancel, QStringLiteral("提示"),
+                      this) == platform::Answer::Ok)
         openCompanyInfo(true);
     applyOperatorLevel();
     program_.finishStartUp();
@@ -88,10 +88,9 @@ QToolBar* MainWindow::toolBar() const { return ui_->工具条1; }
 QMenu* MainWindow::systemMenu() const { return ui_->systemMenu; }
 
 void MainWindow::buildStatusBar() {
-    static const char* const names[kStatusParts] = {"statusOperatorCaption", "statusOperator",
-                                                    "statusActionCaption",   "statusAction",
-                                                    "statusNotice",          "statusTimeCaption",
-                                                    "statusTime"};
+    static const char* const names[kStatusParts] = {
+        "statusOperatorCaption", "statusOperator",    "statusActionCaption", "statusAction",
+        "statusNotice",          "statusTimeCaption", "statusTime"};
     // The parts sit edge to edge, at their designed widths.
     auto* parts = new QWidget(ui_->statusbar);
     parts->setObjectName(QStringLiteral("statusParts"));
@@ -126,8 +125,9 @@ void MainWindow::buildCustomerPage() {
     connect(customerForm_, &customers::CustomerFormPage::customerSaved, this,
             [this](const QString& name) { writeStatus(3, QStringLiteral("已保存客户：") + name); });
     connect(regions_, &regions::RegionTree::itemPicked, this, [this] { pageTabs()->setCurrentIndex(0); });
-    connect(regions_, &regions::RegionTree::customerPicked, this,
-            guarded(program_, this, [this](store::RecordKey key) { customerForm_->showPickedCustomer(key); }));
+    connect(
+        regions_, &regions::RegionTree::customerPicked, this,
+        guarded(program_, this, [this](store::RecordKey key) { customerForm_->showPickedCustomer(key); }));
 }
 
 void MainWindow::placeCustomerForm() {
@@ -137,8 +137,7 @@ void MainWindow::placeCustomerForm() {
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ui_->customerPage &&
-        (event->type() == QEvent::Resize || event->type() == QEvent::Move ||
-         event->type() == QEvent::Show))
+        (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::Show))
         placeCustomerForm();
     return QMainWindow::eventFilter(watched, event);
 }
@@ -230,18 +229,20 @@ void MainWindow::hideToTray() {
 
 void MainWindow::trayActivated(QSystemTrayIcon::ActivationReason reason) {
     switch (reason) {
-    case QSystemTrayIcon::Context:
-        ui_->systemMenu->popup(QCursor::pos());
-        break;
-    case QSystemTrayIcon::Trigger:
-    case QSystemTrayIcon::DoubleClick:
-        if (maximizedBeforeTray_) showMaximized();
-        else showNormal();
-        raise();
-        activateWindow();
-        break;
-    default:
-        break;
+        case QSystemTrayIcon::Context:
+            ui_->systemMenu->popup(QCursor::pos());
+            break;
+        case QSystemTrayIcon::Trigger:
+        case QSystemTrayIcon::DoubleClick:
+            if (maximizedBeforeTray_)
+                showMaximized();
+            else
+                showNormal();
+            raise();
+            activateWindow();
+            break;
+        default:
+            break;
     }
 }
 
@@ -274,9 +275,7 @@ void MainWindow::openCalendar() {
     (new calendar::CalendarWindow(this))->show();
 }
 
-void MainWindow::openRegionEntry() {
-    regions::RegionEntryWindow::open(program_, this);
-}
+void MainWindow::openRegionEntry() { regions::RegionEntryWindow::open(program_, this); }
 
 void MainWindow::addCustomer() {
     // The add-record window opens on the customer under the browse grid's
@@ -291,8 +290,10 @@ void MainWindow::addCustomer() {
 void MainWindow::stepCustomer(bool forward) {
     pageTabs()->setCurrentIndex(0);
     if (!program_.isAdvancedOperator()) return;
-    if (forward) customerForm_->showNext();
-    else customerForm_->showPrevious();
+    if (forward)
+        customerForm_->showNext();
+    else
+        customerForm_->showPrevious();
 }
 
 void MainWindow::quitProgram() { program_.endProgram(); }

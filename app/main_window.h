@@ -22,17 +22,29 @@ class QTabWidget;
 class QToolBar;
 class QTreeWidget;
 
-namespace Ui { class MainWindow; }
+namespace Ui {
+class MainWindow;
+}
 namespace customers {
 class AddRecordWindow;
 class CustomerFormPage;
 class IconViewPage;
 class PersonPage;
 }  // namespace customers
-namespace reports { class BrowsePage; class CompanyInfoWindow; class ReportPrinter; }
-namespace customers::import { class ImportWindow; }
-namespace regions { class RegionTree; }
-namespace utilities { class MusicPlayer; }
+namespace reports {
+class BrowsePage;
+class CompanyInfoWindow;
+class ReportPrinter;
+}  // namespace reports
+namespace customers::import {
+class ImportWindow;
+}
+namespace regions {
+class RegionTree;
+}
+namespace utilities {
+class MusicPlayer;
+}
 namespace login {
 class OperatorWindow;
 class UserAdminWindow;
@@ -69,13 +81,13 @@ public:
     // Tests decide whether a tray is there; an empty function asks the desktop.
     static void setTrayAvailability(std::function<bool()> available);
 
-    void openUserAdmin();         // "&Y.用户管理"
-    void openOperatorWindow();    // "&D.登录"
-    void openCalendar();          // "&W.万年历"
-    void openRegionEntry();       // "&Q.添加区域" and the tool bar's "添加区域"
-    void addCustomer();           // "&K.添加客户"
+    void openUserAdmin();             // "&Y.用户管理"
+    void openOperatorWindow();        // "&D.登录"
+    void openCalendar();              // "&W.万年历"
+    void openRegionEntry();           // "&Q.添加区域" and the tool bar's "添加区域"
+    void addCustomer();               // "&K.添加客户"
     void stepCustomer(bool forward);  // tool bar "上一条记录" / "下一条记录"
-    void quitProgram();           // "退出系统"
+    void quitProgram();               // "退出系统"
 
     login::UserAdminWindow* userAdminWindow() const;
     login::OperatorWindow* operatorWindow() const;
@@ -139,7 +151,7 @@ private:
     TableUse userTable_;
     std::unique_ptr<Ui::MainWindow> ui_;
     std::array<QLabel*, kStatusParts> statusParts_{};
-    regions::RegionTree* regions_ = nullptr;              // child QObject
+    regions::RegionTree* regions_ = nullptr;               // child QObject
     customers::CustomerFormPage* customerForm_ = nullptr;  // child widget of page 0
     QTimer clock_;
     QSystemTrayIcon* tray_ = nullptr;
@@ -150,13 +162,13 @@ private:
     QPointer<QWidget> aboutWindow_;
     QPointer<QWidget> musicWindow_;
     QPointer<QWidget> mp3Window_;
-    reports::BrowsePage* browsePage_ = nullptr;  // child widget of page 2
+    reports::BrowsePage* browsePage_ = nullptr;             // child widget of page 2
     QPointer<customers::AddRecordWindow> addRecordWindow_;  // the modeless one
     QPointer<reports::CompanyInfoWindow> companyInfo_;
     QPointer<customers::import::ImportWindow> importWindow_;
     customers::IconViewPage* iconPage_ = nullptr;  // child widget of page 1
-    customers::PersonPage* personPage_ = nullptr;   // child widget of page 3
-    reports::ReportPrinter* printer_ = nullptr;  // child QObject
+    customers::PersonPage* personPage_ = nullptr;  // child widget of page 3
+    reports::ReportPrinter* printer_ = nullptr;    // child QObject
 };
 
 }  // namespace app

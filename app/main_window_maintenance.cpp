@@ -3,14 +3,13 @@
 // coming back when the restore window is left, and what it shows read anew
 // after an initialisation.
 #include "app/main_window.h"
-
-#include "program/guarded.h"
 #include "customers/customer_form_page.h"
 #include "maintenance/backup_window.h"
 #include "maintenance/initialisation_prompt.h"
 #include "maintenance/permission.h"
 #include "maintenance/restore_window.h"
 #include "platform/ui/message_box.h"
+#include "program/guarded.h"
 #include "regions/region_tree.h"
 #include "ui_main_window.h"
 

@@ -1,9 +1,9 @@
 // The main window's icon page and person page: made, placed, entered and
 // left, and their pop-up menus.
-#include "program/guarded.h"
 #include "app/main_window.h"
 #include "customers/icon_view_page.h"
 #include "customers/person_page.h"
+#include "program/guarded.h"
 #include "ui_main_window.h"
 
 #include <QTabWidget>

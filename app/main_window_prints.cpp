@@ -1,11 +1,11 @@
 // The main window's report prints: the pop-up menu "&P.打印", the tool bar's
 // "打印" by page, and the 打印 buttons of the customer form page and the
 // add-record window.
-#include "program/guarded.h"
 #include "app/main_window.h"
 #include "customers/add_record_window.h"
 #include "customers/customer_form_page.h"
 #include "customers/person_page.h"
+#include "program/guarded.h"
 #include "reports/browse_page.h"
 #include "reports/query_window.h"
 #include "reports/report_printer.h"
@@ -52,7 +52,9 @@ void MainWindow::connectPrintActions() {
     // The person page's prints: its 打印 and the pop-up item "个人信息打印"
     // (which the page passes on as a request).
     connect(personPage_, &customers::PersonPage::printPersonRequested, this,
-            guard([this](const customers::PersonValues& person) { printer_->printPerson(personSheetValues(person)); }));
+            guard([this](const customers::PersonValues& person) {
+                printer_->printPerson(personSheetValues(person));
+            }));
     connect(personPage_, &customers::PersonPage::printPersonListRequested, this,
             guard([this] { printer_->previewPersonList(); }));
     // The query window's "普通打印" and "便签打印", for each window opened.

@@ -1,9 +1,8 @@
 // The main window's browse page, its page dispatch, the add-record window and
 // the company information window.
 #include "app/main_window.h"
-
-#include "program/guarded.h"
 #include "customers/add_record_window.h"
+#include "program/guarded.h"
 #include "reports/browse_page.h"
 #include "reports/company_info_window.h"
 #include "ui_main_window.h"
@@ -17,7 +16,8 @@ void MainWindow::connectReportActions() {
     browsePage_->placeIn(pageTabs());
     browsePage_->hidePrintSettings();
     connect(pageTabs(), &QTabWidget::currentChanged, this, &MainWindow::pageChanged);
-    connect(browsePage_, &reports::BrowsePage::backRequested, this, [this] { pageTabs()->setCurrentIndex(0); });
+    connect(browsePage_, &reports::BrowsePage::backRequested, this,
+            [this] { pageTabs()->setCurrentIndex(0); });
     connect(browsePage_, &reports::BrowsePage::customerActivated, this,
             [this](store::RecordKey customer) { openAddRecordWindow(customer, true); });
 
@@ -27,7 +27,8 @@ void MainWindow::connectReportActions() {
     });
     connect(ui_->companySettingsAction, &QAction::triggered, this, [this] { openCompanyInfo(false); });
     connect(ui_->companyInfoAction, &QAction::triggered, this, [this] { openCompanyInfo(false); });
-    for (QAction* a : {ui_->addRecordAction, ui_->companySettingsAction, ui_->companyInfoAction}) a->setEnabled(true);
+    for (QAction* a : {ui_->addRecordAction, ui_->companySettingsAction, ui_->companyInfoAction})
+        a->setEnabled(true);
 }
 
 void MainWindow::pageChanged(int index) {

@@ -1,10 +1,10 @@
 #include "app/run_program.h"
 
-#include "program/program.h"
 #include "app/start_up.h"
 #include "platform/core/instance_lock.h"
 #include "platform/core/private_folder.h"
 #include "platform/ui/message_box.h"
+#include "program/program.h"
 #include "store/record_store.h"
 #include "store/tables.h"
 
@@ -103,8 +103,8 @@ int runProgram() {
         return refuseData(blocked);
     platform::restrictFolderToOwner(program.dataDir());
 
-    QObject::connect(&program, &Program::endRequested, qApp, [] { QCoreApplication::exit(0); },
-                     Qt::QueuedConnection);
+    QObject::connect(
+        &program, &Program::endRequested, qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     StartUp startUp(program);
     startUp.start();
     QApplication::exec();

@@ -23,9 +23,7 @@ SplashWindow::SplashWindow(QWidget* parent)
 
 SplashWindow::~SplashWindow() = default;
 
-QString SplashWindow::noticeText() {
-    return QStringLiteral("正在启动，请稍候……");
-}
+QString SplashWindow::noticeText() { return QStringLiteral("正在启动，请稍候……"); }
 
 void SplashWindow::tick() {
     timer_.stop();

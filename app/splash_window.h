@@ -6,7 +6,9 @@
 
 #include <memory>
 
-namespace Ui { class SplashWindow; }
+namespace Ui {
+class SplashWindow;
+}
 
 namespace app {
 

@@ -9,7 +9,9 @@
 
 #include <memory>
 
-namespace login { class LoginWindow; }
+namespace login {
+class LoginWindow;
+}
 
 namespace app {
 

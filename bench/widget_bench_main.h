@@ -2,9 +2,9 @@
 // main() of a benchmark that needs widgets: a headless QApplication, the
 // benchmark's own data made before any timing, then the runs.
 
-#include <benchmark/benchmark.h>
-
 #include <QApplication>
+
+#include <benchmark/benchmark.h>
 
 // finish (when given) drops the benchmark's widgets while the QApplication
 // still lives.

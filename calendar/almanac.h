@@ -8,13 +8,13 @@
 // weekday line, exactly as the calendar window shows them. Outside the lunar
 // range the four numbers are "-" and the lunar and stem-branch lines are empty.
 
+#include "calendar/lunar_engine.h"
+
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "calendar/lunar_engine.h"
 
 namespace calendar {
 

@@ -1,5 +1,9 @@
 #include "calendar/calendar_window.h"
 
+#include "calendar/day_board.h"
+#include "calendar/up_down_control.h"
+#include "ui_calendar_window.h"
+
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,10 +16,6 @@
 #include <QTimer>
 
 #include <algorithm>
-
-#include "calendar/day_board.h"
-#include "calendar/up_down_control.h"
-#include "ui_calendar_window.h"
 
 namespace calendar {
 namespace {
@@ -141,7 +141,8 @@ void CalendarWindow::styleControls() {
     ui_->干支->setFont(SongFont(14));
     SetTextColor(ui_->干支, kLightMagenta);
 
-    for (QLabel* header : {ui_->星期一, ui_->星期二, ui_->星期三, ui_->星期四, ui_->星期五, ui_->星期六, ui_->星期日})
+    for (QLabel* header :
+         {ui_->星期一, ui_->星期二, ui_->星期三, ui_->星期四, ui_->星期五, ui_->星期六, ui_->星期日})
         SetTextColor(header, kBrown);
     SetTextColor(ui_->时间, kBlue);
 
@@ -169,8 +170,10 @@ void CalendarWindow::drawGridLines() {
     cellWidth_ = static_cast<int>(client.width() / static_cast<double>(columns_) + 1);
     cellHeight_ = static_cast<int>(client.height() / static_cast<double>(rows_) + 1);
     board->setPenColor(kGridPen);
-    for (int k = 0; k <= columns_; ++k) board->drawLine(cellWidth_ * k, 0, cellWidth_ * k, rows_ * cellHeight_);
-    for (int k = 0; k <= rows_; ++k) board->drawLine(0, cellHeight_ * k, columns_ * cellWidth_, cellHeight_ * k);
+    for (int k = 0; k <= columns_; ++k)
+        board->drawLine(cellWidth_ * k, 0, cellWidth_ * k, rows_ * cellHeight_);
+    for (int k = 0; k <= rows_; ++k)
+        board->drawLine(0, cellHeight_ * k, columns_ * cellWidth_, cellHeight_ * k);
 }
 
 int CalendarWindow::cellOfDay(int d) const { return (WeekdayIndex(year_, month_, 1) - 1) + (d - 1); }
@@ -336,9 +339,13 @@ void CalendarWindow::monthBoxChanged() {
 
 // ---------------------------------------------------------------- stepping
 
-int CalendarWindow::stepYearBack(int shownYear) { return shownYear == kFirstYear ? kLastYear : shownYear - 1; }
+int CalendarWindow::stepYearBack(int shownYear) {
+    return shownYear == kFirstYear ? kLastYear : shownYear - 1;
+}
 
-int CalendarWindow::stepYearForward(int shownYear) { return shownYear == kLastYear ? kFirstYear : shownYear + 1; }
+int CalendarWindow::stepYearForward(int shownYear) {
+    return shownYear == kLastYear ? kFirstYear : shownYear + 1;
+}
 
 void CalendarWindow::previousYear() {
     writeBox(ui_->年份, stepYearBack(readBox(ui_->年份)), false);

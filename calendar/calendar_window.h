@@ -6,6 +6,8 @@
 // A top-level, modeless window that destroys itself when closed: create it
 // with new and show it.
 
+#include "calendar/lunar_engine.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QPoint>
@@ -13,8 +15,6 @@
 
 #include <functional>
 #include <memory>
-
-#include "calendar/lunar_engine.h"
 
 class QLabel;
 class QLineEdit;

@@ -1,6 +1,5 @@
 #include "customers/add_record_window.h"
 
-#include "program/guarded.h"
 #include "customers/customer_form_page.h"
 #include "customers/customer_steps.h"
 #include "customers/customer_writes.h"
@@ -10,6 +9,7 @@
 #include "platform/core/text.h"
 #include "platform/ui/look.h"
 #include "platform/ui/message_box.h"
+#include "program/guarded.h"
 #include "store/tables.h"
 #include "ui_add_record_window.h"
 
@@ -94,17 +94,16 @@ void AddRecordWindow::applyOperatorLevel(app::OperatorLevel level) {
 }
 
 std::vector<AddRecordWindow::TextBox> AddRecordWindow::textBoxes() const {
-    return {{f::Name, ui_->编辑框1},         {f::Address, ui_->编辑框2},  {f::Contact, ui_->编辑框3},
-            {f::ContactPhone, ui_->编辑框4}, {f::ContactMobile, ui_->编辑框5},
-            {f::Phone1, ui_->编辑框6},       {f::Phone2, ui_->编辑框7},   {f::Fax, ui_->编辑框8},
-            {f::Web, ui_->编辑框9},          {f::Email, ui_->编辑框13},   {f::PostCode, ui_->编辑框14},
-            {f::ShortCode, ui_->编辑框15}};
+    return {{f::Name, ui_->编辑框1},         {f::Address, ui_->编辑框2},       {f::Contact, ui_->编辑框3},
+            {f::ContactPhone, ui_->编辑框4}, {f::ContactMobile, ui_->编辑框5}, {f::Phone1, ui_->编辑框6},
+            {f::Phone2, ui_->编辑框7},       {f::Fax, ui_->编辑框8},           {f::Web, ui_->编辑框9},
+            {f::Email, ui_->编辑框13},       {f::PostCode, ui_->编辑框14},     {f::ShortCode, ui_->编辑框15}};
 }
 
 void AddRecordWindow::setInputsEnabled(bool on) {
     for (const TextBox& t : textBoxes()) t.box->setEnabled(on);
-    for (QWidget* w : std::initializer_list<QWidget*>{ui_->编辑框16, ui_->组合框1, ui_->图片框2, ui_->按钮10,
-                                                      ui_->按钮11})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{ui_->编辑框16, ui_->组合框1, ui_->图片框2, ui_->按钮10, ui_->按钮11})
         w->setEnabled(on);
 }
 
@@ -156,7 +155,8 @@ bool AddRecordWindow::holdsCustomer() {
     // A customer table that cannot be used is told first, as by every button.
     model_.count();
     if (shown_) return true;
-    platform::messageBox(CustomerFormPage::noCurrentCustomerText(), platform::box::Exclamation, kPromptTitle, this);
+    platform::messageBox(CustomerFormPage::noCurrentCustomerText(), platform::box::Exclamation, kPromptTitle,
+                         this);
     return false;
 }
 
@@ -205,7 +205,8 @@ void AddRecordWindow::step(bool forward) {
     const int from = shown_ ? model_.recordOf(shown_->key) : removedAt_;
     const Step step = forward ? stepForward(from, model_.count()) : stepBack(from, model_.count());
     // Read first: a failing file leaves the window as it was.
-    const std::optional<CustomerRecord> reached = step.onRecord() ? model_.atRecord(step.record) : std::nullopt;
+    const std::optional<CustomerRecord> reached =
+        step.onRecord() ? model_.atRecord(step.record) : std::nullopt;
     if (reached) display(*reached);
     ui_->按钮5->setEnabled(true);
     ui_->按钮6->setEnabled(true);
@@ -219,12 +220,13 @@ void AddRecordWindow::showNext() { step(true); }
 
 void AddRecordWindow::modify() {
     if (!namedAndRegioned()) {
-        platform::messageBox(QStringLiteral("没有要修改的信息？"), platform::box::Question, kPromptTitle, this);
+        platform::messageBox(QStringLiteral("没有要修改的信息？"), platform::box::Question, kPromptTitle,
+                             this);
         return;
     }
     if (!holdsCustomer()) return;
     if (platform::ask(QStringLiteral("你确认要修改吗？"), platform::box::InformationOkCancel, kAskTitle,
-                             this) != platform::Answer::Ok)
+                      this) != platform::Answer::Ok)
         return;
     // The company account is not shown here: the one read stays.
     if (!modifyShownCustomer(model_, this, *shown_, windowValues(shown_->text(f::Account)))) return;
@@ -236,12 +238,13 @@ void AddRecordWindow::modify() {
 
 void AddRecordWindow::deleteCustomer() {
     if (!namedAndRegioned()) {
-        platform::messageBox(QStringLiteral("没有要删除的内容？"), platform::box::Question, kPromptTitle, this);
+        platform::messageBox(QStringLiteral("没有要删除的内容？"), platform::box::Question, kPromptTitle,
+                             this);
         return;
     }
     if (!holdsCustomer()) return;
     if (platform::ask(QStringLiteral("你确认要删除信息吗？"), platform::box::InformationOkCancel, kAskTitle,
-                             this) != platform::Answer::Ok)
+                      this) != platform::Answer::Ok)
         return;
     const int place = model_.recordOf(shown_->key);
     if (!removeShownCustomer(model_, this, *shown_)) return;

@@ -15,8 +15,8 @@
 // 浏览下一个 step from its place in record order. The customer table's cursor
 // is not used.
 
-#include "program/program.h"
 #include "customers/customer_model.h"
+#include "program/program.h"
 #include "store/record_store.h"
 
 #include <QWidget>

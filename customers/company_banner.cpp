@@ -1,7 +1,7 @@
 #include "customers/company_banner.h"
 
-#include "program/company_info.h"
 #include "platform/ui/look.h"
+#include "program/company_info.h"
 
 #include <QLabel>
 

@@ -1,7 +1,5 @@
 #include "customers/customer_form_page.h"
 
-#include "program/guarded.h"
-#include "program/program.h"
 #include "customers/customer_steps.h"
 #include "customers/customer_writes.h"
 #include "customers/photo_box.h"
@@ -11,6 +9,8 @@
 #include "platform/core/text.h"
 #include "platform/ui/look.h"
 #include "platform/ui/message_box.h"
+#include "program/guarded.h"
+#include "program/program.h"
 #include "regions/region_levels.h"
 #include "regions/region_model.h"
 #include "store/tables.h"
@@ -45,14 +45,13 @@ CustomerFormPage::CustomerFormPage(app::Program& program, QWidget* parent)
     photoMenu_->addAction(QStringLiteral("相片属性"), this, &CustomerFormPage::openPhotoFrameWindow);
 
     connect(ui_->编辑框1, &QLineEdit::textChanged, this, &CustomerFormPage::MakeShortCode);
-    connect(ui_->组合框1->lineEdit(), &QLineEdit::textEdited, this,
-            &CustomerFormPage::RegionAutoComplete);
+    connect(ui_->组合框1->lineEdit(), &QLineEdit::textEdited, this, &CustomerFormPage::RegionAutoComplete);
     const auto guard = [this](auto action) { return app::guarded(program_, this, action); };
     connect(ui_->组合框1, &RegionComboBox::aboutToShowPopup, this,
             guard([this] { FillRegionList(checkedFilterLevel()); }));
 
     const std::pair<QRadioButton*, int> filters[] = {
-        {ui_->单选框1, 0},    {ui_->单选框2, 1}, {ui_->单选框3, 2},
+        {ui_->单选框1, 0}, {ui_->单选框2, 1}, {ui_->单选框3, 2},
         {ui_->单选框4, 3}, {ui_->单选框5, 4}, {ui_->单选框6, 5},
     };
     for (const auto& [radio, level] : filters)
@@ -72,14 +71,14 @@ CustomerFormPage::CustomerFormPage(app::Program& program, QWidget* parent)
     connect(ui_->按钮8, &QPushButton::clicked, this, [this] { emit printRequested(formValues()); });
     connect(ui_->超级按钮1, &QPushButton::clicked, this, &CustomerFormPage::addPhoto);
     connect(ui_->超级按钮2, &QPushButton::clicked, this, &CustomerFormPage::clearPhoto);
-    connect(ui_->图片框2, &QWidget::customContextMenuRequested, this,
-            &CustomerFormPage::popUpPhotoMenu);
+    connect(ui_->图片框2, &QWidget::customContextMenuRequested, this, &CustomerFormPage::popUpPhotoMenu);
 
     // The region box's list follows new and deleted regions, whoever made them.
     const regions::RegionModel& regions = regions::RegionModel::of(program_);
-    connect(&regions, &regions::RegionModel::regionAdded, this, [this](store::RecordKey, const regions::RegionRecord& r) {
-        if (regions::levelOfName(r.level) != 0) addRegionName(r.name);
-    });
+    connect(&regions, &regions::RegionModel::regionAdded, this,
+            [this](store::RecordKey, const regions::RegionRecord& r) {
+                if (regions::levelOfName(r.level) != 0) addRegionName(r.name);
+            });
     connect(&regions, &regions::RegionModel::regionRemoved, this,
             [this](store::RecordKey, const regions::RegionRecord& r) { removeRegionName(r.name); });
 }
@@ -95,8 +94,7 @@ QLineEdit* CustomerFormPage::nameBox() const { return ui_->编辑框1; }
 
 void CustomerFormPage::applyOperatorLevel(app::OperatorLevel level) {
     const bool on = level == app::OperatorLevel::Advanced;
-    for (QPushButton* b : {ui_->按钮1, ui_->按钮2, ui_->按钮3,
-                           ui_->按钮4, ui_->按钮5, ui_->按钮6, ui_->按钮7,
+    for (QPushButton* b : {ui_->按钮1, ui_->按钮2, ui_->按钮3, ui_->按钮4, ui_->按钮5, ui_->按钮6, ui_->按钮7,
                            ui_->按钮8, ui_->按钮9})
         b->setEnabled(on);
 }
@@ -122,11 +120,11 @@ void CustomerFormPage::setReadOnlyState() {
 }
 
 std::vector<CustomerFormPage::TextBox> CustomerFormPage::textBoxes() const {
-    return {{f::Name, ui_->编辑框1},         {f::Address, ui_->编辑框2},  {f::Contact, ui_->编辑框3},
-            {f::ContactPhone, ui_->编辑框4}, {f::ContactMobile, ui_->编辑框5},
-            {f::Phone1, ui_->编辑框6},       {f::Phone2, ui_->编辑框7},   {f::Fax, ui_->编辑框8},
-            {f::Web, ui_->编辑框9},          {f::Email, ui_->编辑框13},   {f::Account, ui_->编辑框10},
-            {f::PostCode, ui_->编辑框14},    {f::ShortCode, ui_->编辑框15}};
+    return {{f::Name, ui_->编辑框1},         {f::Address, ui_->编辑框2},       {f::Contact, ui_->编辑框3},
+            {f::ContactPhone, ui_->编辑框4}, {f::ContactMobile, ui_->编辑框5}, {f::Phone1, ui_->编辑框6},
+            {f::Phone2, ui_->编辑框7},       {f::Fax, ui_->编辑框8},           {f::Web, ui_->编辑框9},
+            {f::Email, ui_->编辑框13},       {f::Account, ui_->编辑框10},      {f::PostCode, ui_->编辑框14},
+            {f::ShortCode, ui_->编辑框15}};
 }
 
 void CustomerFormPage::setInputsEnabled(bool on) {
@@ -207,7 +205,7 @@ void CustomerFormPage::MakeShortCode() {
 // --- Region box -------------------------------------------------------------------
 
 int CustomerFormPage::checkedFilterLevel() const {
-    const QRadioButton* radios[] = {ui_->单选框1,    ui_->单选框2, ui_->单选框3,
+    const QRadioButton* radios[] = {ui_->单选框1, ui_->单选框2, ui_->单选框3,
                                     ui_->单选框4, ui_->单选框5, ui_->单选框6};
     for (int level = 0; level <= regions::kLevelCount; ++level)
         if (radios[level]->isChecked()) return level;
@@ -339,13 +337,13 @@ bool CustomerFormPage::holdsCustomer() {
 
 void CustomerFormPage::modify() {
     if (ui_->编辑框1->text().isEmpty() || ui_->组合框1->currentText().isEmpty()) {
-        platform::messageBox(QStringLiteral("没有要修改的信息？"), platform::box::Question,
-                             kPromptTitle, this);
+        platform::messageBox(QStringLiteral("没有要修改的信息？"), platform::box::Question, kPromptTitle,
+                             this);
         return;
     }
     if (!holdsCustomer()) return;
-    if (platform::ask(QStringLiteral("你确认要修改吗？"), platform::box::InformationOkCancel,
-                             kAskTitle, this) != platform::Answer::Ok)
+    if (platform::ask(QStringLiteral("你确认要修改吗？"), platform::box::InformationOkCancel, kAskTitle,
+                      this) != platform::Answer::Ok)
         return;
     // The customer stays held (with its new values) for the steps; the form empties.
     if (!modifyShownCustomer(model_, this, *shown_, formValues())) return;
@@ -356,13 +354,13 @@ void CustomerFormPage::modify() {
 
 void CustomerFormPage::deleteCustomer() {
     if (ui_->编辑框1->text().isEmpty() || ui_->组合框1->currentText().isEmpty()) {
-        platform::messageBox(QStringLiteral("没有要删除的内容？"), platform::box::Question,
-                             kPromptTitle, this);
+        platform::messageBox(QStringLiteral("没有要删除的内容？"), platform::box::Question, kPromptTitle,
+                             this);
         return;
     }
     if (!holdsCustomer()) return;
-    if (platform::ask(QStringLiteral("你确认要删除信息吗？"),
-                             platform::box::InformationOkCancel, kAskTitle, this) != platform::Answer::Ok)
+    if (platform::ask(QStringLiteral("你确认要删除信息吗？"), platform::box::InformationOkCancel, kAskTitle,
+                      this) != platform::Answer::Ok)
         return;
     const int place = model_.recordOf(shown_->key);
     if (!removeShownCustomer(model_, this, *shown_)) return;

@@ -101,9 +101,9 @@ public:
     void query();           // &F.查 询
 
     // --- Photo ----------------------------------------------------------
-    void addPhoto();               // &A.加入相片
-    void clearPhoto();             // &Q.清除相片
-    void openPhotoFrameWindow();   // pop-up item "相片属性"
+    void addPhoto();              // &A.加入相片
+    void clearPhoto();            // &Q.清除相片
+    void openPhotoFrameWindow();  // pop-up item "相片属性"
     PhotoBox* photoBox() const;
     QMenu* photoMenu() const { return photoMenu_; }
     // The open photo frame window; null when none is open.

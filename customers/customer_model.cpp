@@ -50,7 +50,8 @@ const char* const kModelName = "dorvane-customer-model";
 }  // namespace
 
 CustomerModel& CustomerModel::of(app::Program& program) {
-    if (auto* model = program.findChild<CustomerModel*>(QLatin1String(kModelName), Qt::FindDirectChildrenOnly))
+    if (auto* model =
+            program.findChild<CustomerModel*>(QLatin1String(kModelName), Qt::FindDirectChildrenOnly))
         return *model;
     auto* model = new CustomerModel(program, &program);
     model->setObjectName(QLatin1String(kModelName));
@@ -151,6 +152,8 @@ void CustomerModel::announceChanged(store::RecordKey key, const QString& name, c
     emit customersChanged();
 }
 
-std::optional<CustomerRecord> CustomerModel::findByName(const QString& name) const { return findFirst(f::Name, name); }
+std::optional<CustomerRecord> CustomerModel::findByName(const QString& name) const {
+    return findFirst(f::Name, name);
+}
 
 }  // namespace customers

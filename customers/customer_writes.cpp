@@ -28,7 +28,7 @@ bool modifyShownCustomer(CustomerModel& model, QWidget* parent, CustomerRecord& 
     CustomerModel::Outcome outcome = model.modify(shown, values);
     if (outcome == CustomerModel::Outcome::Changed) {
         if (platform::ask(customerChangedElsewhereModifyText(), platform::box::ExclamationYesNo, kAskTitle,
-                                 parent) != platform::Answer::Yes)
+                          parent) != platform::Answer::Yes)
             return false;
         outcome = model.modify(shown, values, true);
     }
@@ -44,7 +44,7 @@ bool removeShownCustomer(CustomerModel& model, QWidget* parent, const CustomerRe
     CustomerModel::Outcome outcome = model.remove(shown);
     if (outcome == CustomerModel::Outcome::Changed) {
         if (platform::ask(customerChangedElsewhereRemoveText(), platform::box::ExclamationYesNo, kAskTitle,
-                                 parent) != platform::Answer::Yes)
+                          parent) != platform::Answer::Yes)
             return false;
         outcome = model.remove(shown, true);
     }

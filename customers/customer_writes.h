@@ -19,7 +19,7 @@ bool modifyShownCustomer(CustomerModel& model, QWidget* parent, CustomerRecord& 
 bool removeShownCustomer(CustomerModel& model, QWidget* parent, const CustomerRecord& shown);
 
 // What the operator is told.
-QString customerRemovedElsewhereText();     // the customer is gone: nothing written
+QString customerRemovedElsewhereText();        // the customer is gone: nothing written
 QString customerChangedElsewhereModifyText();  // asks before overwriting
 QString customerChangedElsewhereRemoveText();  // asks before removing
 

@@ -1,11 +1,11 @@
 #include "customers/icon_view_page.h"
 
-#include "program/guarded.h"
-#include "program/program.h"
 #include "customers/company_banner.h"
 #include "customers/customer_model.h"
 #include "customers/customer_tooltip.h"
 #include "platform/ui/message_box.h"
+#include "program/guarded.h"
+#include "program/program.h"
 #include "store/tables.h"
 #include "ui_icon_view_page.h"
 
@@ -79,8 +79,8 @@ IconViewPage::IconViewPage(app::Program& program, QWidget* parent)
     // the page was entered.
     CustomerModel& customers = CustomerModel::of(program_);
     connect(&customers, &CustomerModel::customersChanged, this, app::guarded(program_, this, [this] {
-                if (entered_) model_.fill(program_.table(store::kCustomerFile));
-            }));
+        if (entered_) model_.fill(program_.table(store::kCustomerFile));
+    }));
     QListView* view = ui_->超级列表框1;
     view->setModel(&model_);
     view->setItemDelegate(new IconDelegate(view));

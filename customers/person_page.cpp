@@ -1,10 +1,10 @@
 #include "customers/person_page.h"
 
-#include "program/guarded.h"
-#include "program/program.h"
 #include "customers/bouncing_label.h"
 #include "platform/ui/look.h"
 #include "platform/ui/message_box.h"
+#include "program/guarded.h"
+#include "program/program.h"
 #include "store/tables.h"
 #include "ui_person_page.h"
 
@@ -94,14 +94,15 @@ PersonPage::PersonPage(app::Program& program, QWidget* parent)
     // changes it shows itself.
     const PersonModel& model = PersonModel::of(program_);
     connect(&model, &PersonModel::personAdded, this, guard([this](store::RecordKey key, const QString& name) {
-                if (changing_) return;
-                auto* entry = new QListWidgetItem(name);
-                entry->setData(kRecordRole, key);
-                const QSignalBlocker quiet(ui_->列表框1);
-                ui_->列表框1->addItem(entry);
-                fillPersonList();
-            }));
-    connect(&model, &PersonModel::personChanged, this, guard([this](store::RecordKey key, const QString& name) {
+        if (changing_) return;
+        auto* entry = new QListWidgetItem(name);
+        entry->setData(kRecordRole, key);
+        const QSignalBlocker quiet(ui_->列表框1);
+        ui_->列表框1->addItem(entry);
+        fillPersonList();
+    }));
+    connect(&model, &PersonModel::personChanged, this,
+            guard([this](store::RecordKey key, const QString& name) {
                 if (changing_) return;
                 if (QListWidgetItem* entry = entryOf(key)) {
                     const QSignalBlocker quiet(ui_->列表框1);
@@ -110,16 +111,16 @@ PersonPage::PersonPage(app::Program& program, QWidget* parent)
                 fillPersonList();
             }));
     connect(&model, &PersonModel::personRemoved, this, guard([this](store::RecordKey key) {
-                if (changing_) return;
-                if (QListWidgetItem* entry = entryOf(key)) {
-                    entry->setData(kRecordRole, 0);  // as after a 删除 here
-                    if (entry->isSelected()) {
-                        ui_->超级按钮12->setEnabled(false);
-                        ui_->超级按钮13->setEnabled(false);
-                    }
-                }
-                fillPersonList();
-            }));
+        if (changing_) return;
+        if (QListWidgetItem* entry = entryOf(key)) {
+            entry->setData(kRecordRole, 0);  // as after a 删除 here
+            if (entry->isSelected()) {
+                ui_->超级按钮12->setEnabled(false);
+                ui_->超级按钮13->setEnabled(false);
+            }
+        }
+        fillPersonList();
+    }));
 }
 
 PersonPage::~PersonPage() = default;
@@ -322,7 +323,8 @@ void PersonPage::modify() {
     PersonTableUse use(program_);
     const Changing changing(changing_);
     QListWidgetItem* entry = ui_->列表框1->currentItem();
-    if (entry && entry->isSelected() && PersonModel::of(program_).modify(entryKey(entry), entry->text(), person)) {
+    if (entry && entry->isSelected() &&
+        PersonModel::of(program_).modify(entryKey(entry), entry->text(), person)) {
         tell(modifiedText());
         const QSignalBlocker quiet(ui_->列表框1);
         entry->setText(person.name);

@@ -93,7 +93,8 @@ std::optional<PersonValues> readPerson(store::Table& persons, store::RecordKey k
     return PersonValues::fromValues(*values);
 }
 
-bool modifyPerson(store::Table& persons, store::RecordKey key, const QString& name, const PersonValues& person) {
+bool modifyPerson(store::Table& persons, store::RecordKey key, const QString& name,
+                  const PersonValues& person) {
     return isPerson(persons, key, name) && persons.modifyKey(key, person.toValues());
 }
 

@@ -70,7 +70,8 @@ store::RecordKey appendPerson(store::Table& persons, const PersonValues& person)
 // and still carries `name` (the name it was listed with); otherwise they do
 // nothing. Other records coming and going do not matter.
 std::optional<PersonValues> readPerson(store::Table& persons, store::RecordKey key, const QString& name);
-bool modifyPerson(store::Table& persons, store::RecordKey key, const QString& name, const PersonValues& person);
+bool modifyPerson(store::Table& persons, store::RecordKey key, const QString& name,
+                  const PersonValues& person);
 bool deletePerson(store::Table& persons, store::RecordKey key, const QString& name);
 
 // The persons as the windows change them: the acts above, announced, so

@@ -24,7 +24,7 @@ void PhotoFrameWindow::applyChoices() {
     PhotoStyle style = target_.photoStyle();
     const std::pair<QRadioButton*, int> borders[] = {
         {ui_->单选框1, PhotoStyle::NoBorder}, {ui_->单选框2, PhotoStyle::Raised},
-        {ui_->单选框3, PhotoStyle::Sunken},     {ui_->单选框4, PhotoStyle::SingleLine},
+        {ui_->单选框3, PhotoStyle::Sunken},   {ui_->单选框4, PhotoStyle::SingleLine},
         {ui_->单选框5, PhotoStyle::Frame},
     };
     const std::pair<QRadioButton*, int> modes[] = {

@@ -8,12 +8,11 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <cerrno>
+#include <vector>
+
 #include <sqlite3.h>
 #include <unistd.h>
-
-#include <cerrno>
-
-#include <vector>
 
 namespace maintenance {
 
@@ -64,10 +63,11 @@ public:
             if (rc != SQLITE_DONE) return failure();
         }
         if (sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return failure();
-        if (sqlite3_exec(db_, "SELECT count(*) FROM main.sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
+        if (sqlite3_exec(db_, "SELECT count(*) FROM main.sqlite_master", nullptr, nullptr, nullptr) !=
+            SQLITE_OK)
             return failure();
-        if (!companion.isEmpty() &&
-            sqlite3_exec(db_, "SELECT count(*) FROM edt.sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
+        if (!companion.isEmpty() && sqlite3_exec(db_, "SELECT count(*) FROM edt.sqlite_master", nullptr,
+                                                 nullptr, nullptr) != SQLITE_OK)
             return failure();
         return Taken::Locked;
     }
@@ -88,7 +88,7 @@ private:
 
 // One file to go into the backup.
 struct Item {
-    QString name;   // in the data folder
+    QString name;  // in the data folder
     QString path;
     qint64 size = 0;
 };
@@ -136,8 +136,13 @@ Plan planBackup(const QString& dataDir, bool checkRecordFiles) {
 
 class Packer {
 public:
-    Packer(BackupWriter& writer, QFile& out, const Plan& plan, bool recordFilesChecked, const Progress& progress)
-        : writer_(writer), out_(out), plan_(plan), checked_(recordFilesChecked), progress_(progress),
+    Packer(BackupWriter& writer, QFile& out, const Plan& plan, bool recordFilesChecked,
+           const Progress& progress)
+        : writer_(writer),
+          out_(out),
+          plan_(plan),
+          checked_(recordFilesChecked),
+          progress_(progress),
           buffer_(std::size_t(kChunk)) {}
 
     void pack(const Planned& p) {
@@ -145,17 +150,18 @@ public:
             PairLock lock;
             const QString companion = p.items.size() > 1 ? p.items[1].path : QString();
             switch (lock.take(p.items[0].path, companion)) {
-            case PairLock::Taken::Locked:
-                packLocked(p.items[0], lock.file("main"));
-                if (p.items.size() > 1) packLocked(p.items[1], lock.file("edt"));
-                return;
-            case PairLock::Taken::NotDatabase:
-                // A damaged file: no change can be under way in it. Only the
-                // safety copy, which takes the files as they are, gets here.
-                if (!checked_) break;
-                [[fallthrough]];
-            case PairLock::Taken::Failed:
-                throw FormatError(QStringLiteral("%1: cannot be locked for reading").arg(p.items[0].path));
+                case PairLock::Taken::Locked:
+                    packLocked(p.items[0], lock.file("main"));
+                    if (p.items.size() > 1) packLocked(p.items[1], lock.file("edt"));
+                    return;
+                case PairLock::Taken::NotDatabase:
+                    // A damaged file: no change can be under way in it. Only the
+                    // safety copy, which takes the files as they are, gets here.
+                    if (!checked_) break;
+                    [[fallthrough]];
+                case PairLock::Taken::Failed:
+                    throw FormatError(
+                        QStringLiteral("%1: cannot be locked for reading").arg(p.items[0].path));
             }
         }
         for (const Item& item : p.items) packPlain(item);
@@ -187,7 +193,8 @@ private:
         qint64 done = 0;
         while (done < size) {
             const qint64 n = in.read(buffer_.data(), std::min(kChunk, size - done));
-            if (n <= 0) throw FormatError(QStringLiteral("%1: cannot be read: %2").arg(item.path, in.errorString()));
+            if (n <= 0)
+                throw FormatError(QStringLiteral("%1: cannot be read: %2").arg(item.path, in.errorString()));
             writer_.write(buffer_.data(), n);
             done += n;
             advance(n);
@@ -264,13 +271,15 @@ BackupResult createBackupIn(const QString& dataDir, const Folder& folder, const 
     try {
         const Plan plan = planBackup(dataDir, options.checkRecordFiles);
         result.missing = plan.missing;
-        if (plan.entries == 0) throw FormatError(QStringLiteral("%1 holds none of the data files").arg(dataFolder));
+        if (plan.entries == 0)
+            throw FormatError(QStringLiteral("%1 holds none of the data files").arg(dataFolder));
         if (progress) progress(10);
         QString error;
         int fd = -1;
         for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-            temp = QStringLiteral(".%1.%2.dvtmp").arg(name).arg(QRandomGenerator::system()->generate(), 8, 16,
-                                                                  QLatin1Char('0'));
+            temp = QStringLiteral(".%1.%2.dvtmp")
+                       .arg(name)
+                       .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
             fd = createFileAt(folder, temp, &error);
             if (fd < 0 && errno != EEXIST) break;
         }
@@ -283,7 +292,8 @@ BackupResult createBackupIn(const QString& dataDir, const Folder& folder, const 
         // fails says why (a full disk as such).
         if (!out.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
             ::close(fd);
-            throw FormatError(QStringLiteral("%1: cannot be written: %2").arg(folder.filePath(temp), out.errorString()));
+            throw FormatError(
+                QStringLiteral("%1: cannot be written: %2").arg(folder.filePath(temp), out.errorString()));
         }
         {
             BackupWriter writer(out, options.level);
@@ -293,7 +303,8 @@ BackupResult createBackupIn(const QString& dataDir, const Folder& folder, const 
             writer.finish();
         }
         if (!syncFile(out))
-            throw FormatError(QStringLiteral("%1: cannot be written: %2").arg(folder.filePath(temp), out.errorString()));
+            throw FormatError(
+                QStringLiteral("%1: cannot be written: %2").arg(folder.filePath(temp), out.errorString()));
         out.close();
         // Read back what is on disk before it takes the target's name.
         const QStringList held = readThrough(folder.handlePath(temp), [&progress](int p) {

@@ -28,9 +28,9 @@ struct BackupOptions {
 
 struct BackupResult {
     bool ok = false;
-    QString error;          // why not (for the log and the command line)
-    QStringList files;      // the data set's files the backup holds
-    QStringList missing;    // the data set's files that were not in the data folder
+    QString error;        // why not (for the log and the command line)
+    QStringList files;    // the data set's files the backup holds
+    QStringList missing;  // the data set's files that were not in the data folder
 };
 
 // Backs up dataDir's data set (BackupFileList(), each record file with its

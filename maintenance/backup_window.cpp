@@ -1,13 +1,13 @@
 #include "maintenance/backup_window.h"
 
-#include "program/guarded.h"
-#include "program/long_work.h"
 #include "maintenance/backup.h"
 #include "maintenance/banner_picture.h"
 #include "maintenance/permission.h"
 #include "maintenance/window_look.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
+#include "program/guarded.h"
+#include "program/long_work.h"
 #include "store/tables.h"
 #include "ui_backup_window.h"
 
@@ -40,7 +40,8 @@ BackupWindow::~BackupWindow() = default;
 
 BackupWindow* BackupWindow::open(app::Program& program, app::StatusWriter& status, QWidget* parent) {
     if (!mayMaintainData(program, parent)) return nullptr;
-    BackupWindow* window = parent ? parent->findChild<BackupWindow*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    BackupWindow* window =
+        parent ? parent->findChild<BackupWindow*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
     if (!window) {
         window = new BackupWindow(program, parent);
         window->setAttribute(Qt::WA_DeleteOnClose);
@@ -52,23 +53,26 @@ BackupWindow* BackupWindow::open(app::Program& program, app::StatusWriter& statu
 }
 
 void BackupWindow::chooseTarget() {
-    const QString file = platform::saveFileDialog(QStringLiteral("请输入欲保存的文件名"),
-                                                  QStringLiteral("备份文件(*.wbak)"), QStringLiteral("wbak"), this);
+    const QString file =
+        platform::saveFileDialog(QStringLiteral("请输入欲保存的文件名"), QStringLiteral("备份文件(*.wbak)"),
+                                 QStringLiteral("wbak"), this);
     if (!file.isEmpty()) ui_->编辑框1->setText(file);
 }
 
 QString BackupWindow::successText(const QStringList& missing) {
     QString text = QStringLiteral("数据备份成功！");
     if (!missing.isEmpty())
-        text += QStringLiteral("\n\n以下数据文件不在数据文件夹中，没有备份：\n") + missing.join(QStringLiteral("、"));
+        text += QStringLiteral("\n\n以下数据文件不在数据文件夹中，没有备份：\n") +
+                missing.join(QStringLiteral("、"));
     return text;
 }
 
 void BackupWindow::start() {
     const QString target = ui_->编辑框1->text();
     if (target.isEmpty()) {
-        platform::messageBox(QStringLiteral("备份目录不能为空，请点击［选择备份路径］选择备份数据存放的目录！"),
-                             platform::box::Stop, QStringLiteral("错误！"), this);
+        platform::messageBox(
+            QStringLiteral("备份目录不能为空，请点击［选择备份路径］选择备份数据存放的目录！"),
+            platform::box::Stop, QStringLiteral("错误！"), this);
         return;
     }
     // Nothing closes or changes the tables while their files are read; throws
@@ -84,7 +88,8 @@ void BackupWindow::start() {
     busy_ = false;
     if (result.ok) {
         showProgress(ui_->超级进度条1, 100);
-        platform::messageBox(successText(result.missing), platform::box::Information, QStringLiteral("恭喜！"), this);
+        platform::messageBox(successText(result.missing), platform::box::Information,
+                             QStringLiteral("恭喜！"), this);
     } else {
         showProgress(ui_->超级进度条1, 0);
         platform::messageBox(QStringLiteral("数据备份失败！请退出系统重试！"), platform::box::Stop,
@@ -94,8 +99,10 @@ void BackupWindow::start() {
 
 void BackupWindow::closeEvent(QCloseEvent* event) {
     // Not in the middle of a backup.
-    if (busy_) event->ignore();
-    else event->accept();
+    if (busy_)
+        event->ignore();
+    else
+        event->accept();
 }
 
 }  // namespace maintenance

@@ -27,8 +27,8 @@ public:
     // part 3 tells "启动了数据备份项". The window deletes itself when closed.
     static BackupWindow* open(app::Program& program, app::StatusWriter& status, QWidget* parent);
 
-    void chooseTarget();   // 按钮1 "选择备份路径"
-    void start();          // 按钮3 "&B.备份开始"
+    void chooseTarget();  // 按钮1 "选择备份路径"
+    void start();         // 按钮3 "&B.备份开始"
 
     // The success box's text; the files missing from the data folder are named.
     static QString successText(const QStringList& missing);

@@ -15,7 +15,8 @@ constexpr int kSheets = 3;
 
 void drawFolder(QPainter& p, const QRectF& r) {
     QPainterPath tab;
-    tab.addRoundedRect(QRectF(r.left(), r.top() - r.height() * 0.12, r.width() * 0.45, r.height() * 0.2), 3, 3);
+    tab.addRoundedRect(QRectF(r.left(), r.top() - r.height() * 0.12, r.width() * 0.45, r.height() * 0.2), 3,
+                       3);
     p.setPen(QPen(QColor(150, 110, 20), 1.5));
     p.setBrush(QColor(240, 196, 80));
     p.drawPath(tab);

@@ -3,21 +3,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <utility>
 #include <vector>
 
-#include <QRandomGenerator>
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 
 namespace maintenance {
 
@@ -174,7 +172,8 @@ Folder openFolder(const QString& path, QString* error) {
     const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     const int fd = ::open(nameOf(clean).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
-        setError(error, QStringLiteral("%1: cannot be opened as a folder: %2").arg(clean, describeErrno(errno)));
+        setError(error,
+                 QStringLiteral("%1: cannot be opened as a folder: %2").arg(clean, describeErrno(errno)));
         return {};
     }
     return Folder(fd, clean);
@@ -188,7 +187,8 @@ Folder openOwnFolder(const Folder& parent, const QString& name, bool make, QStri
         if (::mkdirat(parent.fd(), n.constData(), 0700) == 0) {
             if (made) *made = true;
         } else if (errno != EEXIST) {
-            setError(error, QStringLiteral("%1: the folder cannot be made: %2").arg(shown, describeErrno(errno)));
+            setError(error,
+                     QStringLiteral("%1: the folder cannot be made: %2").arg(shown, describeErrno(errno)));
             return {};
         }
     }
@@ -196,9 +196,12 @@ Folder openOwnFolder(const Folder& parent, const QString& name, bool make, QStri
     if (fd < 0) {
         const int code = errno;
         struct stat st {};
-        const bool link = ::fstatat(parent.fd(), n.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
-        setError(error, link ? QStringLiteral("%1: is a symbolic link, not a folder of its own").arg(shown)
-                             : QStringLiteral("%1: cannot be opened as a folder: %2").arg(shown, describeErrno(code)));
+        const bool link =
+            ::fstatat(parent.fd(), n.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+        setError(
+            error,
+            link ? QStringLiteral("%1: is a symbolic link, not a folder of its own").arg(shown)
+                 : QStringLiteral("%1: cannot be opened as a folder: %2").arg(shown, describeErrno(code)));
         return {};
     }
     Folder folder(fd, shown);
@@ -212,7 +215,8 @@ Folder openOwnFolder(const Folder& parent, const QString& name, bool make, QStri
         return {};
     }
     if ((st.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0) {
-        setError(error, QStringLiteral("%1: cannot be made the owner's alone: %2").arg(shown, describeErrno(errno)));
+        setError(error,
+                 QStringLiteral("%1: cannot be made the owner's alone: %2").arg(shown, describeErrno(errno)));
         return {};
     }
     return folder;
@@ -226,7 +230,8 @@ Folder makeFreshFolder(const Folder& parent, const QString& prefix, QString* err
             name += QLatin1Char(kLetters[QRandomGenerator::system()->bounded(int(sizeof kLetters) - 1)]);
         if (::mkdirat(parent.fd(), nameOf(name).constData(), 0700) != 0) {
             if (errno == EEXIST) continue;
-            setError(error, QStringLiteral("%1: no folder can be made there: %2").arg(parent.path(), describeErrno(errno)));
+            setError(error, QStringLiteral("%1: no folder can be made there: %2")
+                                .arg(parent.path(), describeErrno(errno)));
             return {};
         }
         return openOwnFolder(parent, name, false, error);
@@ -239,12 +244,16 @@ int createFileAt(const Folder& folder, const QString& name, QString* error) {
     const int fd = ::openat(folder.fd(), nameOf(name).constData(),
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
-        setError(error, QStringLiteral("%1: cannot be written: %2").arg(folder.filePath(name), describeErrno(errno)));
+        setError(
+            error,
+            QStringLiteral("%1: cannot be written: %2").arg(folder.filePath(name), describeErrno(errno)));
     return fd;
 }
 
-bool renameAt(const Folder& from, const QString& fromName, const Folder& to, const QString& toName, QString* error) {
-    if (::renameat(from.fd(), nameOf(fromName).constData(), to.fd(), nameOf(toName).constData()) == 0) return true;
+bool renameAt(const Folder& from, const QString& fromName, const Folder& to, const QString& toName,
+              QString* error) {
+    if (::renameat(from.fd(), nameOf(fromName).constData(), to.fd(), nameOf(toName).constData()) == 0)
+        return true;
     setError(error, QStringLiteral("%1: cannot be moved to %2: %3")
                         .arg(from.filePath(fromName), to.filePath(toName), describeErrno(errno)));
     return false;
@@ -257,7 +266,8 @@ bool linkAt(const Folder& from, const QString& fromName, const Folder& to, const
 bool removeTreeAt(const Folder& folder, const QString& name, QString* error) {
     int code = 0;
     if (removeEntryAt(folder.fd(), nameOf(name), &code)) return true;
-    setError(error, QStringLiteral("%1: cannot be removed: %2").arg(folder.filePath(name), describeErrno(code)));
+    setError(error,
+             QStringLiteral("%1: cannot be removed: %2").arg(folder.filePath(name), describeErrno(code)));
     return false;
 }
 
@@ -267,7 +277,8 @@ void removeEmptyFolderAt(const Folder& folder, const QString& name) {
 
 bool isPlainFileAt(const Folder& folder, const QString& name) {
     struct stat st {};
-    return ::fstatat(folder.fd(), nameOf(name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+    return ::fstatat(folder.fd(), nameOf(name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(st.st_mode);
 }
 
 bool somethingAt(const Folder& folder, const QString& name) {

@@ -1,9 +1,9 @@
 #include "maintenance/initialisation.h"
 
-#include "program/program.h"
 #include "maintenance/file_tools.h"
 #include "maintenance/safety_copy.h"
 #include "program/company_info.h"
+#include "program/program.h"
 #include "store/tables.h"
 
 namespace maintenance {
@@ -36,11 +36,10 @@ QStringList initialisationSteps() {
 
 InitialisationResult initialiseData(app::Program& program, const Progress& progress) {
     InitialisationResult result;
-    const SafetyCopy copy =
-        makeSafetyCopy(program.dataDir(), safetyFolderFor(program.dataDir()), beforeInitialisation(),
-                       [&progress](int p) {
-                           if (progress) progress(p * 90 / 100);
-                       });
+    const SafetyCopy copy = makeSafetyCopy(program.dataDir(), safetyFolderFor(program.dataDir()),
+                                           beforeInitialisation(), [&progress](int p) {
+                                               if (progress) progress(p * 90 / 100);
+                                           });
     if (!copy.ok) {
         result.error = copy.error;
         return result;

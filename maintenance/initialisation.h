@@ -17,10 +17,10 @@ class Program;
 namespace maintenance {
 
 struct InitialisationResult {
-    bool started = false;       // false: no safety copy, nothing emptied
-    QString error;              // why the safety copy failed
-    QString safetyCopy;         // empty when there was nothing to save
-    QStringList failedSteps;    // the steps that failed, as the operator is told them
+    bool started = false;     // false: no safety copy, nothing emptied
+    QString error;            // why the safety copy failed
+    QString safetyCopy;       // empty when there was nothing to save
+    QStringList failedSteps;  // the steps that failed, as the operator is told them
 };
 
 // The steps in order, as the operator is told them when one fails.

@@ -68,7 +68,8 @@ private:
         Step step;
         step.name = name;
         if (somethingAt(data_, name)) {
-            if (!isPlainFileAt(data_, name)) throw FormatError(QStringLiteral("%1: is not a file").arg(data_.filePath(name)));
+            if (!isPlainFileAt(data_, name))
+                throw FormatError(QStringLiteral("%1: is not a file").arg(data_.filePath(name)));
             // A second name for the old file keeps it whole while the new one
             // takes its place in one rename, so the data folder never lacks
             // the file; where links cannot be made it is moved aside.
@@ -94,7 +95,8 @@ constexpr char kAsideName[] = "replaced";
 
 }  // namespace
 
-RestoreResult restoreBackup(const QString& backupFile, const QString& dataDir, const RestoreOptions& options) {
+RestoreResult restoreBackup(const QString& backupFile, const QString& dataDir,
+                            const RestoreOptions& options) {
     RestoreResult result;
     const QString dataPath = QDir::cleanPath(QFileInfo(dataDir).absoluteFilePath());
     const QString safety = options.safetyDir.isEmpty() ? safetyFolderFor(dataDir) : options.safetyDir;
@@ -133,9 +135,12 @@ RestoreResult restoreBackup(const QString& backupFile, const QString& dataDir, c
     std::atomic<bool> cancel{false};
     std::thread copier([&] {
         try {
-            copy = makeSafetyCopy(dataPath, safety, beforeRestore(), [&cancel](int) {
-                if (cancel) throw FormatError(QStringLiteral("cancelled"));
-            }, false);
+            copy = makeSafetyCopy(
+                dataPath, safety, beforeRestore(),
+                [&cancel](int) {
+                    if (cancel) throw FormatError(QStringLiteral("cancelled"));
+                },
+                false);
         } catch (const std::exception& e) {
             copy.ok = false;
             copy.error = QString::fromLocal8Bit(e.what());

@@ -31,7 +31,7 @@
 namespace maintenance {
 
 struct RestoreOptions {
-    QString safetyDir;    // safetyFolderFor(dataDir) when empty
+    QString safetyDir;  // safetyFolderFor(dataDir) when empty
     Progress progress;
 };
 
@@ -50,6 +50,7 @@ struct RestoreResult {
     bool stagingLeft = false;
 };
 
-RestoreResult restoreBackup(const QString& backupFile, const QString& dataDir, const RestoreOptions& options = {});
+RestoreResult restoreBackup(const QString& backupFile, const QString& dataDir,
+                            const RestoreOptions& options = {});
 
 }  // namespace maintenance

@@ -1,12 +1,12 @@
 #include "maintenance/restore_window.h"
 
-#include "program/guarded.h"
-#include "program/long_work.h"
 #include "maintenance/banner_picture.h"
 #include "maintenance/restore.h"
 #include "maintenance/window_look.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
+#include "program/guarded.h"
+#include "program/long_work.h"
 #include "ui_restore_window.h"
 
 #include <QApplication>
@@ -39,23 +39,26 @@ void RestoreWindow::chooseFile() {
 }
 
 QString RestoreWindow::warningText() {
-    return QStringLiteral("数据恢复将恢复您上次备份的数据，如果您在上次备份之后输入了新数据，\n"
-                          "数据恢复后该数据将会丢失！用户名和密码也将恢复上次备份时的状态！\n"
-                          "\n"
-                          "确定要进行数据恢复吗？");
+    return QStringLiteral(
+        "数据恢复将恢复您上次备份的数据，如果您在上次备份之后输入了新数据，\n"
+        "数据恢复后该数据将会丢失！用户名和密码也将恢复上次备份时的状态！\n"
+        "\n"
+        "确定要进行数据恢复吗？");
 }
 
 namespace {
 QString safetyLine(const RestoreResult& r) {
-    return r.safetyCopy.isEmpty() ? QString()
-                                  : QStringLiteral("\n\n恢复前的数据已另存为：\n") + QDir::toNativeSeparators(r.safetyCopy);
+    return r.safetyCopy.isEmpty()
+               ? QString()
+               : QStringLiteral("\n\n恢复前的数据已另存为：\n") + QDir::toNativeSeparators(r.safetyCopy);
 }
 }  // namespace
 
 QString RestoreWindow::successText(const RestoreResult& r) {
     QString text = QStringLiteral("数据恢复成功，请退出系统重新登录！") + safetyLine(r);
     if (!r.notInBackup.isEmpty())
-        text += QStringLiteral("\n\n备份文件中没有以下文件，它们保持原样：\n") + r.notInBackup.join(QStringLiteral("、"));
+        text += QStringLiteral("\n\n备份文件中没有以下文件，它们保持原样：\n") +
+                r.notInBackup.join(QStringLiteral("、"));
     return text;
 }
 
@@ -66,12 +69,14 @@ QString RestoreWindow::failureText(const RestoreResult& r) {
 }
 
 void RestoreWindow::start() {
-    if (platform::ask(warningText(), platform::box::ExclamationYesNo, QStringLiteral("警告！"), this) != platform::Answer::Yes)
+    if (platform::ask(warningText(), platform::box::ExclamationYesNo, QStringLiteral("警告！"), this) !=
+        platform::Answer::Yes)
         return;
     const QString file = ui_->编辑框1->text();
     if (file.isEmpty()) {
-        platform::messageBox(QStringLiteral("数据恢复目录不能为空，请点击［选择恢复路径］选择欲恢复的备份文件！"),
-                             platform::box::Stop, QStringLiteral("错误！"), this);
+        platform::messageBox(
+            QStringLiteral("数据恢复目录不能为空，请点击［选择恢复路径］选择欲恢复的备份文件！"),
+            platform::box::Stop, QStringLiteral("错误！"), this);
         return;
     }
     // Nothing else runs long work or changes a record while the files are
@@ -101,8 +106,10 @@ void RestoreWindow::reject() {
 }
 
 void RestoreWindow::closeEvent(QCloseEvent* event) {
-    if (busy_) event->ignore();
-    else QDialog::closeEvent(event);
+    if (busy_)
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
 }
 
 }  // namespace maintenance

@@ -26,8 +26,8 @@ public:
     explicit RestoreWindow(app::Program& program, QWidget* parent = nullptr);
     ~RestoreWindow() override;
 
-    void chooseFile();   // 按钮1 "选择恢复路径"
-    void start();        // 按钮2 "&B.开始恢复"
+    void chooseFile();  // 按钮1 "选择恢复路径"
+    void start();       // 按钮2 "&B.开始恢复"
 
     static QString warningText();
     static QString successText(const RestoreResult& result);

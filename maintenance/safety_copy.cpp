@@ -51,8 +51,10 @@ void prune(const Folder& folder, const QString& keepName) {
     int kept = keepName.isEmpty() ? 0 : 1;
     for (const Named& n : newestFirst(namesIn(folder))) {
         if (n.file == keepName || !isPlainFileAt(folder, n.file)) continue;
-        if (kept < kKeptSafetyCopies) ++kept;
-        else removeTreeAt(folder, n.file);
+        if (kept < kKeptSafetyCopies)
+            ++kept;
+        else
+            removeTreeAt(folder, n.file);
     }
 }
 
@@ -119,7 +121,8 @@ SafetyCopy makeSafetyCopy(const QString& dataDir, const QString& safetyDir, cons
     if (!backup.ok) {
         result.error = backup.error;
         if (result.madeFolder) {
-            removeEmptyFolderAt(openFolder(QFileInfo(folder.path()).absolutePath()), QFileInfo(folder.path()).fileName());
+            removeEmptyFolderAt(openFolder(QFileInfo(folder.path()).absolutePath()),
+                                QFileInfo(folder.path()).fileName());
             result.madeFolder = false;
         }
         return result;

@@ -20,8 +20,8 @@ inline QString beforeRestore() { return QStringLiteral("恢复前"); }
 inline QString beforeInitialisation() { return QStringLiteral("初始化前"); }
 
 struct SafetyCopy {
-    bool ok = false;     // made, or nothing to save
-    QString path;        // the backup file; empty when the data folder held none of the files
+    bool ok = false;  // made, or nothing to save
+    QString path;     // the backup file; empty when the data folder held none of the files
     QString error;
     bool madeFolder = false;  // the safety folder was made for this copy
 };

@@ -10,7 +10,8 @@ namespace maintenance {
 
 void setPathLabelFont(QLabel* label) {
     QFont font;
-    font.setFamilies(QStringList{QStringLiteral("SimSun"), QStringLiteral("宋体")} + platform::programFontFamilies());
+    font.setFamilies(QStringList{QStringLiteral("SimSun"), QStringLiteral("宋体")} +
+                     platform::programFontFamilies());
     font.setPixelSize(14);
     font.setBold(true);
     label->setFont(font);

@@ -15,7 +15,8 @@ struct CompanyInfo {
     enum Item { Name, Address, Phone1, Phone2, Contact, ContactPhone };
     static constexpr int kItems = 6;
     // The keys by item, in the order they are written.
-    static constexpr std::array<const char*, kItems> kKeys = {"gsmc", "gsdz", "gsdh1", "gsdh2", "lxr", "lxrdh"};
+    static constexpr std::array<const char*, kItems> kKeys = {"gsmc",  "gsdz", "gsdh1",
+                                                              "gsdh2", "lxr",  "lxrdh"};
 
     std::array<QString, kItems> values;
 

@@ -31,8 +31,10 @@ template <typename Action>
 auto guarded(Program& program, QWidget* parent, Action action) {
     return [&program, parent = QPointer<QWidget>(parent), action = std::move(action)](const auto&... args) {
         runGuarded(program, parent, [&] {
-            if constexpr (std::is_invocable_v<const Action&, decltype(args)...>) action(args...);
-            else action();
+            if constexpr (std::is_invocable_v<const Action&, decltype(args)...>)
+                action(args...);
+            else
+                action();
         });
     };
 }

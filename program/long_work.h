@@ -33,7 +33,8 @@ private:
 class LongWorkRun {
 public:
     // Throws WorkRunning (and holds nothing) when other long work runs.
-    LongWorkRun(Program& program, QWidget* window, QString what) : work_(program, std::move(what)), hold_(window) {}
+    LongWorkRun(Program& program, QWidget* window, QString what)
+        : work_(program, std::move(what)), hold_(window) {}
 
 private:
     LongWork work_;

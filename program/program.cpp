@@ -10,8 +10,9 @@ TableUnavailable::TableUnavailable(QString fileName, QString path)
       path_(std::move(path)) {}
 
 QString TableUnavailable::message() const {
-    return QStringLiteral("数据文件已损坏或不是记录文件，无法打开：\n%1\n"
-                          "用到它的功能暂不能使用。可以用“数据恢复”从备份文件恢复数据。")
+    return QStringLiteral(
+               "数据文件已损坏或不是记录文件，无法打开：\n%1\n"
+               "用到它的功能暂不能使用。可以用“数据恢复”从备份文件恢复数据。")
         .arg(path_);
 }
 

@@ -68,11 +68,11 @@ public:
     explicit Program(QString runDir, QString registryFile = platform::Registry::defaultPath());
     ~Program() override;
 
-    QString programTitle;            // the main window's caption
-    QString currentOperator;         // empty until a login succeeds
+    QString programTitle;     // the main window's caption
+    QString currentOperator;  // empty until a login succeeds
 
-    CompanyHeader companyHeader;     // read once when the main window is made
-    int loginFailures = 0;           // wrong passwords during the login
+    CompanyHeader companyHeader;  // read once when the main window is made
+    int loginFailures = 0;        // wrong passwords during the login
 
     OperatorLevel operatorLevel() const { return operatorLevel_; }
     bool isAdvancedOperator() const { return operatorLevel_ == OperatorLevel::Advanced; }
@@ -83,7 +83,7 @@ public:
     const QString& dataDir() const { return dataDir_; }        // runDir + "/data/"
     const QString& programDir() const { return programDir_; }  // runDir + "/"
     QString dataFile(const QString& name) const { return dataDir_ + name; }
-    QString settingsFile() const;                              // data/khda.ini
+    QString settingsFile() const;  // data/khda.ini
 
     platform::Registry& registry() { return registry_; }
 
@@ -117,7 +117,7 @@ public:
     bool claimReport(const TableUnavailable& failure);
     void finishStartUp() { startingUp_ = false; }
 
-    static QString defaultTitle();   // "Dorvane管理V2.31版"
+    static QString defaultTitle();  // "Dorvane管理V2.31版"
 
     // Ending the program (exit code 0): windows ask for it here.
     void endProgram();

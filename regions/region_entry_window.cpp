@@ -1,9 +1,9 @@
 #include "regions/region_entry_window.h"
 
+#include "platform/core/pinyin.h"
+#include "platform/ui/message_box.h"
 #include "program/guarded.h"
 #include "program/program.h"
-#include "platform/ui/message_box.h"
-#include "platform/core/pinyin.h"
 #include "regions/region_levels.h"
 #include "regions/region_model.h"
 #include "store/tables.h"
@@ -87,8 +87,8 @@ RegionEntryWindow::RegionEntryWindow(app::Program& program, QWidget* parent)
             [this](int index) { levelPicked(ui_->LevelBox->itemText(index)); });
     const auto guard = [this](auto action) { return app::guarded(program_, this, action); };
     connect(ui_->LevelBox->lineEdit(), &QLineEdit::returnPressed, this, guard([this] {
-        if (canChange_) save();
-    }));
+                if (canChange_) save();
+            }));
     // A click on the entry already selected selects it again (fills the
     // fields anew); the keyboard moves the current row.
     for (int k = 1; k <= kLevelCount; ++k) {
@@ -106,11 +106,12 @@ RegionEntryWindow::RegionEntryWindow(app::Program& program, QWidget* parent)
     // The lists follow every new region, and what other windows change.
     connect(&model_, &RegionModel::regionAdded, this,
             [this](store::RecordKey, const RegionRecord& region) { listRegion(region); });
-    connect(&model_, &RegionModel::regionRemoved, this, [this](store::RecordKey key, const RegionRecord& region) {
-        if (changing_) return;
-        unlistRegion(region);
-        if (key == located_) forgetLocated();
-    });
+    connect(&model_, &RegionModel::regionRemoved, this,
+            [this](store::RecordKey key, const RegionRecord& region) {
+                if (changing_) return;
+                unlistRegion(region);
+                if (key == located_) forgetLocated();
+            });
     connect(&model_, &RegionModel::regionChanged, this,
             [this](store::RecordKey key, const RegionRecord& before, const RegionRecord& after) {
                 if (changing_) return;
@@ -135,22 +136,33 @@ RegionEntryWindow* RegionEntryWindow::open(app::Program& program, QWidget* paren
 
 QListWidget* RegionEntryWindow::levelList(int k) const {
     switch (k) {
-    case 1: return ui_->LevelList1;
-    case 2: return ui_->LevelList2;
-    case 3: return ui_->LevelList3;
-    case 4: return ui_->LevelList4;
-    case 5: return ui_->LevelList5;
-    default: return nullptr;
+        case 1:
+            return ui_->LevelList1;
+        case 2:
+            return ui_->LevelList2;
+        case 3:
+            return ui_->LevelList3;
+        case 4:
+            return ui_->LevelList4;
+        case 5:
+            return ui_->LevelList5;
+        default:
+            return nullptr;
     }
 }
 
 QComboBox* RegionEntryWindow::parentBox(int k) const {
     switch (k) {
-    case 1: return ui_->ParentBox1;
-    case 2: return ui_->ParentBox2;
-    case 3: return ui_->ParentBox3;
-    case 4: return ui_->ParentBox4;
-    default: return nullptr;
+        case 1:
+            return ui_->ParentBox1;
+        case 2:
+            return ui_->ParentBox2;
+        case 3:
+            return ui_->ParentBox3;
+        case 4:
+            return ui_->ParentBox4;
+        default:
+            return nullptr;
     }
 }
 
@@ -308,8 +320,8 @@ void RegionEntryWindow::deleteRegion() {
         ui_->NameBox->setFocus();
         return;
     }
-    const platform::Answer answer = platform::ask(QStringLiteral("你确信要删除吗？"),
-                                                  platform::box::InformationOkCancel, QStringLiteral("询问"), this);
+    const platform::Answer answer = platform::ask(
+        QStringLiteral("你确信要删除吗？"), platform::box::InformationOkCancel, QStringLiteral("询问"), this);
     const int level = levelOfName(ui_->LevelBox->currentText());
     if (answer == platform::Answer::Ok && level != 0) {
         const QString name = ui_->NameBox->text();
@@ -340,8 +352,8 @@ void RegionEntryWindow::modify() {
         if (located_) {
             const Changing changing(changing_);
             if (model_.modify(located_, locatedName_,
-                              {ui_->NameBox->text(), ui_->ShortCodeLabel->text(), RegionLevelName(level), parent}) ==
-                RegionModel::Outcome::Done)
+                              {ui_->NameBox->text(), ui_->ShortCodeLabel->text(), RegionLevelName(level),
+                               parent}) == RegionModel::Outcome::Done)
                 locatedName_ = ui_->NameBox->text();
         }
         QListWidget* list = levelList(level);

@@ -48,8 +48,8 @@ private:
     void fillLists();
     void clearEntry();
     void clearParentTexts();
-    void enableParentBoxFor(int level);   // ParentBox level-1, the others off
-    void setChangeButtons(bool on);       // 删除 and 修改
+    void enableParentBoxFor(int level);  // ParentBox level-1, the others off
+    void setChangeButtons(bool on);      // 删除 and 修改
     // A region entered in, or taken out of, the list of its level and the
     // parent box below it.
     void listRegion(const RegionRecord& region);
@@ -62,8 +62,8 @@ private:
     app::TableUse regions_;  // the region table, held while the window lives
     std::unique_ptr<Ui::RegionEntryWindow> ui_;
     bool canChange_ = false;
-    bool updating_ = false;   // lists changed by the window itself
-    bool changing_ = false;   // the window's own modify or delete is under way
+    bool updating_ = false;         // lists changed by the window itself
+    bool changing_ = false;         // the window's own modify or delete is under way
     store::RecordKey located_ = 0;  // the region the last list selection located, 0 when none
     QString locatedName_;           // ... and the name it had then
 };

@@ -3,8 +3,7 @@
 namespace regions {
 
 namespace {
-const char16_t* const kNames[kLevelCount] = {u"一级子项", u"二级子项", u"三级子项", u"四级子项",
-                                             u"五级子项"};
+const char16_t* const kNames[kLevelCount] = {u"一级子项", u"二级子项", u"三级子项", u"四级子项", u"五级子项"};
 }  // namespace
 
 QString RegionLevelName(int level) {

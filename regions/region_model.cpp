@@ -27,18 +27,16 @@ QStringList namesWhereTrimmed(app::Program& program, const char* table, int key,
 
 }  // namespace
 
-QStringList firstLevelRegions(app::Program& program) {
-    return regionNames(program, 1);
-}
+QStringList firstLevelRegions(app::Program& program) { return regionNames(program, 1); }
 
 QStringList subRegionsOf(app::Program& program, const QString& itemText) {
-    return namesWhereTrimmed(program, store::kRegionFile, store::region::Parent,
-                             store::region::Name, itemText);
+    return namesWhereTrimmed(program, store::kRegionFile, store::region::Parent, store::region::Name,
+                             itemText);
 }
 
 QStringList customersOf(app::Program& program, const QString& itemText) {
-    return namesWhereTrimmed(program, store::kCustomerFile, store::customer::Region,
-                             store::customer::Name, itemText);
+    return namesWhereTrimmed(program, store::kCustomerFile, store::customer::Region, store::customer::Name,
+                             itemText);
 }
 
 ItemChildren childrenOf(app::Program& program, const QString& itemText, int itemLevel) {

@@ -1,9 +1,9 @@
 #include "regions/region_tree.h"
 
-#include "program/guarded.h"
-#include "program/program.h"
 #include "customers/customer_model.h"
 #include "platform/ui/look.h"
+#include "program/guarded.h"
+#include "program/program.h"
 #include "regions/region_levels.h"
 #include "regions/region_model.h"
 
@@ -73,7 +73,9 @@ RegionTree::RegionTree(app::Program& program, QTreeWidget* view, QObject* parent
                              attachCustomer(now->name(), now->region());
                          }));
     connect(&model, &customers::CustomerModel::customerRemoved, this,
-            [this](store::RecordKey, const QString& name, const QString& region) { detachCustomer(name, region); });
+            [this](store::RecordKey, const QString& name, const QString& region) {
+                detachCustomer(name, region);
+            });
 
     // A new region: a root for the first level, else under the items that
     // show its parent at the level above.
@@ -105,9 +107,7 @@ void RegionTree::buildFirstLevel() {
     view_->addTopLevelItems(roots);
 }
 
-bool RegionTree::isLoaded(const QTreeWidgetItem* item) {
-    return item && item->data(0, kLoadedRole).toBool();
-}
+bool RegionTree::isLoaded(const QTreeWidgetItem* item) { return item && item->data(0, kLoadedRole).toBool(); }
 
 void RegionTree::ExpandRegionItem(QTreeWidgetItem* item) {
     if (!item || isLoaded(item)) return;
@@ -286,8 +286,7 @@ void RegionTree::attachCustomers(const std::vector<std::pair<QString, QString>>&
     }
 }
 
-void RegionTree::addUnder(const std::vector<QTreeWidgetItem*>& targets, const QString& text,
-                          bool region) {
+void RegionTree::addUnder(const std::vector<QTreeWidgetItem*>& targets, const QString& text, bool region) {
     for (QTreeWidgetItem* target : targets) {
         if (!isLoaded(target)) {
             load(target);  // the new record is in the tables already

@@ -57,9 +57,9 @@ public:
 
     // --- Operations by index --------------------------------------------
     int count() const;
-    int level(int index) const;        // 0 for an index out of range
+    int level(int index) const;  // 0 for an index out of range
     QString text(int index) const;
-    int current() const;               // -1 when there is none
+    int current() const;  // -1 when there is none
     bool hasChildren(int index) const;
     // Add a region item (openable) or a customer item (a leaf); return the new index.
     int addRoot(const QString& text);
@@ -105,7 +105,7 @@ private:
 
     app::Program& program_;
     QTreeWidget* view_;
-    bool quiet_ = false;  // set while the program itself changes the items
+    bool quiet_ = false;                    // set while the program itself changes the items
     QTreeWidgetItem* changedTo_ = nullptr;  // made current by the press of this click
 };
 

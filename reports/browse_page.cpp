@@ -1,8 +1,8 @@
 #include "reports/browse_page.h"
 
-#include "program/guarded.h"
 #include "customers/customer_model.h"
 #include "platform/ui/message_box.h"
+#include "program/guarded.h"
 #include "reports/data_files.h"
 #include "reports/export_action.h"
 #include "reports/grid_scale.h"
@@ -154,7 +154,8 @@ void BrowsePage::closePrintSettings() {
     ui_->分组框3->hide();
     setGridHeight(kGridHeight);
     // The grid shows the customer table again rather than a file that is gone.
-    if (isDataFile(program_, ui_->表格2->SourceFile(), store::kPrintColumnFile)) ui_->表格2->setSourceFile(customerPath());
+    if (isDataFile(program_, ui_->表格2->SourceFile(), store::kPrintColumnFile))
+        ui_->表格2->setSourceFile(customerPath());
     if (!removePrintColumnCopy(program_))
         platform::messageBox(QStringLiteral("打印设置的临时文件不能删除：\n") + printColumnPath(program_),
                              platform::box::Exclamation, QStringLiteral("提示"), this);
@@ -205,7 +206,8 @@ QueryWindow* BrowsePage::openQuery() {
                 queryRecords_.clear();
                 ui_->表格2->setSourceFile(customerPath());
             }));
-    connect(w, &QueryWindow::resultReady, this, app::guarded(program_, this, [this](std::vector<store::RecordKey> records) {
+    connect(w, &QueryWindow::resultReady, this,
+            app::guarded(program_, this, [this](std::vector<store::RecordKey> records) {
                 showQueryResult(std::move(records));
             }));
     // Once the window deleted its result the grid shows the customer table again.

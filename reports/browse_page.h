@@ -80,9 +80,9 @@ public:
     // customer table or a query result; 0 otherwise (no row, the print-column
     // copy, a result row whose customer was deleted since).
     store::RecordKey customerUnderCursor() const;
-    QueryWindow* openQuery();      // "&F.查询": the window, shown modally
-    void exportCustomers();        // "&S.另存为Excel"
-    void exportPrintColumns();     // "另存为Excel" of the print settings
+    QueryWindow* openQuery();   // "&F.查询": the window, shown modally
+    void exportCustomers();     // "&S.另存为Excel"
+    void exportPrintColumns();  // "另存为Excel" of the print settings
 
 signals:
     // "&B.返　回": back to the customer form page.

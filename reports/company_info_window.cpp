@@ -10,7 +10,9 @@
 namespace reports {
 
 CompanyInfoWindow::CompanyInfoWindow(QString settingsFile, QWidget* parent)
-    : QWidget(parent, Qt::Window), settingsFile_(std::move(settingsFile)), ui_(std::make_unique<Ui::CompanyInfoWindow>()) {
+    : QWidget(parent, Qt::Window),
+      settingsFile_(std::move(settingsFile)),
+      ui_(std::make_unique<Ui::CompanyInfoWindow>()) {
     ui_->setupUi(this);
     move(50, 50);
     fill(app::readCompanyInfo(settingsFile_));
@@ -43,7 +45,8 @@ app::CompanyInfo CompanyInfoWindow::shown() const {
 }
 
 void CompanyInfoWindow::fill(const app::CompanyInfo& info) {
-    for (int i = 0; i < app::CompanyInfo::kItems; ++i) platform::showValue(*box(i), info.values[std::size_t(i)]);
+    for (int i = 0; i < app::CompanyInfo::kItems; ++i)
+        platform::showValue(*box(i), info.values[std::size_t(i)]);
 }
 
 void CompanyInfoWindow::save() {

@@ -33,8 +33,8 @@ public:
     // start-up prompt) application modal.
     static CompanyInfoWindow* open(const QString& settingsFile, bool modal, QWidget* parent = nullptr);
 
-    void save();          // &S.保存设置
-    void deleteSection(); // &D.删除
+    void save();           // &S.保存设置
+    void deleteSection();  // &D.删除
     // The box of item i (app::CompanyInfo::Item).
     QLineEdit* box(int item) const;
     app::CompanyInfo shown() const;

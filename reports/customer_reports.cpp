@@ -52,10 +52,12 @@ void fillCustomerList(Sheet& sheet, const store::Table& customers, ListVariant v
         sheet.SetCellText(1, 1, nowTitle(company, variant));
     else
         sheet.SetCellText(
-            1, 1, now[app::CompanyInfo::Name].isEmpty() ? placeholderTitle(variant) : header.name + kReportSuffix);
+            1, 1,
+            now[app::CompanyInfo::Name].isEmpty() ? placeholderTitle(variant) : header.name + kReportSuffix);
     sheet.SetCellText(2, 1, QStringLiteral("公司地址：") + header.address);
     sheet.SetCellText(2, 5, QStringLiteral("公司电话：") + header.phone1);
-    sheet.SetCellText(2, 9, QStringLiteral("联系人:") + (main ? now[app::CompanyInfo::Contact] : header.contact));
+    sheet.SetCellText(2, 9,
+                      QStringLiteral("联系人:") + (main ? now[app::CompanyInfo::Contact] : header.contact));
     sheet.SetCellText(2, 12, QStringLiteral("联系电话：") + now[app::CompanyInfo::ContactPhone]);
 
     const RecordPages pages(customers);

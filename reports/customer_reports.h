@@ -14,8 +14,8 @@
 // while it is read throws StoreError and leaves the sheet half filled: build
 // into a sheet of your own and hand it on only when the fill came through.
 
-#include "program/program.h"
 #include "program/company_info.h"
+#include "program/program.h"
 #include "reports/sheet.h"
 #include "store/record_store.h"
 
@@ -31,7 +31,7 @@ inline constexpr const char* kCustomerSheetTemplate = "ddzldy.grd";
 
 // The company values of one report.
 struct ReportCompany {
-    app::CompanyInfo now;            // section "jbxx" of the settings file, read now
+    app::CompanyInfo now;       // section "jbxx" of the settings file, read now
     app::CompanyHeader header;  // the program's copy
 };
 ReportCompany reportCompany(const app::Program& program);

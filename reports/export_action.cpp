@@ -56,7 +56,9 @@ QString spreadsheetPath(const QString& chosen) {
 
 QString exportFilter() { return QStringLiteral("Microsoft Excel(*.xls)|Excel 工作簿(*.xlsx)"); }
 
-bool isWorkbookName(const QString& chosen) { return chosen.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive); }
+bool isWorkbookName(const QString& chosen) {
+    return chosen.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive);
+}
 
 ExportEnd exportToSpreadsheet(app::Program& program, QWidget* parent, const char* sourceFile, bool closeFirst,
                               const ExportMessages& messages) {

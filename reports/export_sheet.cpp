@@ -406,8 +406,8 @@ QString photoCellText(qsizetype bytes) {
     return bytes > 0 ? QStringLiteral("[图片 %1 字节]").arg(bytes) : QString();
 }
 
-ExportResult chooseFields(const store::Layout& layout, const QStringList& fieldNames, const QString& sourcePath,
-                          std::vector<int>* fields) {
+ExportResult chooseFields(const store::Layout& layout, const QStringList& fieldNames,
+                          const QString& sourcePath, std::vector<int>* fields) {
     fields->clear();
     if (fieldNames.isEmpty()) {
         for (int f = 1; f <= int(layout.size()); ++f) fields->push_back(f);

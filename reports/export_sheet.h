@@ -80,8 +80,8 @@ inline bool ExportSheet(const QString& sourcePath, const QString& outputPath,
 // The columns fieldNames choose from layout, as field numbers (from 1) in the
 // order given; every field in field order when fieldNames is empty. An
 // UnknownField result names a field the layout lacks.
-ExportResult chooseFields(const store::Layout& layout, const QStringList& fieldNames, const QString& sourcePath,
-                          std::vector<int>* fields);
+ExportResult chooseFields(const store::Layout& layout, const QStringList& fieldNames,
+                          const QString& sourcePath, std::vector<int>* fields);
 
 // The header lines, each without its line end, in GBK.
 inline constexpr std::size_t kSheetHeaderLineCount = 208;

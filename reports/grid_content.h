@@ -38,8 +38,8 @@ inline constexpr unsigned Left = 1, Top = 2, Right = 4, Bottom = 8, All = 15;
 // The line mask of a range (SetRangeBorders): its four edges and the lines
 // between its cells. 63 draws every line of the range.
 namespace rangeLine {
-inline constexpr unsigned Left = 1, Top = 2, Right = 4, Bottom = 8, InnerVertical = 16,
-                          InnerHorizontal = 32, All = 63;
+inline constexpr unsigned Left = 1, Top = 2, Right = 4, Bottom = 8, InnerVertical = 16, InnerHorizontal = 32,
+                          All = 63;
 }
 
 // Rows top to bottom, columns left to right, all inclusive.
@@ -59,9 +59,9 @@ inline constexpr int kNoBackground = -1;
 
 struct CellData {
     QString text;
-    QByteArray picture;      // the bytes of a picture file; empty for none
+    QByteArray picture;  // the bytes of a picture file; empty for none
     CellFormat format;
-    unsigned lines = 0;      // cellLine bits
+    unsigned lines = 0;              // cellLine bits
     int background = kNoBackground;  // 0xBBGGRR
 };
 

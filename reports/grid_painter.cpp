@@ -26,10 +26,14 @@ const QColor kGridColour(0xC8, 0xC8, 0xC8);
 
 QPageSize pageSizeOf(PrintSettings::Paper paper) {
     switch (paper) {
-    case PrintSettings::A3: return QPageSize(QPageSize::A3);
-    case PrintSettings::B5: return QPageSize(QPageSize::JisB5);
-    case PrintSettings::Letter: return QPageSize(QPageSize::Letter);
-    case PrintSettings::A4: break;
+        case PrintSettings::A3:
+            return QPageSize(QPageSize::A3);
+        case PrintSettings::B5:
+            return QPageSize(QPageSize::JisB5);
+        case PrintSettings::Letter:
+            return QPageSize(QPageSize::Letter);
+        case PrintSettings::A4:
+            break;
     }
     return QPageSize(QPageSize::A4);
 }
@@ -159,7 +163,8 @@ private:
         QFontMetricsF fm(f);
         QString text = cell.text;
         text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        if (fm.horizontalAdvance(text) > room.width()) text = fm.elidedText(text, Qt::ElideRight, room.width());
+        if (fm.horizontalAdvance(text) > room.width())
+            text = fm.elidedText(text, Qt::ElideRight, room.width());
         p_.drawText(room, int(cell.format.alignment) | Qt::TextSingleLine | Qt::TextDontClip, text);
     }
 
@@ -169,8 +174,10 @@ private:
     // its neighbours.
     void paintWrapped(const QRectF& rect, const QRectF& room, QFont font, int flags, const QString& text) {
         for (int step = 0; step < 6 && p_.boundingRect(room, flags, text).height() > room.height(); ++step) {
-            if (font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() * 0.82);
-            else font.setPixelSize(std::max(1, int(font.pixelSize() * 0.82)));
+            if (font.pointSizeF() > 0)
+                font.setPointSizeF(font.pointSizeF() * 0.82);
+            else
+                font.setPixelSize(std::max(1, int(font.pixelSize() * 0.82)));
             p_.setFont(font);
         }
         p_.save();
@@ -233,8 +240,9 @@ void GridPainter::paintPage(QPainter& painter, double dpi, const GridContent& co
     if (!settings.heading().isEmpty()) {
         painter.setFont(deviceFont(12, dpi, true));
         painter.setPen(Qt::black);
-        painter.drawText(QRectF(settings.leftMm() * dpmm, settings.topMm() * dpmm, availWidth * dpmm, kHeadingMm * dpmm),
-                         Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, settings.heading());
+        painter.drawText(
+            QRectF(settings.leftMm() * dpmm, settings.topMm() * dpmm, availWidth * dpmm, kHeadingMm * dpmm),
+            Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, settings.heading());
     }
     if (settings.pageNumbers() != 0) {
         const int last = settings.firstPageNumber() + plan.pageCount() - 1;
@@ -307,7 +315,8 @@ PaintResult GridPainter::paint(QPrinter* printer, const GridContent& content, co
     }
     painter.end();
     if (progress) progress->reset();
-    if (result.cancelled && printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty())
+    if (result.cancelled && printer->outputFormat() == QPrinter::PdfFormat &&
+        !printer->outputFileName().isEmpty())
         QFile::remove(printer->outputFileName());
     return result;
 }

@@ -24,7 +24,7 @@ struct PaintResult {
     int pagesPainted = 0;
     int pageCount = 0;
     bool cancelled = false;
-    QString failure;   // why the print stopped early
+    QString failure;          // why the print stopped early
     bool fileFailed = false;  // ... because a record file failed while it was read
 };
 

@@ -27,7 +27,8 @@ int integer(const QJsonValue& v, const QString& what) {
     if (!v.isDouble()) refuse(what + QStringLiteral(" is not a number"));
     const double d = v.toDouble();
     // The range first: a number far out of it has no integer to compare with.
-    if (!(d >= -1e9 && d <= 1e9) || d != std::trunc(d)) refuse(what + QStringLiteral(" is not a whole number"));
+    if (!(d >= -1e9 && d <= 1e9) || d != std::trunc(d))
+        refuse(what + QStringLiteral(" is not a whole number"));
     return int(d);
 }
 
@@ -42,7 +43,7 @@ int colour(const QJsonValue& v) {
         bool ok = false;
         const QString s = v.toString().trimmed();
         const int value = s.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? s.mid(2).toInt(&ok, 16)
-                                                                                  : s.toInt(&ok, 10);
+                                                                                 : s.toInt(&ok, 10);
         if (!ok || value < 0 || value > 0xFFFFFF) refuse(QStringLiteral("bad colour \"%1\"").arg(s));
         return value;
     }
@@ -91,21 +92,30 @@ FormatChange formatChange(const QJsonValue& v, int fontCount) {
     FormatChange f;
     if (o.contains(QLatin1String("font"))) {
         f.font = integer(o.value(QLatin1String("font")), QStringLiteral("font"));
-        if (*f.font < 0 || *f.font >= fontCount) refuse(QStringLiteral("font %1 is not defined").arg(*f.font));
+        if (*f.font < 0 || *f.font >= fontCount)
+            refuse(QStringLiteral("font %1 is not defined").arg(*f.font));
     }
     if (o.contains(QLatin1String("align"))) {
         const QString a = o.value(QLatin1String("align")).toString();
-        if (a == QLatin1String("left")) f.horizontal = Qt::AlignLeft;
-        else if (a == QLatin1String("center")) f.horizontal = Qt::AlignHCenter;
-        else if (a == QLatin1String("right")) f.horizontal = Qt::AlignRight;
-        else refuse(QStringLiteral("bad align \"%1\"").arg(a));
+        if (a == QLatin1String("left"))
+            f.horizontal = Qt::AlignLeft;
+        else if (a == QLatin1String("center"))
+            f.horizontal = Qt::AlignHCenter;
+        else if (a == QLatin1String("right"))
+            f.horizontal = Qt::AlignRight;
+        else
+            refuse(QStringLiteral("bad align \"%1\"").arg(a));
     }
     if (o.contains(QLatin1String("valign"))) {
         const QString a = o.value(QLatin1String("valign")).toString();
-        if (a == QLatin1String("top")) f.vertical = Qt::AlignTop;
-        else if (a == QLatin1String("middle")) f.vertical = Qt::AlignVCenter;
-        else if (a == QLatin1String("bottom")) f.vertical = Qt::AlignBottom;
-        else refuse(QStringLiteral("bad valign \"%1\"").arg(a));
+        if (a == QLatin1String("top"))
+            f.vertical = Qt::AlignTop;
+        else if (a == QLatin1String("middle"))
+            f.vertical = Qt::AlignVCenter;
+        else if (a == QLatin1String("bottom"))
+            f.vertical = Qt::AlignBottom;
+        else
+            refuse(QStringLiteral("bad valign \"%1\"").arg(a));
     }
     if (o.contains(QLatin1String("wrap"))) f.wrap = o.value(QLatin1String("wrap")).toBool();
     return f;
@@ -139,13 +149,15 @@ Sheet build(const QJsonObject& root) {
 
     const QJsonArray columns = array(root, "columns", true);
     const QJsonArray rows = array(root, "rows", true);
-    if (columns.isEmpty() || columns.size() > kMaxTemplateColumns) refuse(QStringLiteral("bad number of columns"));
+    if (columns.isEmpty() || columns.size() > kMaxTemplateColumns)
+        refuse(QStringLiteral("bad number of columns"));
     if (rows.isEmpty() || rows.size() > kMaxTemplateRows) refuse(QStringLiteral("bad number of rows"));
     if (rows.size() * columns.size() > kMaxTemplateCells) refuse(QStringLiteral("too many cells"));
 
     Sheet sheet;
     sheet.reset(int(rows.size()), int(columns.size()));
-    if (root.contains(QLatin1String("baseFont"))) sheet.setBaseFont(font(root.value(QLatin1String("baseFont"))));
+    if (root.contains(QLatin1String("baseFont")))
+        sheet.setBaseFont(font(root.value(QLatin1String("baseFont"))));
     const QJsonArray fonts = array(root, "fonts", false);
     if (fonts.size() > kMaxTemplateFonts) refuse(QStringLiteral("too many fonts"));
     for (const QJsonValue& f : fonts) sheet.addFont(font(f));
@@ -157,7 +169,8 @@ Sheet build(const QJsonObject& root) {
         const QJsonValue col = columns[c - 1];
         if (!col.isObject()) refuse(QStringLiteral("column %1 is not an object").arg(c));
         const QJsonObject o = col.toObject();
-        sheet.setColumnWidth(c, size(o.value(QLatin1String("width")), QStringLiteral("width of column %1").arg(c)));
+        sheet.setColumnWidth(
+            c, size(o.value(QLatin1String("width")), QStringLiteral("width of column %1").arg(c)));
         if (o.contains(QLatin1String("format")))
             sheet.setColumnFormat(c, format(o.value(QLatin1String("format")), sheet.fontCount()));
     }
@@ -165,15 +178,17 @@ Sheet build(const QJsonObject& root) {
         const QJsonValue row = rows[r - 1];
         if (!row.isObject()) refuse(QStringLiteral("row %1 is not an object").arg(r));
         const QJsonObject o = row.toObject();
-        sheet.setRowHeight(r, o.contains(QLatin1String("height"))
-                                  ? size(o.value(QLatin1String("height")), QStringLiteral("height of row %1").arg(r))
-                                  : rowHeight);
+        sheet.setRowHeight(
+            r, o.contains(QLatin1String("height"))
+                   ? size(o.value(QLatin1String("height")), QStringLiteral("height of row %1").arg(r))
+                   : rowHeight);
     }
     if (root.contains(QLatin1String("appendedRows"))) {
         const QJsonObject o = root.value(QLatin1String("appendedRows")).toObject();
-        sheet.setAppendedRowHeight(o.contains(QLatin1String("height"))
-                                       ? size(o.value(QLatin1String("height")), QStringLiteral("appended row height"))
-                                       : rowHeight);
+        sheet.setAppendedRowHeight(
+            o.contains(QLatin1String("height"))
+                ? size(o.value(QLatin1String("height")), QStringLiteral("appended row height"))
+                : rowHeight);
     } else {
         sheet.setAppendedRowHeight(rowHeight);
     }
@@ -198,7 +213,8 @@ Sheet build(const QJsonObject& root) {
         if (o.contains(QLatin1String("format"))) {
             const FormatChange change = formatChange(o.value(QLatin1String("format")), sheet.fontCount());
             for (int r = r1; r <= r2; ++r)
-                for (int c = c1; c <= c2; ++c) sheet.setCellFormat(r, c, change.over(sheet.cell(r, c).format));
+                for (int c = c1; c <= c2; ++c)
+                    sheet.setCellFormat(r, c, change.over(sheet.cell(r, c).format));
         }
         if (o.contains(QLatin1String("lines"))) {
             const int mask = integer(o.value(QLatin1String("lines")), QStringLiteral("lines"));
@@ -214,15 +230,18 @@ Sheet build(const QJsonObject& root) {
         const int r = integer(o.value(QLatin1String("row")), QStringLiteral("cell row"));
         const int c = integer(o.value(QLatin1String("column")), QStringLiteral("cell column"));
         if (!sheet.contains(r, c)) refuse(QStringLiteral("cell %1,%2 is outside the sheet").arg(r).arg(c));
-        if (o.contains(QLatin1String("text"))) sheet.SetCellText(r, c, o.value(QLatin1String("text")).toString());
+        if (o.contains(QLatin1String("text")))
+            sheet.SetCellText(r, c, o.value(QLatin1String("text")).toString());
         if (o.contains(QLatin1String("picture"))) {
-            const auto decoded = QByteArray::fromBase64Encoding(o.value(QLatin1String("picture")).toString().toLatin1(),
-                                                                QByteArray::AbortOnBase64DecodingErrors);
+            const auto decoded =
+                QByteArray::fromBase64Encoding(o.value(QLatin1String("picture")).toString().toLatin1(),
+                                               QByteArray::AbortOnBase64DecodingErrors);
             if (!decoded) refuse(QStringLiteral("cell %1,%2: the picture is not base64").arg(r).arg(c));
             sheet.SetCellPicture(r, c, *decoded);
         }
         if (o.contains(QLatin1String("format")))
-            sheet.setCellFormat(r, c, format(o.value(QLatin1String("format")), sheet.fontCount(), sheet.cell(r, c).format));
+            sheet.setCellFormat(
+                r, c, format(o.value(QLatin1String("format")), sheet.fontCount(), sheet.cell(r, c).format));
         if (o.contains(QLatin1String("lines"))) {
             const int lines = integer(o.value(QLatin1String("lines")), QStringLiteral("lines"));
             if (lines < 0 || lines > int(cellLine::All)) refuse(QStringLiteral("bad cell lines"));
@@ -251,8 +270,10 @@ Sheet build(const QJsonObject& root) {
             const int position = it.key().toInt(&ok);
             if (!ok || position < 1 || position > PrintSettings::kPositions)
                 refuse(QStringLiteral("bad print position \"%1\"").arg(it.key()));
-            if (position == PrintSettings::kTextPosition) settings.setHeading(it.value().toString());
-            else settings.set(position, integer(it.value(), QStringLiteral("print position")));
+            if (position == PrintSettings::kTextPosition)
+                settings.setHeading(it.value().toString());
+            else
+                settings.set(position, integer(it.value(), QStringLiteral("print position")));
         }
         sheet.SetPrintSettings(settings);
     }
@@ -265,7 +286,9 @@ std::optional<Sheet> readGridTemplate(const QByteArray& json, QString* error) {
     QJsonParseError parse;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &parse);
     if (parse.error != QJsonParseError::NoError || !doc.isObject()) {
-        if (error) *error = parse.error != QJsonParseError::NoError ? parse.errorString() : QStringLiteral("not an object");
+        if (error)
+            *error = parse.error != QJsonParseError::NoError ? parse.errorString()
+                                                             : QStringLiteral("not an object");
         return std::nullopt;
     }
     try {

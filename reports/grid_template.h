@@ -53,8 +53,8 @@ namespace reports {
 inline constexpr int kGridTemplateVersion = 1;
 inline constexpr int kMaxTemplateRows = 10000;
 inline constexpr int kMaxTemplateColumns = 256;
-inline constexpr int kMaxTemplateCells = 200000;         // rows x columns
-inline constexpr int kMaxTemplateRangeCells = 2000000;   // the cells of every range, added up
+inline constexpr int kMaxTemplateCells = 200000;        // rows x columns
+inline constexpr int kMaxTemplateRangeCells = 2000000;  // the cells of every range, added up
 inline constexpr int kMaxTemplateFonts = 256;
 inline constexpr int kMaxTemplateMerges = 1000;
 

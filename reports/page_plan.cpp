@@ -6,10 +6,14 @@ namespace reports {
 
 QSizeF paperSizeMm(PrintSettings::Paper paper) {
     switch (paper) {
-    case PrintSettings::A3: return {297, 420};
-    case PrintSettings::B5: return {182, 257};
-    case PrintSettings::Letter: return {215.9, 279.4};
-    case PrintSettings::A4: break;
+        case PrintSettings::A3:
+            return {297, 420};
+        case PrintSettings::B5:
+            return {182, 257};
+        case PrintSettings::Letter:
+            return {215.9, 279.4};
+        case PrintSettings::A4:
+            break;
     }
     return {210, 297};
 }
@@ -48,7 +52,11 @@ PagePlan planPages(const GridContent& content, const PrintSettings& settings, QS
 
     // Column bands that fit the width (a column wider than the page is a band
     // of its own, cut at the margin).
-    struct Band { int first; int last; double width; };
+    struct Band {
+        int first;
+        int last;
+        double width;
+    };
     std::vector<Band> bands;
     if (columns == 0) {
         bands.push_back({1, 0, 0});
@@ -74,7 +82,11 @@ PagePlan planPages(const GridContent& content, const PrintSettings& settings, QS
     double fixedHeight = 0;
     for (int r = 1; r <= fixed; ++r) fixedHeight += plan.mm(content.rowHeight(r));
     const bool repeat = settings.repeatFixedRows() && fixed > 0 && fixedHeight < availHeight;
-    struct RowPage { int first; int last; bool withFixed; };
+    struct RowPage {
+        int first;
+        int last;
+        bool withFixed;
+    };
     std::vector<RowPage> rowPages;
     if (rows == 0) {
         rowPages.push_back({1, 0, false});
@@ -100,9 +112,12 @@ PagePlan planPages(const GridContent& content, const PrintSettings& settings, QS
     for (const Band& band : bands) {
         double left = settings.leftMm();
         const int placement = settings.placement();
-        if (placement == -2) left += std::max(0.0, (availWidth - band.width) / 2);
-        else if (placement == -1) left += std::max(0.0, availWidth - band.width);
-        else if (placement > 0) left += placement / 10.0;
+        if (placement == -2)
+            left += std::max(0.0, (availWidth - band.width) / 2);
+        else if (placement == -1)
+            left += std::max(0.0, availWidth - band.width);
+        else if (placement > 0)
+            left += placement / 10.0;
         for (const RowPage& rp : rowPages) {
             PlannedPage page;
             page.number = number++;

@@ -23,20 +23,20 @@ inline constexpr double kHeadingMm = 10.0;
 inline constexpr double kFooterMm = 7.0;
 
 struct PlannedPage {
-    int number = 1;             // as printed (first page number of the settings on)
-    int firstRow = 1;           // the body rows of the page
-    int lastRow = 0;            // below firstRow for a page of fixed rows only
+    int number = 1;    // as printed (first page number of the settings on)
+    int firstRow = 1;  // the body rows of the page
+    int lastRow = 0;   // below firstRow for a page of fixed rows only
     int firstColumn = 1;
     int lastColumn = 0;
-    bool withFixedRows = false; // the fixed rows are repeated above the body
-    double leftMm = 0;          // where the page's first column starts on the paper
+    bool withFixedRows = false;  // the fixed rows are repeated above the body
+    double leftMm = 0;           // where the page's first column starts on the paper
 };
 
 struct PagePlan {
-    double scale = 1.0;         // sheet size on paper against its size at 100 %
-    QSizeF paperMm;             // after the orientation
-    double topMm = 0;           // where the first row (or the fixed rows) start
-    double bodyHeightMm = 0;    // room for rows on a page
+    double scale = 1.0;       // sheet size on paper against its size at 100 %
+    QSizeF paperMm;           // after the orientation
+    double topMm = 0;         // where the first row (or the fixed rows) start
+    double bodyHeightMm = 0;  // room for rows on a page
     std::vector<PlannedPage> pages;
 
     int pageCount() const { return int(pages.size()); }

@@ -25,10 +25,14 @@ double PrintSettings::scale() const {
 
 PrintSettings::Paper PrintSettings::paper() const {
     switch (value(PaperSize)) {
-    case A3: return A3;
-    case B5: return B5;
-    case Letter: return Letter;
-    default: return A4;
+        case A3:
+            return A3;
+        case B5:
+            return B5;
+        case Letter:
+            return Letter;
+        default:
+            return A4;
     }
 }
 

@@ -58,9 +58,25 @@ public:
 
     // Named positions.
     enum Position {
-        Orientation = 1, RepeatFixedRows, LeftMargin, TopMargin, RightMargin, BottomMargin,
-        CellPadding, CellLines, Colours, PageNumbers, Heading, FitToWidth, ScalePercent, PaperSize,
-        FitToPage, Copies, FirstPageNumber, Grid, Placement,
+        Orientation = 1,
+        RepeatFixedRows,
+        LeftMargin,
+        TopMargin,
+        RightMargin,
+        BottomMargin,
+        CellPadding,
+        CellLines,
+        Colours,
+        PageNumbers,
+        Heading,
+        FitToWidth,
+        ScalePercent,
+        PaperSize,
+        FitToPage,
+        Copies,
+        FirstPageNumber,
+        Grid,
+        Placement,
     };
     enum Paper { A4 = 0, A3 = 1, B5 = 2, Letter = 3 };
 

@@ -87,7 +87,8 @@ void QueryWindow::runQuery() {
     const int field = int(fieldNames_.indexOf(ui_->组合框1->currentText())) + 1;
     if (field >= 1) {
         try {
-            const std::vector<int> records = copyOutMatches(customers, field, ui_->编辑框1->text(), resultPath());
+            const std::vector<int> records =
+                copyOutMatches(customers, field, ui_->编辑框1->text(), resultPath());
             // Rows keep the customers they were found as, by key: the places
             // in record order change as customers come and go.
             std::vector<store::RecordKey> keys;

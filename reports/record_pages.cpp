@@ -22,18 +22,22 @@ QString RecordPages::fieldName(int field) const {
 }
 
 store::FieldType RecordPages::fieldType(int field) const {
-    return field >= 1 && field <= fieldCount() ? layout_[std::size_t(field - 1)].type : store::FieldType::Text;
+    return field >= 1 && field <= fieldCount() ? layout_[std::size_t(field - 1)].type
+                                               : store::FieldType::Text;
 }
 
 QString RecordPages::textOf(const QVariant& value, store::FieldType type) {
     switch (type) {
-    case store::FieldType::Text: return value.toString();
-    case store::FieldType::Bytes: return QString();
-    case store::FieldType::Logical: return value.toBool() ? QStringLiteral("是") : QStringLiteral("否");
-    case store::FieldType::DateTime: {
-        const QDateTime dt = value.toDateTime();
-        return dt.isValid() ? dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) : QString();
-    }
+        case store::FieldType::Text:
+            return value.toString();
+        case store::FieldType::Bytes:
+            return QString();
+        case store::FieldType::Logical:
+            return value.toBool() ? QStringLiteral("是") : QStringLiteral("否");
+        case store::FieldType::DateTime: {
+            const QDateTime dt = value.toDateTime();
+            return dt.isValid() ? dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) : QString();
+        }
     }
     return QString();
 }

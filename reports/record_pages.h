@@ -49,7 +49,7 @@ public:
 
 private:
     struct Page {
-        int first = 0;                  // record number of the first record
+        int first = 0;  // record number of the first record
         int records = 0;
         std::vector<QString> texts;     // records x fields
         std::vector<QByteArray> bytes;  // records x fields, when read

@@ -7,10 +7,14 @@ RecordSheet::RecordSheet(store::Table table, std::vector<int> widths)
 
 int RecordSheet::defaultWidth(store::FieldType type) {
     switch (type) {
-    case store::FieldType::Bytes: return 48;
-    case store::FieldType::Logical: return 40;
-    case store::FieldType::DateTime: return 130;
-    case store::FieldType::Text: break;
+        case store::FieldType::Bytes:
+            return 48;
+        case store::FieldType::Logical:
+            return 40;
+        case store::FieldType::DateTime:
+            return 130;
+        case store::FieldType::Text:
+            break;
     }
     return 100;
 }

@@ -50,7 +50,8 @@ void RecordSourceModel::fail(const QString& what) const {
     if (failed_) return;
     failed_ = true;
     auto* self = const_cast<RecordSourceModel*>(this);
-    QMetaObject::invokeMethod(self, [self, what] { emit self->readFailed(what); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        self, [self, what] { emit self->readFailed(what); }, Qt::QueuedConnection);
 }
 
 QImage RecordSourceModel::thumbnail(const QByteArray& bytes, int height) {
@@ -74,22 +75,22 @@ QVariant RecordSourceModel::data(const QModelIndex& index, int role) const {
     const bool picture = pages_.fieldType(field) == store::FieldType::Bytes;
     try {
         switch (role) {
-        case Qt::DisplayRole:
-            return picture ? QVariant() : QVariant(pages_.text(record, field));
-        case Qt::DecorationRole: {
-            if (!picture) return QVariant();
-            const qint64 key = qint64(record) << 16 | field;
-            auto it = thumbnails_.constFind(key);
-            if (it == thumbnails_.constEnd()) {
-                if (thumbnails_.size() >= kKeptThumbnails) thumbnails_.clear();
-                it = thumbnails_.insert(key, thumbnail(pages_.bytes(record, field)));
+            case Qt::DisplayRole:
+                return picture ? QVariant() : QVariant(pages_.text(record, field));
+            case Qt::DecorationRole: {
+                if (!picture) return QVariant();
+                const qint64 key = qint64(record) << 16 | field;
+                auto it = thumbnails_.constFind(key);
+                if (it == thumbnails_.constEnd()) {
+                    if (thumbnails_.size() >= kKeptThumbnails) thumbnails_.clear();
+                    it = thumbnails_.insert(key, thumbnail(pages_.bytes(record, field)));
+                }
+                return it->isNull() ? QVariant() : QVariant(*it);
             }
-            return it->isNull() ? QVariant() : QVariant(*it);
-        }
-        case Qt::TextAlignmentRole:
-            return QVariant(int(Qt::AlignLeft | Qt::AlignVCenter));
-        default:
-            return QVariant();
+            case Qt::TextAlignmentRole:
+                return QVariant(int(Qt::AlignLeft | Qt::AlignVCenter));
+            default:
+                return QVariant();
         }
     } catch (const store::StoreError& e) {
         fail(QString::fromStdString(e.what()));

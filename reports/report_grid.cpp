@@ -1,9 +1,9 @@
 #include "reports/report_grid.h"
 
-#include "program/program.h"
 #include "platform/ui/look.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/print_dialog.h"
+#include "program/program.h"
 #include "reports/data_files.h"
 #include "reports/record_sheet.h"
 #include "reports/record_source_model.h"
@@ -32,7 +32,9 @@ public:
     int rowHeight(int row) const override { return sheet_.rowHeight(row); }
     CellData cell(int row, int column) const override { return sheet_.cell(row, column); }
     SheetFont font(int index) const override { return sheet_.font(index); }
-    std::optional<CellRange> mergeAt(int row, int column) const override { return sheet_.mergeAt(row, column); }
+    std::optional<CellRange> mergeAt(int row, int column) const override {
+        return sheet_.mergeAt(row, column);
+    }
     bool coveredByMerge(int row, int column) const override { return sheet_.coveredByMerge(row, column); }
 
 private:
@@ -194,7 +196,8 @@ void ReportGrid::applyScale() {
     if (showsRecordFile()) {
         rows->setMinimumSectionSize(1);
         rows->setDefaultSectionSize(scaled(RecordSheet::kRowHeight));
-        for (int c = 1; c <= recordModel_->columnCount(); ++c) columns->resizeSection(c - 1, scaled(baseColumnWidth(c)));
+        for (int c = 1; c <= recordModel_->columnCount(); ++c)
+            columns->resizeSection(c - 1, scaled(baseColumnWidth(c)));
     } else {
         const int appended = sheet_.appendedRowHeight();
         rows->setMinimumSectionSize(1);
@@ -203,7 +206,8 @@ void ReportGrid::applyScale() {
         // take the default.
         for (int r = 1; r <= sheet_.rowCount(); ++r)
             if (sheet_.rowHeight(r) != appended) rows->resizeSection(r - 1, scaled(sheet_.rowHeight(r)));
-        for (int c = 1; c <= sheet_.columnCount(); ++c) columns->resizeSection(c - 1, scaled(sheet_.columnWidth(c)));
+        for (int c = 1; c <= sheet_.columnCount(); ++c)
+            columns->resizeSection(c - 1, scaled(sheet_.columnWidth(c)));
     }
     applyingScale_ = false;
 }
@@ -255,8 +259,8 @@ void ReportGrid::refreshSource() {
 }
 
 void ReportGrid::reportReadFailure() {
-    platform::messageBox(QStringLiteral("数据文件读取失败，表格不能全部显示。请检查数据文件。"), platform::box::Stop,
-                         QString(), this);
+    platform::messageBox(QStringLiteral("数据文件读取失败，表格不能全部显示。请检查数据文件。"),
+                         platform::box::Stop, QString(), this);
 }
 
 int ReportGrid::CurrentRow() const {
@@ -287,23 +291,24 @@ void ReportGrid::Preview() {
     const std::unique_ptr<GridContent> content = printContent();
     applyPrintSettings(printer_, printSettings());
     lastPrint_ = {};
-    platform::printPreview([this, &content](QPrinter* p) { paintWith(p, *content); }, printer_, previewTitle(),
-                           this);
+    platform::printPreview([this, &content](QPrinter* p) { paintWith(p, *content); }, printer_,
+                           previewTitle(), this);
     reportPrintFailure();
 }
 
 void ReportGrid::reportPrintFailure() {
     if (lastPrint_.fileFailed) throw store::StoreError(lastPrint_.failure.toStdString());
     if (!lastPrint_.failure.isEmpty())
-        platform::messageBox(QStringLiteral("打印没有完成：") + lastPrint_.failure, platform::box::Stop, QString(),
-                             this);
+        platform::messageBox(QStringLiteral("打印没有完成：") + lastPrint_.failure, platform::box::Stop,
+                             QString(), this);
 }
 
 void ReportGrid::Print(const QString& title) {
     const std::unique_ptr<GridContent> content = printContent();
     if (!title.isEmpty()) printer_.setDocName(title);
     lastPrint_ = {};
-    const bool ok = platform::printDirect([this, &content](QPrinter* p) { paintWith(p, *content); }, printer_);
+    const bool ok =
+        platform::printDirect([this, &content](QPrinter* p) { paintWith(p, *content); }, printer_);
     if (!ok && lastPrint_.failure.isEmpty() && !lastPrint_.cancelled)
         lastPrint_.failure = QStringLiteral("打印机报告了错误。");
     reportPrintFailure();

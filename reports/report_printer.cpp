@@ -1,8 +1,8 @@
 #include "reports/report_printer.h"
 
+#include "platform/ui/message_box.h"
 #include "program/long_work.h"
 #include "program/program.h"
-#include "platform/ui/message_box.h"
 #include "reports/report_grid.h"
 #include "store/tables.h"
 

@@ -102,8 +102,8 @@ public:
 private:
     struct Cell {
         QString text;
-        int picture = -1;            // index into pictures_
-        std::uint16_t format = 0;    // index into formats_
+        int picture = -1;          // index into pictures_
+        std::uint16_t format = 0;  // index into formats_
         std::uint8_t lines = 0;
         std::int32_t background = kNoBackground;
     };

@@ -33,7 +33,8 @@ QVariant SheetModel::headerData(int section, Qt::Orientation orientation, int ro
     return section + 1;
 }
 
-SheetDelegate::SheetDelegate(const Sheet& sheet, QObject* parent) : QStyledItemDelegate(parent), sheet_(sheet) {}
+SheetDelegate::SheetDelegate(const Sheet& sheet, QObject* parent)
+    : QStyledItemDelegate(parent), sheet_(sheet) {}
 
 QFont SheetDelegate::screenFont(const SheetFont& font, int scale) {
     QFont f = platform::programFont();
@@ -45,7 +46,8 @@ QFont SheetDelegate::screenFont(const SheetFont& font, int scale) {
     return f;
 }
 
-void SheetDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void SheetDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const {
     const int row = index.row() + 1;
     const int column = index.column() + 1;
     const CellData cell = sheet_.cell(row, column);
@@ -60,9 +62,10 @@ void SheetDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
             QSizeF size = image.size();
             const QRectF room = QRectF(rect).adjusted(1, 1, -1, -1);
             size.scale(room.size(), Qt::KeepAspectRatio);
-            painter->drawImage(QRectF(room.x() + (room.width() - size.width()) / 2,
-                                      room.y() + (room.height() - size.height()) / 2, size.width(), size.height()),
-                               image);
+            painter->drawImage(
+                QRectF(room.x() + (room.width() - size.width()) / 2,
+                       room.y() + (room.height() - size.height()) / 2, size.width(), size.height()),
+                image);
         }
     }
     if (!cell.text.isEmpty()) {
@@ -76,7 +79,8 @@ void SheetDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
             QString text = cell.text;
             text.replace(QLatin1Char('\n'), QLatin1Char(' '));
             const QFontMetrics fm(f);
-            if (fm.horizontalAdvance(text) > room.width()) text = fm.elidedText(text, Qt::ElideRight, room.width());
+            if (fm.horizontalAdvance(text) > room.width())
+                text = fm.elidedText(text, Qt::ElideRight, room.width());
             painter->drawText(room, int(cell.format.alignment) | Qt::TextSingleLine, text);
         }
     }

@@ -32,7 +32,8 @@ class SheetDelegate : public QStyledItemDelegate {
 public:
     SheetDelegate(const Sheet& sheet, QObject* parent = nullptr);
     void setScale(int percent) { scale_ = percent; }
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
 
     // A font of the sheet on screen at the scale.
     static QFont screenFont(const SheetFont& font, int scale);

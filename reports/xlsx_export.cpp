@@ -169,7 +169,8 @@ private:
 
 // Writes the chosen fields of source as a workbook at outputPath; a store
 // failure is thrown.
-ExportResult writeTableOrThrow(store::Table& source, const std::vector<int>& fields, const QString& outputPath) {
+ExportResult writeTableOrThrow(store::Table& source, const std::vector<int>& fields,
+                               const QString& outputPath) {
     const store::Layout layout = source.layout();
     const int records = source.count();
     if (fields.size() > 16384 || records >= 1048576)
@@ -231,7 +232,8 @@ bool exportXlsxFile(const QString& sourcePath, const QString& outputPath) {
     return writeWorkbook(sourcePath, outputPath).ok();
 }
 
-ExportResult writeWorkbook(const QString& sourcePath, const QString& outputPath, const QStringList& fieldNames) {
+ExportResult writeWorkbook(const QString& sourcePath, const QString& outputPath,
+                           const QStringList& fieldNames) {
     // The source first: a file that cannot be read leaves nothing behind.
     store::RecordStore own;
     store::Table table;

@@ -41,10 +41,14 @@ constexpr qsizetype kBytesBudget = 16 * 1024 * 1024;
 
 QString typeName(FieldType type) {
     switch (type) {
-    case FieldType::Text: return QStringLiteral("text");
-    case FieldType::Bytes: return QStringLiteral("bytes");
-    case FieldType::Logical: return QStringLiteral("logical");
-    case FieldType::DateTime: return QStringLiteral("datetime");
+        case FieldType::Text:
+            return QStringLiteral("text");
+        case FieldType::Bytes:
+            return QStringLiteral("bytes");
+        case FieldType::Logical:
+            return QStringLiteral("logical");
+        case FieldType::DateTime:
+            return QStringLiteral("datetime");
     }
     return QString();
 }
@@ -57,10 +61,14 @@ std::optional<FieldType> typeFromName(const QString& name) {
 
 QVariant emptyValue(FieldType type) {
     switch (type) {
-    case FieldType::Text: return QString(QLatin1String(""));
-    case FieldType::Bytes: return QByteArray();
-    case FieldType::Logical: return false;
-    case FieldType::DateTime: return QDateTime();
+        case FieldType::Text:
+            return QString(QLatin1String(""));
+        case FieldType::Bytes:
+            return QByteArray();
+        case FieldType::Logical:
+            return false;
+        case FieldType::DateTime:
+            return QDateTime();
     }
     return QVariant();
 }
@@ -106,27 +114,31 @@ QString putBytesSql(const Columns& c) {
 // Binds a value, converted to the field type, to parameter i.
 void bindValue(sql::Statement& s, int i, const QVariant& value, FieldType type) {
     switch (type) {
-    case FieldType::Text: s.bindText(i, value.toString()); break;
-    case FieldType::Bytes:
-        s.bindBlob(i, value.typeId() == QMetaType::QString ? value.toString().toUtf8()
-                                                           : value.toByteArray());
-        break;
-    case FieldType::Logical: s.bindInt(i, value.toBool() ? 1 : 0); break;
-    case FieldType::DateTime: {
-        const QDateTime dt = value.toDateTime();
-        if (dt.isValid())
-            s.bindText(i, dt.toString(Qt::ISODateWithMs));
-        else
-            s.bindNull(i);
-        break;
-    }
+        case FieldType::Text:
+            s.bindText(i, value.toString());
+            break;
+        case FieldType::Bytes:
+            s.bindBlob(
+                i, value.typeId() == QMetaType::QString ? value.toString().toUtf8() : value.toByteArray());
+            break;
+        case FieldType::Logical:
+            s.bindInt(i, value.toBool() ? 1 : 0);
+            break;
+        case FieldType::DateTime: {
+            const QDateTime dt = value.toDateTime();
+            if (dt.isValid())
+                s.bindText(i, dt.toString(Qt::ISODateWithMs));
+            else
+                s.bindNull(i);
+            break;
+        }
     }
 }
 
 // Binds the values of the given fields from parameter first on; a missing
 // trailing value binds the field's empty value.
-void bindFields(sql::Statement& s, int first, const std::vector<int>& fields,
-                const Layout& layout, const Values& values) {
+void bindFields(sql::Statement& s, int first, const std::vector<int>& fields, const Layout& layout,
+                const Values& values) {
     for (std::size_t k = 0; k < fields.size(); ++k) {
         const auto f = std::size_t(fields[k]);
         const FieldType type = layout[f].type;
@@ -176,20 +188,20 @@ enum class Lookup { First, Records, Column };
 QString lookupSql(Lookup kind, int keyFieldIndex, bool trimmed, bool emptyValue, int resultFieldIndex = 0,
                   bool columnIndex = false) {
     const QString key = lookupKey(keyFieldIndex, trimmed);
-    const QString where = emptyValue ? QStringLiteral("(%1 = ?1 OR %1 IS NULL)").arg(key)
-                                     : QStringLiteral("%1 = ?1").arg(key);
+    const QString where =
+        emptyValue ? QStringLiteral("(%1 = ?1 OR %1 IS NULL)").arg(key) : QStringLiteral("%1 = ?1").arg(key);
     switch (kind) {
-    case Lookup::First:
-        return QStringLiteral("SELECT rid FROM main.records WHERE %1 AND rid >= ?2 ORDER BY rid LIMIT 1")
-            .arg(where);
-    case Lookup::Records:
-        return QStringLiteral("SELECT rid FROM main.records WHERE %1 ORDER BY rid").arg(where);
-    case Lookup::Column:
-        break;
+        case Lookup::First:
+            return QStringLiteral("SELECT rid FROM main.records WHERE %1 AND rid >= ?2 ORDER BY rid LIMIT 1")
+                .arg(where);
+        case Lookup::Records:
+            return QStringLiteral("SELECT rid FROM main.records WHERE %1 ORDER BY rid").arg(where);
+        case Lookup::Column:
+            break;
     }
-    const QString indexedBy =
-        columnIndex ? QStringLiteral(" INDEXED BY ") + lookupIndexName(keyFieldIndex, trimmed, resultFieldIndex)
-                    : QString();
+    const QString indexedBy = columnIndex ? QStringLiteral(" INDEXED BY ") +
+                                                lookupIndexName(keyFieldIndex, trimmed, resultFieldIndex)
+                                          : QString();
     return QStringLiteral("SELECT rid, %1 FROM main.records%2 WHERE %3 ORDER BY rid")
         .arg(column(resultFieldIndex), indexedBy, where);
 }
@@ -208,7 +220,8 @@ void renameFile(const QString& from, const QString& to) {
 #ifdef Q_OS_UNIX
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
         const int error = errno;
-        fail(to, QStringLiteral("cannot write the file: %1").arg(QString::fromLocal8Bit(std::strerror(error))));
+        fail(to,
+             QStringLiteral("cannot write the file: %1").arg(QString::fromLocal8Bit(std::strerror(error))));
     }
 #else
     std::error_code ec;
@@ -224,7 +237,8 @@ void createOwnerOnly(const QString& path) {
                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         const int error = errno;
-        fail(path, QStringLiteral("cannot write the file: %1").arg(QString::fromLocal8Bit(std::strerror(error))));
+        fail(path,
+             QStringLiteral("cannot write the file: %1").arg(QString::fromLocal8Bit(std::strerror(error))));
     }
     ::close(fd);
 #else
@@ -284,13 +298,15 @@ QString fileTableSql(const QString& schema) {
 }
 
 QString fieldsTableSql(const QString& schema) {
-    return QStringLiteral("CREATE TABLE %1dv_fields(no INTEGER PRIMARY KEY, name TEXT NOT NULL, type TEXT NOT NULL)")
+    return QStringLiteral(
+               "CREATE TABLE %1dv_fields(no INTEGER PRIMARY KEY, name TEXT NOT NULL, type TEXT NOT NULL)")
         .arg(schema);
 }
 
 QString recordsTableSql(const Layout& layout, const QString& schema) {
-    QString sql = QStringLiteral("CREATE TABLE %1records(rid INTEGER PRIMARY KEY, deleted INTEGER NOT NULL DEFAULT 0")
-                      .arg(schema);
+    QString sql =
+        QStringLiteral("CREATE TABLE %1records(rid INTEGER PRIMARY KEY, deleted INTEGER NOT NULL DEFAULT 0")
+            .arg(schema);
     for (int f : Columns(layout).main)
         sql += QStringLiteral(", %1 %2").arg(column(f), layout[std::size_t(f)].type == FieldType::Logical
                                                             ? QStringLiteral("INTEGER")
@@ -319,7 +335,8 @@ public:
     FileWriter(const QString& target, const Layout& layout)
         : target_(target), layout_(layout), columns_(layout), names_(target) {
         if (layout.empty()) fail(target, QStringLiteral("a record file needs at least one field"));
-        if (int(layout.size()) > kMaxFields) fail(target, QStringLiteral("too many fields for a record file"));
+        if (int(layout.size()) > kMaxFields)
+            fail(target, QStringLiteral("too many fields for a record file"));
         // An earlier replacement cut off on its way is settled first.
         RecordFile::finishReplacement(target);
         try {
@@ -374,12 +391,14 @@ private:
         db_ = std::make_unique<sql::Database>(names_.mainWriting, sql::Database::Mode::ReadWrite);
         // The files are not in place until commit, so they need no journal;
         // a full sync still puts them on disk before they are moved there.
-        db_->exec("PRAGMA main.journal_mode=OFF; PRAGMA main.synchronous=FULL; "
-                  "PRAGMA main.auto_vacuum=FULL");
+        db_->exec(
+            "PRAGMA main.journal_mode=OFF; PRAGMA main.synchronous=FULL; "
+            "PRAGMA main.auto_vacuum=FULL");
         if (!columns_.bytes.empty()) {
             db_->attach(names_.bytesWriting, "edt");
-            db_->exec("PRAGMA edt.journal_mode=OFF; PRAGMA edt.synchronous=FULL; "
-                      "PRAGMA edt.auto_vacuum=FULL");
+            db_->exec(
+                "PRAGMA edt.journal_mode=OFF; PRAGMA edt.synchronous=FULL; "
+                "PRAGMA edt.auto_vacuum=FULL");
         }
         db_->exec("BEGIN");
         createSchema();
@@ -402,12 +421,16 @@ private:
         const QString pair = QString::number(QRandomGenerator::global()->generate64(), 16);
         const QString main = QStringLiteral("main.");
         db_->exec(QStringLiteral("PRAGMA main.application_id=%1; PRAGMA main.user_version=%2")
-                      .arg(kRecordFileId).arg(kFormatVersion).toUtf8().constData());
+                      .arg(kRecordFileId)
+                      .arg(kFormatVersion)
+                      .toUtf8()
+                      .constData());
         db_->exec((fileTableSql(main) + QLatin1Char(';') + fieldsTableSql(main)).toUtf8().constData());
         sql::Statement setPair = db_->prepare(QStringLiteral("INSERT INTO main.dv_file VALUES('pair', ?1)"));
         setPair.bindText(1, pair);
         setPair.run();
-        sql::Statement addField = db_->prepare(QStringLiteral("INSERT INTO main.dv_fields VALUES(?1, ?2, ?3)"));
+        sql::Statement addField =
+            db_->prepare(QStringLiteral("INSERT INTO main.dv_fields VALUES(?1, ?2, ?3)"));
         for (std::size_t i = 0; i < layout_.size(); ++i) {
             addField.bindInt(1, (long long)(i) + 1);
             addField.bindText(2, layout_[i].name);
@@ -418,7 +441,10 @@ private:
         if (columns_.bytes.empty()) return;
         const QString edt = QStringLiteral("edt.");
         db_->exec(QStringLiteral("PRAGMA edt.application_id=%1; PRAGMA edt.user_version=%2")
-                      .arg(kCompanionFileId).arg(kFormatVersion).toUtf8().constData());
+                      .arg(kCompanionFileId)
+                      .arg(kFormatVersion)
+                      .toUtf8()
+                      .constData());
         db_->exec(fileTableSql(edt).toUtf8().constData());
         sql::Statement setBytesPair =
             db_->prepare(QStringLiteral("INSERT INTO edt.dv_file VALUES('pair', ?1)"));
@@ -483,7 +509,8 @@ std::vector<SchemaEntry> schemaOf(sql::Database& db, const char* schema) {
     std::vector<SchemaEntry> entries;
     sql::Statement s = db.prepare(
         QStringLiteral("SELECT type, name, tbl_name, sql FROM %1.sqlite_master").arg(QLatin1String(schema)));
-    while (s.step()) entries.push_back({s.columnText(0), s.columnText(1), s.columnText(2), s.columnText(3), s.isNull(3)});
+    while (s.step())
+        entries.push_back({s.columnText(0), s.columnText(1), s.columnText(2), s.columnText(3), s.isNull(3)});
     s.reset();
     return entries;
 }
@@ -501,7 +528,8 @@ bool isFileKeyIndex(const SchemaEntry& e) {
 // The lookup index a name stands for ("dv_lookup_f<key>[_trim][_f<result>]"),
 // when its fields are text fields of the layout.
 std::optional<std::tuple<int, bool, int>> lookupIndexOf(const QString& name, const Layout& layout) {
-    static const QRegularExpression pattern(QStringLiteral("^dv_lookup_f([1-9][0-9]{0,3})(_trim)?(?:_f([1-9][0-9]{0,3}))?$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^dv_lookup_f([1-9][0-9]{0,3})(_trim)?(?:_f([1-9][0-9]{0,3}))?$"));
     const QRegularExpressionMatch m = pattern.match(name);
     if (!m.hasMatch()) return std::nullopt;
     const int key = m.captured(1).toInt() - 1;
@@ -537,10 +565,12 @@ void checkRecordFile(sql::Database& db, const QString& path, Layout& layout) {
     if (tables.size() != 3) fail(path, QStringLiteral("not a usable record file: a table is missing"));
 
     layout.clear();
-    sql::Statement fields = db.prepare(QStringLiteral("SELECT no, name, type FROM main.dv_fields ORDER BY no"));
+    sql::Statement fields =
+        db.prepare(QStringLiteral("SELECT no, name, type FROM main.dv_fields ORDER BY no"));
     while (fields.step()) {
         const std::optional<FieldType> type = typeFromName(fields.columnText(2));
-        if (fields.columnInt(0) != (long long)(layout.size()) + 1 || !type || int(layout.size()) == kMaxFields) {
+        if (fields.columnInt(0) != (long long)(layout.size()) + 1 || !type ||
+            int(layout.size()) == kMaxFields) {
             fields.reset();
             fail(path, QStringLiteral("the field list of the file is damaged"));
         }
@@ -576,7 +606,8 @@ void checkCompanion(sql::Database& db, const QString& companion, const Layout& l
         }
         tables.insert(e.name);
     }
-    if (tables.size() != 2) fail(companion, QStringLiteral("not a usable companion file: a table is missing"));
+    if (tables.size() != 2)
+        fail(companion, QStringLiteral("not a usable companion file: a table is missing"));
 }
 
 // Opens path with the given mode and checks that it is a record file (and,
@@ -680,8 +711,8 @@ void RecordFile::finishReplacement(const QString& path) {
     // What is left was still being written when its writer stopped: the
     // pair in place is the one that counts, and the leftovers are of no use
     // (one that cannot be removed now is refused by the next writer).
-    for (const QString& p : {n.mainWriting, n.bytesWriting, n.bytesDone, journalOf(n.mainWriting),
-                             journalOf(n.bytesWriting)})
+    for (const QString& p :
+         {n.mainWriting, n.bytesWriting, n.bytesDone, journalOf(n.mainWriting), journalOf(n.bytesWriting)})
         if (isPresent(p)) QFile::remove(p);
 }
 
@@ -697,7 +728,8 @@ void RecordFile::loadRecordMap() {
     // A file written before rids were remembered starts from its greatest rid.
     bool ok = false;
     const long long stored =
-        db_->queryText(QStringLiteral("SELECT coalesce((SELECT value FROM main.dv_file WHERE key = 'last_rid'), '')"))
+        db_->queryText(
+               QStringLiteral("SELECT coalesce((SELECT value FROM main.dv_file WHERE key = 'last_rid'), '')"))
             .toLongLong(&ok);
     lastRid_ = rowids_.empty() ? 0 : rowids_.back();
     if (ok && stored > lastRid_) lastRid_ = stored;
@@ -707,7 +739,8 @@ long long RecordFile::ridsAfter(long long count) {
     if (lastRid_ > std::numeric_limits<long long>::max() - count - 1)
         fail(path_, QStringLiteral("the file has used up its record keys"));
     if (!setLastRid_.handle())
-        setLastRid_ = db_->prepare(QStringLiteral("INSERT OR REPLACE INTO main.dv_file VALUES('last_rid', ?1)"));
+        setLastRid_ =
+            db_->prepare(QStringLiteral("INSERT OR REPLACE INTO main.dv_file VALUES('last_rid', ?1)"));
     setLastRid_.bindText(1, QString::number(lastRid_ + count));
     setLastRid_.run();
     return lastRid_;
@@ -723,7 +756,8 @@ int RecordFile::recordOfKey(long long key) const {
 }
 
 Values RecordFile::recordValues(int recordNumber) const {
-    if (recordNumber < 1 || recordNumber > count()) fail(path_, QStringLiteral("there is no record %1").arg(recordNumber));
+    if (recordNumber < 1 || recordNumber > count())
+        fail(path_, QStringLiteral("there is no record %1").arg(recordNumber));
     return values(recordNumber);
 }
 
@@ -850,7 +884,7 @@ void RecordFile::fetchBytes(int recordNumber) const {
     batch_.bytesFirst = batch_.bytesEnd = 0;
     selectBytes_.bindInt(1, rowids_[first + from]);
     selectBytes_.bindInt(2, rowids_[first + records - 1]);
-    std::size_t k = from;   // the record the next row may belong to
+    std::size_t k = from;  // the record the next row may belong to
     qsizetype loaded = 0;
     try {
         while (loaded < kBytesBudget && selectBytes_.step()) {
@@ -914,8 +948,8 @@ QStringList RecordFile::readColumn(int field) const {
         }
         return out;
     }
-    sql::Statement st = db_->prepare(
-        QStringLiteral("SELECT rid, %1 FROM main.records ORDER BY rid").arg(column(field - 1)));
+    sql::Statement st =
+        db_->prepare(QStringLiteral("SELECT rid, %1 FROM main.records ORDER BY rid").arg(column(field - 1)));
     out.reserve(count());
     std::size_t n = 0;
     while (st.step()) {
@@ -954,9 +988,7 @@ Values RecordFile::readAll() const {
     return values(pos_);
 }
 
-bool RecordFile::isDeleted() const {
-    return pos_ > 0 && deleted_[std::size_t(pos_ - 1)] != 0;
-}
+bool RecordFile::isDeleted() const { return pos_ > 0 && deleted_[std::size_t(pos_ - 1)] != 0; }
 
 // --- Changes ----------------------------------------------------------------------
 
@@ -1135,12 +1167,13 @@ void RecordFile::checkKeyField(int field) const {
 }
 
 int RecordFile::columnIndexField(int resultField) const {
-    return resultField >= 1 && layout_[std::size_t(resultField - 1)].type == FieldType::Text ? resultField : 0;
+    return resultField >= 1 && layout_[std::size_t(resultField - 1)].type == FieldType::Text ? resultField
+                                                                                             : 0;
 }
 
 bool RecordFile::hasIndex(const QString& name) const {
-    sql::Statement exists =
-        db_->prepare(QStringLiteral("SELECT count(*) FROM main.sqlite_master WHERE type = 'index' AND name = ?1"));
+    sql::Statement exists = db_->prepare(
+        QStringLiteral("SELECT count(*) FROM main.sqlite_master WHERE type = 'index' AND name = ?1"));
     exists.bindText(1, name);
     const bool present = exists.step() && exists.columnInt(0) > 0;
     exists.reset();
@@ -1192,7 +1225,8 @@ sql::Statement& RecordFile::lookupStatement(int resultField, int keyField, bool 
 
 int RecordFile::recordOf(long long rid) const {
     const auto it = std::lower_bound(rowids_.begin(), rowids_.end(), rid);
-    if (it == rowids_.end() || *it != rid) fail(path_, QStringLiteral("the file was changed by another program"));
+    if (it == rowids_.end() || *it != rid)
+        fail(path_, QStringLiteral("the file was changed by another program"));
     return int(it - rowids_.begin()) + 1;
 }
 
@@ -1238,8 +1272,7 @@ QStringList RecordFile::columnWhereEqual(int resultField, int keyField, const QS
                 continue;
             }
             const std::string_view text = st.columnRaw(1);
-            out << (text.data() ? sql::textOf(text)
-                                : QString(QLatin1String("")));
+            out << (text.data() ? sql::textOf(text) : QString(QLatin1String("")));
         }
     } catch (...) {
         st.reset();
@@ -1258,8 +1291,9 @@ QStringList RecordFile::lookupPlan(int keyField, const QString& value, bool trim
     const int indexResult = columnIndexField(resultField);
     const bool columnIndex =
         indexResult > 0 && hasIndex(lookupIndexName(keyField - 1, trimmed, indexResult - 1));
-    sql::Statement st = db_->prepare(QStringLiteral("EXPLAIN QUERY PLAN ") +
-                                     lookupQuery(resultField, keyField, trimmed, value.isEmpty(), columnIndex));
+    sql::Statement st =
+        db_->prepare(QStringLiteral("EXPLAIN QUERY PLAN ") +
+                     lookupQuery(resultField, keyField, trimmed, value.isEmpty(), columnIndex));
     QStringList plan;
     while (st.step()) plan << st.columnText(3);
     st.reset();

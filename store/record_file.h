@@ -92,8 +92,7 @@ public:
     void purge();
     void clear();
     bool find(const Condition& condition);
-    void copyOut(const QString& target, const Condition& condition,
-                 const QStringList& fieldNames) const;
+    void copyOut(const QString& target, const Condition& condition, const QStringList& fieldNames) const;
 
     // Lookups by value of a text field, answered through an index on the
     // field ("dv_lookup_f<n>"), or on the field with its leading and trailing
@@ -131,10 +130,10 @@ private:
         int first = 0;  // record number of the first record held; 0 when empty
         int records = 0;
         std::string chars;
-        std::vector<Cell> cells;          // records x mainFields_
-        std::vector<QByteArray> bytes;    // records x byteFields_
-        int bytesFirst = 0;               // records bytesFirst .. bytesEnd - 1
-        int bytesEnd = 0;                 // have their byte arrays in bytes
+        std::vector<Cell> cells;        // records x mainFields_
+        std::vector<QByteArray> bytes;  // records x byteFields_
+        int bytesFirst = 0;             // records bytesFirst .. bytesEnd - 1
+        int bytesEnd = 0;               // have their byte arrays in bytes
         int end() const { return first + records; }
         bool holds(int n) const { return first > 0 && n >= first && n < end(); }
         bool holdsBytes(int n) const { return n >= bytesFirst && n < bytesEnd; }
@@ -190,12 +189,12 @@ private:
     sql::Statement putBytes_;
     sql::Statement markRow_;
 
-    std::vector<long long> rowids_;         // record number - 1 -> rid (ascending)
-    long long lastRid_ = 0;                 // the greatest rid ever given in the file
+    std::vector<long long> rowids_;  // record number - 1 -> rid (ascending)
+    long long lastRid_ = 0;          // the greatest rid ever given in the file
     sql::Statement setLastRid_;
-    std::vector<unsigned char> deleted_;    // record number - 1 -> delete mark
-    int pos_ = 0;                           // 0: at end
-    int batchAppended_ = 0;                 // records appended by the open batch
+    std::vector<unsigned char> deleted_;  // record number - 1 -> delete mark
+    int pos_ = 0;                         // 0: at end
+    int batchAppended_ = 0;               // records appended by the open batch
     mutable Batch batch_;
 
     // Lookup indexes (key field, trimmed, result field or 0): true when the

@@ -13,9 +13,7 @@ namespace {
 
 // Open files are known by their clean absolute path, so "data//khb.edb" and
 // "data/khb.edb" are the same file.
-QString fileKey(const QString& path) {
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-}
+QString fileKey(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
 
 }  // namespace
 
@@ -83,14 +81,18 @@ std::optional<Values> Table::readKey(RecordKey key) const {
     if (n == 0) return std::nullopt;
     return file().recordValues(n);
 }
-bool Table::modifyKey(RecordKey key, const Values& values) { return key > 0 && file().modifyKey(key, values); }
+bool Table::modifyKey(RecordKey key, const Values& values) {
+    return key > 0 && file().modifyKey(key, values);
+}
 bool Table::removeKey(RecordKey key) { return key > 0 && file().removeKey(key); }
 void Table::modify(const Values& values) { file().modify(values); }
 void Table::markDeleted() { file().markDeleted(); }
 void Table::purge() { file().purge(); }
 void Table::clear() { file().clear(); }
 bool Table::find(const Condition& condition) { return file().find(condition); }
-int Table::findEqual(int field, const QString& value, bool trimmed) { return file().findEqual(field, value, trimmed); }
+int Table::findEqual(int field, const QString& value, bool trimmed) {
+    return file().findEqual(field, value, trimmed);
+}
 QStringList Table::columnWhereEqual(int resultField, int keyField, const QString& value, bool trimmed) const {
     return file().columnWhereEqual(resultField, keyField, value, trimmed);
 }
@@ -116,9 +118,7 @@ Table RecordStore::open(const QString& path, const Layout& layout) {
     return Table(this, file);
 }
 
-Table RecordStore::open(const QString& path) {
-    return open(path, Layout{});
-}
+Table RecordStore::open(const QString& path) { return open(path, Layout{}); }
 
 Table RecordStore::table(const QString& path) const {
     const QString key = fileKey(path);
@@ -128,17 +128,11 @@ Table RecordStore::table(const QString& path) const {
     return Table(const_cast<RecordStore*>(this), it->second);
 }
 
-void RecordStore::close(const QString& path) {
-    files_.erase(fileKey(path));
-}
+void RecordStore::close(const QString& path) { files_.erase(fileKey(path)); }
 
-void RecordStore::closeAll() {
-    files_.clear();
-}
+void RecordStore::closeAll() { files_.clear(); }
 
-bool RecordStore::isOpen(const QString& path) const {
-    return files_.count(fileKey(path)) > 0;
-}
+bool RecordStore::isOpen(const QString& path) const { return files_.count(fileKey(path)) > 0; }
 
 // --- Copy out and batches ---------------------------------------------------
 
@@ -151,9 +145,8 @@ void RecordStore::copyOutFrom(RecordFile* f, const QString& target, const Condit
     for (const auto& [path, file] : files_) {
         if (path == key && file.get() != f) continue;  // replaced and reopened below
         const Layout& l = file->layout();
-        const bool usesCompanion = std::any_of(l.begin(), l.end(), [](const FieldDef& d) {
-            return d.type == FieldType::Bytes;
-        });
+        const bool usesCompanion =
+            std::any_of(l.begin(), l.end(), [](const FieldDef& d) { return d.type == FieldType::Bytes; });
         if (targetFiles.contains(path) || (usesCompanion && targetFiles.contains(companionPath(path))))
             throw StoreError(
                 QStringLiteral("%1: would overwrite the open record file %2").arg(key, path).toStdString());

@@ -116,15 +116,15 @@ public:
 
     int count() const;
     int fieldCount() const;
-    QString fieldName(int n) const;      // from 1; empty when out of range
-    FieldType fieldType(int n) const;    // Text when out of range
+    QString fieldName(int n) const;    // from 1; empty when out of range
+    FieldType fieldType(int n) const;  // Text when out of range
     Layout layout() const;
 
-    void goTo(int recordNumber);         // 0 or past the end: cursor at end
+    void goTo(int recordNumber);  // 0 or past the end: cursor at end
     void first() { goTo(1); }
     void skip(int n = 1);
     bool atEnd() const { return position() == 0; }
-    int position() const;                // 0 at end (always so when empty)
+    int position() const;  // 0 at end (always so when empty)
 
     // Field n of the current record. At a position with no record the value is
     // the field type's empty value ("" / empty bytes / false / invalid date);
@@ -136,14 +136,14 @@ public:
     // walks that look at one or two fields of a large file). The cursor
     // does not move.
     QStringList readColumn(int n) const;
-    bool isDeleted() const;              // delete mark of the current record
+    bool isDeleted() const;  // delete mark of the current record
 
     // Records by key. The cursor does not move, except that removeKey moves
     // it off the removed record to the next one.
     RecordKey key() const { return keyOf(position()); }  // the current record's; 0 at end
-    RecordKey keyOf(int recordNumber) const;              // 0 out of range
-    int recordOf(RecordKey key) const;                    // 0 when no record has it
-    std::optional<Values> readKey(RecordKey key) const;   // nothing when no record has it
+    RecordKey keyOf(int recordNumber) const;             // 0 out of range
+    int recordOf(RecordKey key) const;                   // 0 when no record has it
+    std::optional<Values> readKey(RecordKey key) const;  // nothing when no record has it
     // Overwrite or remove the record with the key; false, writing nothing,
     // when no record has it.
     bool modifyKey(RecordKey key, const Values& values);
@@ -167,12 +167,12 @@ public:
     // writes several files together.
     bool applyBatch(const std::vector<RecordChange>& changes, const std::vector<Values>& appended,
                     const BatchProgress& progress = {});
-    void modify(const Values& values);   // the current record (keeps its mark)
-    void markDeleted();                  // marks the current record
-    void purge();                        // removes marked records, renumbers;
-                                         // the cursor stays on its record or
-                                         // moves to the next one kept
-    void clear();                        // removes every record
+    void modify(const Values& values);  // the current record (keeps its mark)
+    void markDeleted();                 // marks the current record
+    void purge();                       // removes marked records, renumbers;
+                                        // the cursor stays on its record or
+                                        // moves to the next one kept
+    void clear();                       // removes every record
     // From the current record on, the first record satisfying the condition
     // (an empty condition takes the current record): true with the cursor
     // there, else false (cursor at end).
@@ -197,8 +197,7 @@ public:
     // longer work). Throws StoreError for an unknown field name, for this
     // file or a file whose companion it would overwrite as target, or when
     // the target cannot be written.
-    void copyOut(const QString& target, const Condition& condition = {},
-                 const QStringList& fieldNames = {});
+    void copyOut(const QString& target, const Condition& condition = {}, const QStringList& fieldNames = {});
 
 private:
     friend class RecordStore;
@@ -229,8 +228,10 @@ public:
     KeepCursor& operator=(const KeepCursor&) = delete;
     // Record `removed` was deleted: the records after it moved up one.
     void recordRemoved(int removed) {
-        if (position_ == removed) position_ = 0;
-        else if (position_ > removed) --position_;
+        if (position_ == removed)
+            position_ = 0;
+        else if (position_ > removed)
+            --position_;
     }
 
 private:

@@ -2,10 +2,10 @@
 
 #include <QFile>
 
-#include <sqlite3.h>
-
 #include <cstdint>
 #include <cstring>
+
+#include <sqlite3.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -20,17 +20,20 @@ namespace {
 constexpr int kBusyTimeoutMs = 5000;
 
 [[noreturn]] void raise(int rc, const QString& label, const char* what, const char* detail) {
-    const QString message = QStringLiteral("%1: %2: %3")
-                                .arg(label, QString::fromUtf8(what), QString::fromUtf8(detail));
+    const QString message =
+        QStringLiteral("%1: %2: %3").arg(label, QString::fromUtf8(what), QString::fromUtf8(detail));
     if (rc == SQLITE_READONLY_ROLLBACK) throw RecoveryNeeded(message.toStdString());
     throw StoreError(message.toStdString());
 }
 
 QString describe(int rc) {
     switch (rc & 0xff) {
-    case SQLITE_NOTADB: return QStringLiteral("not a record file");
-    case SQLITE_CORRUPT: return QStringLiteral("the file is damaged");
-    default: return QString();
+        case SQLITE_NOTADB:
+            return QStringLiteral("not a record file");
+        case SQLITE_CORRUPT:
+            return QStringLiteral("the file is damaged");
+        default:
+            return QString();
     }
 }
 
@@ -100,7 +103,8 @@ QString textOf(std::string_view utf8) {
         } else if (c >= 0xF0 && c < 0xF5) {
             if (end - p < 4 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80 || (p[3] & 0xC0) != 0x80)
                 return qtDecodes();
-            const unsigned u = (c & 0x07u) << 18 | (p[1] & 0x3Fu) << 12 | (p[2] & 0x3Fu) << 6 | (p[3] & 0x3Fu);
+            const unsigned u =
+                (c & 0x07u) << 18 | (p[1] & 0x3Fu) << 12 | (p[2] & 0x3Fu) << 6 | (p[3] & 0x3Fu);
             if (u < 0x10000 || u > 0x10FFFF) return qtDecodes();
             *d++ = char16_t(0xD800 + ((u - 0x10000) >> 10));
             *d++ = char16_t(0xDC00 + ((u - 0x10000) & 0x3FF));
@@ -183,13 +187,9 @@ void Statement::reset() {
     sqlite3_clear_bindings(stmt_);
 }
 
-bool Statement::isNull(int col) const {
-    return sqlite3_column_type(stmt_, col) == SQLITE_NULL;
-}
+bool Statement::isNull(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
 
-long long Statement::columnInt(int col) const {
-    return sqlite3_column_int64(stmt_, col);
-}
+long long Statement::columnInt(int col) const { return sqlite3_column_int64(stmt_, col); }
 
 QString Statement::columnText(int col) const {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
@@ -217,9 +217,15 @@ QByteArray Statement::columnBlob(int col) const {
 Database::Database(const QString& path, Mode mode) : label_(path) {
     int flags = SQLITE_OPEN_NOMUTEX;
     switch (mode) {
-    case Mode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
-    case Mode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
-    case Mode::Create: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
+        case Mode::ReadOnly:
+            flags |= SQLITE_OPEN_READONLY;
+            break;
+        case Mode::ReadWrite:
+            flags |= SQLITE_OPEN_READWRITE;
+            break;
+        case Mode::Create:
+            flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+            break;
     }
     const QByteArray name = QFile::encodeName(path);
     const int rc = sqlite3_open_v2(name.constData(), &db_, flags, nullptr);
@@ -243,7 +249,8 @@ Database::Database(const QString& path, Mode mode) : label_(path) {
         if (sqlite3_db_config(db_, setting, value, &now) != SQLITE_OK || now != value) {
             sqlite3_close(db_);
             db_ = nullptr;
-            raise(SQLITE_ERROR, label_, "cannot open the file", "the safe settings of the connection were refused");
+            raise(SQLITE_ERROR, label_, "cannot open the file",
+                  "the safe settings of the connection were refused");
         }
     }
     // Another connection to the same file (a second store, a checking tool)
@@ -271,8 +278,8 @@ void Database::exec(const char* sql) {
 Statement Database::prepare(const QString& sql) {
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt* stmt = nullptr;
-    const int rc = sqlite3_prepare_v3(db_, utf8.constData(), int(utf8.size()),
-                                      SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+    const int rc = sqlite3_prepare_v3(db_, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT,
+                                      &stmt, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(stmt);
         fail(rc, "not a usable record file");
@@ -302,13 +309,9 @@ void Database::attach(const QString& path, const char* schema) {
     s.run();
 }
 
-long long Database::changes() const {
-    return sqlite3_changes64(db_);
-}
+long long Database::changes() const { return sqlite3_changes64(db_); }
 
-bool Database::isReadOnly(const char* schema) const {
-    return sqlite3_db_readonly(db_, schema) == 1;
-}
+bool Database::isReadOnly(const char* schema) const { return sqlite3_db_readonly(db_, schema) == 1; }
 
 bool Database::tryBeginWrite() {
     sqlite3_busy_timeout(db_, 0);

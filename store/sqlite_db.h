@@ -38,8 +38,8 @@ public:
 
     bool isNull(int col) const;
     long long columnInt(int col) const;
-    QString columnText(int col) const;       // NULL gives ""
-    QByteArray columnBlob(int col) const;    // NULL gives an empty array
+    QString columnText(int col) const;     // NULL gives ""
+    QByteArray columnBlob(int col) const;  // NULL gives an empty array
     // The column's text as SQLite holds it (UTF-8), valid until the next
     // step or reset; a null view for NULL.
     std::string_view columnRaw(int col) const;

@@ -12,9 +12,9 @@ Layout texts(std::initializer_list<const char*> names) {
 
 const Layout& customerLayout() {
     static const Layout l = [] {
-        Layout x = texts({"客户名称", "客户地址", "联系人", "联系电话", "联系人手机", "公司电话1",
-                          "公司电话2", "公司传真", "网页", "电子邮件", "公司账号", "所属地区",
-                          "邮政编码", "拼音简码", "备注"});
+        Layout x =
+            texts({"客户名称", "客户地址", "联系人", "联系电话", "联系人手机", "公司电话1", "公司电话2",
+                   "公司传真", "网页", "电子邮件", "公司账号", "所属地区", "邮政编码", "拼音简码", "备注"});
         x.push_back({QStringLiteral("相片"), FieldType::Bytes});
         return x;
     }();
@@ -37,8 +37,7 @@ const Layout& userLayout() {
 
 const Layout& personLayout() {
     static const Layout l = [] {
-        Layout x = texts({"姓名", "家庭住址", "联系手机", "小(大)灵通", "家庭电话", "工作单位",
-                          "所任何职"});
+        Layout x = texts({"姓名", "家庭住址", "联系手机", "小(大)灵通", "家庭电话", "工作单位", "所任何职"});
         x.push_back({QStringLiteral("生日"), FieldType::DateTime});
         x.push_back({QStringLiteral("个人爱好"), FieldType::Text});
         x.push_back({QStringLiteral("备注"), FieldType::Text});

@@ -16,8 +16,22 @@ inline constexpr const char* kSettingsFile = "khda.ini";
 // Customer fields, numbered as stored.
 namespace customer {
 enum Field {
-    Name = 1, Address, Contact, ContactPhone, ContactMobile, Phone1, Phone2, Fax,
-    Web, Email, Account, Region, PostCode, ShortCode, Remarks, Photo,
+    Name = 1,
+    Address,
+    Contact,
+    ContactPhone,
+    ContactMobile,
+    Phone1,
+    Phone2,
+    Fax,
+    Web,
+    Email,
+    Account,
+    Region,
+    PostCode,
+    ShortCode,
+    Remarks,
+    Photo,
 };
 inline constexpr int kFieldCount = 16;
 }  // namespace customer
@@ -32,7 +46,16 @@ enum Field { Name = 1, Password, Advanced };
 
 namespace person {
 enum Field {
-    Name = 1, HomeAddress, Mobile, Phs, HomePhone, Employer, Position, Birthday, Hobbies, Remarks,
+    Name = 1,
+    HomeAddress,
+    Mobile,
+    Phs,
+    HomePhone,
+    Employer,
+    Position,
+    Birthday,
+    Hobbies,
+    Remarks,
 };
 }
 

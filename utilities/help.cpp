@@ -8,9 +8,10 @@ namespace utilities {
 QString helpFile(const QString& runDir) { return runDir + QStringLiteral("/帮助.html"); }
 
 QStringList webBrowserPrograms() {
-    return {QStringLiteral("x-www-browser"),    QStringLiteral("firefox-esr"), QStringLiteral("firefox"),
-            QStringLiteral("chromium"),         QStringLiteral("google-chrome"),
-            QStringLiteral("epiphany-browser"), QStringLiteral("falkon"),      QStringLiteral("konqueror")};
+    return {QStringLiteral("x-www-browser"), QStringLiteral("firefox-esr"),
+            QStringLiteral("firefox"),       QStringLiteral("chromium"),
+            QStringLiteral("google-chrome"), QStringLiteral("epiphany-browser"),
+            QStringLiteral("falkon"),        QStringLiteral("konqueror")};
 }
 
 bool webBrowserInstalled(const QString& searchPath) {
@@ -20,7 +21,8 @@ bool webBrowserInstalled(const QString& searchPath) {
 }
 
 QString noWebBrowserText() {
-    return QStringLiteral("没有找到网页浏览器，无法打开帮助。请安装以下程序之一：firefox-esr、chromium 或 epiphany-browser。");
+    return QStringLiteral(
+        "没有找到网页浏览器，无法打开帮助。请安装以下程序之一：firefox-esr、chromium 或 epiphany-browser。");
 }
 
 AboutLinks readAboutLinks(const QString& dataDir) {

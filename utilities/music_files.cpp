@@ -12,7 +12,8 @@ QString backgroundMusicFile(int k) {
 QString backgroundMusicTitle(int k) {
     // The tunes of the files above, in the same order (tools/midi/melodies.txt).
     static const std::array<const char*, kBackgroundMusicCount> titles = {
-        "茉莉花", "欢乐颂", "送别", "友谊地久天长", "摇篮曲（勃拉姆斯）", "小星星", "两只老虎", "铃儿响叮当", "念故乡"};
+        "茉莉花", "欢乐颂",   "送别",       "友谊地久天长", "摇篮曲（勃拉姆斯）",
+        "小星星", "两只老虎", "铃儿响叮当", "念故乡"};
     if (k < 1 || k > kBackgroundMusicCount) return {};
     return QString::fromUtf8(titles[size_t(k - 1)]);
 }

@@ -1,11 +1,11 @@
 #include "app/login/login_window.h"
 
-#include "program/guarded.h"
 #include "app/login/greeting.h"
 #include "app/login/operators.h"
 #include "app/login/registry_values.h"
-#include "program/company_info.h"
 #include "platform/ui/message_box.h"
+#include "program/company_info.h"
+#include "program/guarded.h"
 #include "store/tables.h"
 #include "ui_login_window.h"
 
@@ -34,8 +34,10 @@ LoginWindow::LoginWindow(app::Program& program, const QDateTime& now, QWidget* p
     ui_->greetingLabel->setText(greetingText(now));
     ui_->titleLabel->setText(program_.programTitle);
 
-    connect(ui_->confirmButton, &QPushButton::clicked, this, app::guarded(program_, this, [this] { check(); }));
-    connect(ui_->passwordBox, &QLineEdit::returnPressed, this, app::guarded(program_, this, [this] { check(); }));
+    connect(ui_->confirmButton, &QPushButton::clicked, this,
+            app::guarded(program_, this, [this] { check(); }));
+    connect(ui_->passwordBox, &QLineEdit::returnPressed, this,
+            app::guarded(program_, this, [this] { check(); }));
     connect(ui_->exitButton, &QPushButton::clicked, this, [this] { program_.endProgram(); });
 }
 

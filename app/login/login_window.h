@@ -10,7 +10,9 @@
 
 #include <memory>
 
-namespace Ui { class LoginWindow; }
+namespace Ui {
+class LoginWindow;
+}
 
 namespace login {
 

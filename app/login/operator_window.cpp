@@ -1,9 +1,9 @@
 #include "app/login/operator_window.h"
 
-#include "program/guarded.h"
 #include "app/login/operators.h"
 #include "app/login/registry_values.h"
 #include "platform/ui/message_box.h"
+#include "program/guarded.h"
 #include "store/tables.h"
 #include "ui_operator_window.h"
 
@@ -26,8 +26,10 @@ OperatorWindow::OperatorWindow(app::Program& program, app::StatusWriter& status,
     app::runGuarded(program_, this, [this] { ui_->operatorBox->addItems(operatorNames(users_->table())); });
     if (ui_->operatorBox->count() > 0) ui_->operatorBox->setCurrentIndex(0);
 
-    connect(ui_->confirmButton, &QPushButton::clicked, this, app::guarded(program_, this, [this] { confirm(); }));
-    connect(ui_->passwordBox, &QLineEdit::returnPressed, this, app::guarded(program_, this, [this] { confirm(); }));
+    connect(ui_->confirmButton, &QPushButton::clicked, this,
+            app::guarded(program_, this, [this] { confirm(); }));
+    connect(ui_->passwordBox, &QLineEdit::returnPressed, this,
+            app::guarded(program_, this, [this] { confirm(); }));
     connect(ui_->cancelButton, &QPushButton::clicked, this, &QWidget::close);
 }
 
@@ -51,8 +53,8 @@ void OperatorWindow::confirm() {
 void OperatorWindow::wrongPassword() {
     ++wrongPasswords_;
     if (wrongPasswords_ >= 3) {
-        platform::messageBox(QStringLiteral("密码错误三次了，你无权改变操作员。"),
-                             platform::box::Question, QStringLiteral("提示"), this);
+        platform::messageBox(QStringLiteral("密码错误三次了，你无权改变操作员。"), platform::box::Question,
+                             QStringLiteral("提示"), this);
         close();
         return;
     }

@@ -10,7 +10,9 @@
 
 #include <memory>
 
-namespace Ui { class OperatorWindow; }
+namespace Ui {
+class OperatorWindow;
+}
 
 namespace login {
 

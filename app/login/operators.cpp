@@ -10,8 +10,7 @@ namespace f = store::user;
 
 QStringList operatorNames(store::Table table) { return table.readColumn(f::Name); }
 
-std::optional<OperatorRecord> findOperator(store::Table table, const QString& name,
-                                           NameMatch match) {
+std::optional<OperatorRecord> findOperator(store::Table table, const QString& name, NameMatch match) {
     const QString wanted = match == NameMatch::Trimmed ? platform::trimBlanks(name) : name;
     table.first();
     const bool found = table.find([&](const store::RecordView& r) {
@@ -33,8 +32,7 @@ bool operatorPasswordMatches(const OperatorRecord& record, const QString& typed)
     return verifyPassword(platform::trimBlanks(typed), record.passwordHash);
 }
 
-void appendOperator(store::Table table, const QString& name, const QString& password,
-                    bool advanced) {
+void appendOperator(store::Table table, const QString& name, const QString& password, bool advanced) {
     table.append({name, hashOperatorPassword(password), advanced});
 }
 
@@ -44,8 +42,8 @@ void setOperatorLevel(store::Table table, int recordNumber, bool advanced) {
     table.modify({table.readText(f::Name), table.readText(f::Password), advanced});
 }
 
-void rewriteOperator(store::Table table, int recordNumber, const QString& name,
-                     const QString& password, bool advanced) {
+void rewriteOperator(store::Table table, int recordNumber, const QString& name, const QString& password,
+                     bool advanced) {
     table.goTo(recordNumber);
     table.modify({name, hashOperatorPassword(password), advanced});
 }

@@ -14,9 +14,9 @@ namespace login {
 
 struct OperatorRecord {
     int recordNumber = 0;
-    QString name;          // field 1 as stored
-    QString passwordHash;  // field 2
-    bool advanced = false; // field 3
+    QString name;           // field 1 as stored
+    QString passwordHash;   // field 2
+    bool advanced = false;  // field 3
 };
 
 enum class NameMatch { Trimmed, Exact };
@@ -34,12 +34,11 @@ QString hashOperatorPassword(const QString& typed);
 bool operatorPasswordMatches(const OperatorRecord& record, const QString& typed);
 
 // A new record (name as typed) at the end of the table.
-void appendOperator(store::Table table, const QString& name, const QString& password,
-                    bool advanced);
+void appendOperator(store::Table table, const QString& name, const QString& password, bool advanced);
 // Changes the level of the record at recordNumber; name and password stay.
 void setOperatorLevel(store::Table table, int recordNumber, bool advanced);
 // Overwrites the record at recordNumber.
-void rewriteOperator(store::Table table, int recordNumber, const QString& name,
-                     const QString& password, bool advanced);
+void rewriteOperator(store::Table table, int recordNumber, const QString& name, const QString& password,
+                     bool advanced);
 
 }  // namespace login

@@ -1,11 +1,11 @@
 #include "app/login/password_hash.h"
 
-#include <sodium.h>
-
 #include <QByteArray>
 #include <QRegularExpression>
 
 #include <stdexcept>
+
+#include <sodium.h>
 
 namespace login {
 
@@ -53,7 +53,8 @@ QString hashPassword(const QString& password) {
     const PasswordBytes bytes(password);
     const CostSettings cost = settingsOf(g_cost);
     char out[crypto_pwhash_argon2id_STRBYTES];
-    if (crypto_pwhash_argon2id_str(out, bytes.data(), bytes.size(), cost.ops, cost.mem) != 0) return QString();
+    if (crypto_pwhash_argon2id_str(out, bytes.data(), bytes.size(), cost.ops, cost.mem) != 0)
+        return QString();
     const QString hash = QString::fromLatin1(out);
     sodium_memzero(out, sizeof out);
     return hash;
@@ -72,8 +73,9 @@ bool verifyPassword(const QString& password, const QString& storedHash) {
 bool looksLikeHash(const QString& text) {
     // $argon2id$v=19$m=<KiB>,t=<passes>,p=1$<16-byte salt>$<32-byte hash>,
     // both in unpadded base64, exactly as hashPassword writes them.
-    static const QRegularExpression form(QStringLiteral(
-        "^\\$argon2id\\$v=19\\$m=([1-9][0-9]{0,9}),t=([1-9][0-9]{0,9}),p=1\\$[A-Za-z0-9+/]{22}\\$[A-Za-z0-9+/]{43}$"));
+    static const QRegularExpression form(
+        QStringLiteral("^\\$argon2id\\$v=19\\$m=([1-9][0-9]{0,9}),t=([1-9][0-9]{0,9}),p=1\\$[A-Za-z0-9+/"
+                       "]{22}\\$[A-Za-z0-9+/]{43}$"));
     const QRegularExpressionMatch m = form.match(text);
     if (!m.hasMatch()) return false;
     const unsigned long long memKiB = m.captured(1).toULongLong();

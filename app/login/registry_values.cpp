@@ -22,8 +22,7 @@ void ensureSuperUser(platform::Registry& registry, const QString& defaultsFile) 
         const QString password = defaults.read(section, QStringLiteral("password"));
         if (!password.isEmpty()) {
             const QString hash = hashPassword(password);
-            if (!hash.isEmpty())
-                registry.write(RegistryRoot::CurrentUser, superUserPasswordPath(), hash);
+            if (!hash.isEmpty()) registry.write(RegistryRoot::CurrentUser, superUserPasswordPath(), hash);
         }
     }
 }

@@ -1,10 +1,10 @@
 #include "app/login/user_admin_window.h"
 
-#include "program/guarded.h"
 #include "app/login/operators.h"
 #include "app/login/registry_values.h"
 #include "platform/core/text.h"
 #include "platform/ui/message_box.h"
+#include "program/guarded.h"
 #include "store/tables.h"
 #include "ui_user_admin_window.h"
 
@@ -103,8 +103,7 @@ void UserAdminWindow::fillOperatorBox() {
 }
 
 bool UserAdminWindow::superUserPicked() const {
-    return ui_->operatorBox->currentIndex() >= 0 &&
-           ui_->operatorBox->currentData().toInt() == kSuperUserItem;
+    return ui_->operatorBox->currentIndex() >= 0 && ui_->operatorBox->currentData().toInt() == kSuperUserItem;
 }
 
 void UserAdminWindow::operatorPicked(int index) {
@@ -122,13 +121,9 @@ void UserAdminWindow::operatorPicked(int index) {
     ui_->ordinaryCheck->setEnabled(!record->advanced);
 }
 
-void UserAdminWindow::ordinaryClicked() {
-    ui_->advancedCheck->setEnabled(!ui_->ordinaryCheck->isChecked());
-}
+void UserAdminWindow::ordinaryClicked() { ui_->advancedCheck->setEnabled(!ui_->ordinaryCheck->isChecked()); }
 
-void UserAdminWindow::advancedClicked() {
-    ui_->ordinaryCheck->setEnabled(!ui_->advancedCheck->isChecked());
-}
+void UserAdminWindow::advancedClicked() { ui_->ordinaryCheck->setEnabled(!ui_->advancedCheck->isChecked()); }
 
 bool UserAdminWindow::advancedChosen() const {
     return ui_->advancedCheck->isChecked() && !ui_->ordinaryCheck->isChecked();
@@ -142,8 +137,10 @@ void UserAdminWindow::resetCheckBoxes() {
 }
 
 void UserAdminWindow::save() {
-    if (ui_->addRadio->isChecked()) addOperator();
-    else if (ui_->modifyRadio->isChecked()) modifyOperator();
+    if (ui_->addRadio->isChecked())
+        addOperator();
+    else if (ui_->modifyRadio->isChecked())
+        modifyOperator();
 }
 
 void UserAdminWindow::addOperator() {
@@ -204,8 +201,10 @@ void UserAdminWindow::modifyOperator() {
     }
     // An ordinary operator's own level stays as stored.
     const bool level = advancedOperator ? advancedChosen() : record->advanced;
-    if (keepPassword) setOperatorLevel(table, located_, level);
-    else rewriteOperator(table, located_, record->name, checkPassword, level);
+    if (keepPassword)
+        setOperatorLevel(table, located_, level);
+    else
+        rewriteOperator(table, located_, record->name, checkPassword, level);
     modified();
 }
 
@@ -245,7 +244,7 @@ void UserAdminWindow::remove() {
         table.goTo(i);
         if (platform::trimBlanks(table.readText(store::user::Name)) != chosen) continue;
         if (platform::ask(QStringLiteral("你确认要删除吗？"), platform::box::InformationOkCancel,
-                                 QStringLiteral("提示"), this) != platform::Answer::Ok)
+                          QStringLiteral("提示"), this) != platform::Answer::Ok)
             continue;
         table.markDeleted();
         table.purge();
@@ -260,7 +259,8 @@ void UserAdminWindow::remove() {
 void UserAdminWindow::refuse() { platform::messageBox(noRightMessage(), platform::box::Ok, QString(), this); }
 
 void UserAdminWindow::modifyFailed() {
-    platform::messageBox(QStringLiteral("修改不成功？"), platform::box::Information, QStringLiteral("提示"), this);
+    platform::messageBox(QStringLiteral("修改不成功？"), platform::box::Information, QStringLiteral("提示"),
+                         this);
 }
 
 }  // namespace login

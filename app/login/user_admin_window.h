@@ -15,7 +15,9 @@
 
 #include <memory>
 
-namespace Ui { class UserAdminWindow; }
+namespace Ui {
+class UserAdminWindow;
+}
 
 namespace login {
 

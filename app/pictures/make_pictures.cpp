@@ -32,10 +32,9 @@ bool save(const QString& folder, const char* name, int w, int h, const Draw& dra
     }
     if (sixteenColours) {
         QList<QRgb> table;
-        for (Qt::GlobalColor c : {Qt::black, Qt::white, Qt::darkGray, Qt::gray, Qt::lightGray,
-                                  Qt::red, Qt::green, Qt::blue, Qt::cyan, Qt::magenta,
-                                  Qt::yellow, Qt::darkRed, Qt::darkGreen, Qt::darkBlue,
-                                  Qt::darkYellow})
+        for (Qt::GlobalColor c :
+             {Qt::black, Qt::white, Qt::darkGray, Qt::gray, Qt::lightGray, Qt::red, Qt::green, Qt::blue,
+              Qt::cyan, Qt::magenta, Qt::yellow, Qt::darkRed, Qt::darkGreen, Qt::darkBlue, Qt::darkYellow})
             table << QColor(c).rgb();
         table << qRgba(0, 0, 0, 0);
         img = img.convertToFormat(QImage::Format_Indexed8, table, Qt::ThresholdDither);
@@ -67,14 +66,16 @@ void person(QPainter& p, QPointF at, qreal scale, QColor colour) {
     p.setPen(Qt::NoPen);
     p.setBrush(colour);
     p.drawEllipse(QPointF(at.x(), at.y()), 3.5 * scale, 3.5 * scale);
-    p.drawRoundedRect(QRectF(at.x() - 6 * scale, at.y() + 4.5 * scale, 12 * scale, 9 * scale),
-                      3 * scale, 3 * scale);
+    p.drawRoundedRect(QRectF(at.x() - 6 * scale, at.y() + 4.5 * scale, 12 * scale, 9 * scale), 3 * scale,
+                      3 * scale);
 }
 
 void arrow(QPainter& p, bool left) {
     QPolygonF tri;
-    if (left) tri << QPointF(4, 12) << QPointF(13, 4) << QPointF(13, 20);
-    else tri << QPointF(20, 12) << QPointF(11, 4) << QPointF(11, 20);
+    if (left)
+        tri << QPointF(4, 12) << QPointF(13, 4) << QPointF(13, 20);
+    else
+        tri << QPointF(20, 12) << QPointF(11, 4) << QPointF(11, 20);
     p.setPen(QPen(QColor(20, 60, 20), 1));
     p.setBrush(QColor(60, 170, 60));
     p.drawPolygon(tri);
@@ -261,9 +262,10 @@ int main(int argc, char** argv) {
             return 2;
         }
         const QByteArray name = "program_" + QByteArray::number(size) + ".png";
-        ok &= save(out, name.constData(), size, size, [size](QPainter& p) { programIcon(p, size); },
-                   size < 32);
+        ok &= save(
+            out, name.constData(), size, size, [size](QPainter& p) { programIcon(p, size); }, size < 32);
     }
-    ok &= save(out, "tray.png", 16, 16, [](QPainter& p) { programIcon(p, 16); }, true);
+    ok &= save(
+        out, "tray.png", 16, 16, [](QPainter& p) { programIcon(p, 16); }, true);
     return ok ? 0 : 1;
 }

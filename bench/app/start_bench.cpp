@@ -27,14 +27,14 @@
 // Each start is a process's first: one iteration per run (repeat the program
 // for more).
 
+#include "app/login/login_window.h"
 #include "app/main_window.h"
-#include "program/program.h"
 #include "app/program_icon.h"
 #include "app/splash_window.h"
 #include "app/start_up.h"
-#include "app/login/login_window.h"
 #include "platform/ui/look.h"
 #include "platform/ui/message_box.h"
+#include "program/program.h"
 #include "store/tables.h"
 #include "tools/demo/demo_data.h"
 
@@ -50,11 +50,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <functional>
 #include <memory>
+
+#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -64,7 +64,8 @@ double statusMB(const char* field) {
     if (!status.open(QIODevice::ReadOnly)) return -1;
     const QByteArray key = QByteArray(field) + ':';
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(key)) return line.mid(key.size()).trimmed().split(' ').first().toDouble() * 1024.0 / 1e6;
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').first().toDouble() * 1024.0 / 1e6;
     return -1;
 }
 
@@ -94,8 +95,9 @@ struct RunFolder {
 RunFolder makeRunFolder() {
     RunFolder f;
     const QByteArray base = qgetenv("DORVANE_BENCH_DIR");
-    f.dir = std::make_unique<QTemporaryDir>((base.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(base)) +
-                                            QStringLiteral("/dorvane-start-XXXXXX"));
+    f.dir =
+        std::make_unique<QTemporaryDir>((base.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(base)) +
+                                        QStringLiteral("/dorvane-start-XXXXXX"));
     if (!f.dir->isValid()) {
         f.error = QStringLiteral("no run folder");
         return f;
@@ -103,7 +105,8 @@ RunFolder makeRunFolder() {
     const QString data = f.dir->filePath(QStringLiteral("data"));
     const QByteArray given = qgetenv("DORVANE_BENCH_DATA");
     if (!given.isEmpty()) {
-        if (!copyFolder(QString::fromLocal8Bit(given), data)) f.error = QStringLiteral("cannot copy the data folder");
+        if (!copyFolder(QString::fromLocal8Bit(given), data))
+            f.error = QStringLiteral("cannot copy the data folder");
         return f;
     }
     demo::Options o;
@@ -183,7 +186,8 @@ void BM_StartProgram(benchmark::State& state) {
         // The splash's timer going off, seen before the hand-over it starts.
         TimerWatch watch([&] { splashEnded = msSince(clock); });
         startUp.splash()->timer().installEventFilter(&watch);
-        if (!QTest::qWaitFor([&] { return startUp.loginWindow() && startUp.loginWindow()->isVisible(); }, 30000) ||
+        if (!QTest::qWaitFor([&] { return startUp.loginWindow() && startUp.loginWindow()->isVisible(); },
+                             30000) ||
             !QTest::qWaitForWindowExposed(startUp.loginWindow())) {
             state.SkipWithError("no login window");
             break;

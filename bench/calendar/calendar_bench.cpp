@@ -1,10 +1,10 @@
 // Speed of the lunar conversion and of the almanac lines over the whole lunar range.
-#include <benchmark/benchmark.h>
+#include "calendar/almanac.h"
+#include "calendar/lunar_engine.h"
 
 #include <string>
 
-#include "calendar/almanac.h"
-#include "calendar/lunar_engine.h"
+#include <benchmark/benchmark.h>
 
 namespace {
 

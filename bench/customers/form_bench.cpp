@@ -10,9 +10,9 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 
-#include <benchmark/benchmark.h>
-
 #include <memory>
+
+#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -99,5 +99,6 @@ BENCHMARK(BM_QueryLastShortCode)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return runWidgetBenchmarks(argc, argv, [] { setup(); }, [] { g_setup.reset(); });
+    return runWidgetBenchmarks(
+        argc, argv, [] { setup(); }, [] { g_setup.reset(); });
 }

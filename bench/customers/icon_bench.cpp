@@ -2,8 +2,8 @@
 // the page (the names read as one column, the first icons laid out and
 // painted), and entering it until every icon is laid out (the batched layout
 // runs on between events).
-#include "program/program.h"
 #include "customers/icon_view_page.h"
+#include "program/program.h"
 #include "tools/demo/demo_data.h"
 
 #include <QApplication>

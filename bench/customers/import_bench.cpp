@@ -116,7 +116,8 @@ void BM_PlanOnly(benchmark::State& state) {
     store::Table customers = s.open(data->filePath(store::kCustomerFile));
     store::Table regions = s.open(data->filePath(store::kRegionFile));
     for (auto _ : state)
-        benchmark::DoNotOptimize(imp::planImport(sheet, imp::guessMapping(sheet), customers, regions).rows.size());
+        benchmark::DoNotOptimize(
+            imp::planImport(sheet, imp::guessMapping(sheet), customers, regions).rows.size());
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(BM_PlanOnly)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

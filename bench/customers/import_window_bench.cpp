@@ -18,10 +18,10 @@
 #include <QTableView>
 #include <QTemporaryDir>
 
-#include <benchmark/benchmark.h>
-
 #include <memory>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -40,8 +40,8 @@ Data& data() {
             QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
         out.dir = std::make_unique<QTemporaryDir>(base + QStringLiteral("/dorvane-bench-XXXXXX"));
         QDir(out.dir->path()).mkpath(QStringLiteral("data"));
-        out.program =
-            std::make_unique<app::Program>(out.dir->path(), out.dir->path() + QStringLiteral("/registry.ini"));
+        out.program = std::make_unique<app::Program>(out.dir->path(),
+                                                     out.dir->path() + QStringLiteral("/registry.ini"));
         out.program->setOperatorLevel(app::OperatorLevel::Advanced);
         out.program->table(store::kRegionFile)
             .append({QStringLiteral("华北"), QStringLiteral("hb"), regions::RegionLevelName(1), QString()});
@@ -72,10 +72,9 @@ void BM_ReadAndPlanDuplicates(benchmark::State& state) {
     int duplicates = 0;
     for (auto _ : state) {
         const customers::import::Sheet sheet = customers::import::readSheet(d.csv);
-        const customers::import::ImportPlan plan =
-            customers::import::planImport(sheet, customers::import::guessMapping(sheet),
-                                          d.program->table(store::kCustomerFile),
-                                          d.program->table(store::kRegionFile));
+        const customers::import::ImportPlan plan = customers::import::planImport(
+            sheet, customers::import::guessMapping(sheet), d.program->table(store::kCustomerFile),
+            d.program->table(store::kRegionFile));
         duplicates = plan.duplicates();
     }
     state.counters["duplicates"] = duplicates;

@@ -16,14 +16,12 @@
 // The folder is made once per run under $DORVANE_BENCH_DIR (the system's
 // temporary folder when unset). Times are wall-clock.
 
-#include "program/program.h"
 #include "maintenance/backup.h"
 #include "maintenance/file_tools.h"
 #include "maintenance/restore.h"
 #include "maintenance/safety_copy.h"
+#include "program/program.h"
 #include "store/tables.h"
-
-#include <benchmark/benchmark.h>
 
 #include <QDir>
 #include <QFile>
@@ -33,6 +31,8 @@
 #include <cstdlib>
 #include <memory>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -68,8 +68,9 @@ struct Folder {
 
     Folder() {
         const QByteArray base = qgetenv("DORVANE_BENCH_DIR");
-        dir = std::make_unique<QTemporaryDir>((base.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(base)) +
-                                              QStringLiteral("/dorvane-backup-bench-XXXXXX"));
+        dir = std::make_unique<QTemporaryDir>(
+            (base.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(base)) +
+            QStringLiteral("/dorvane-backup-bench-XXXXXX"));
         QDir(dir->path()).mkpath(QStringLiteral("data"));
         data = dir->path() + QStringLiteral("/data/");
         backup = dir->path() + QStringLiteral("/out/data.wbak");
@@ -81,7 +82,8 @@ struct Folder {
         app::Program program(dir->path(), dir->path() + QStringLiteral("/registry.ini"));
         store::Table regions = program.table(store::kRegionFile);
         for (int r = 0; r < 100; ++r)
-            regions.append({QStringLiteral("区域%1").arg(r), QStringLiteral("qy%1").arg(r), QStringLiteral("一级子项"), QString()});
+            regions.append({QStringLiteral("区域%1").arg(r), QStringLiteral("qy%1").arg(r),
+                            QStringLiteral("一级子项"), QString()});
         program.table(store::kUserFile).append({QStringLiteral("alice"), QStringLiteral("hash"), true});
         program.table(store::kPersonFile).append({QStringLiteral("王五")});
         store::Table customers = program.table(store::kCustomerFile);
@@ -101,8 +103,9 @@ struct Folder {
             customers.appendAll(batch);
         }
         program.closeAllTables();
-        for (const char* f : {"dadyk.grd", "bqdy.grd", "ddzldy.grd", "grxx.grd", "grxxyl.grd", "51.mid", "53.mid",
-                              "75.mid", "124.mid", "359.mid", "501.mid", "513.mid", "524.mid", "709.mid", "716.mid"}) {
+        for (const char* f :
+             {"dadyk.grd", "bqdy.grd", "ddzldy.grd", "grxx.grd", "grxxyl.grd", "51.mid", "53.mid", "75.mid",
+              "124.mid", "359.mid", "501.mid", "513.mid", "524.mid", "709.mid", "716.mid"}) {
             QFile out(data + QLatin1String(f));
             out.open(QIODevice::WriteOnly);
             out.write(noise.bytes(30000));
@@ -131,9 +134,7 @@ void run(const QString& command) {
 
 QString quoted(const QString& s) { return QLatin1Char('\'') + s + QLatin1Char('\''); }
 
-void setBytes(benchmark::State& state) {
-    state.SetBytesProcessed(state.iterations() * folder().dataBytes());
-}
+void setBytes(benchmark::State& state) { state.SetBytesProcessed(state.iterations() * folder().dataBytes()); }
 
 void Backup(benchmark::State& state) {
     Folder& f = folder();
@@ -146,7 +147,8 @@ void Backup(benchmark::State& state) {
 }
 
 QString tarCommand(const Folder& f) {
-    return QStringLiteral("tar -cf - -C %1 data | zstd -3 -q -f -o %2").arg(quoted(f.dir->path()), quoted(f.tarFile));
+    return QStringLiteral("tar -cf - -C %1 data | zstd -3 -q -f -o %2")
+        .arg(quoted(f.dir->path()), quoted(f.tarFile));
 }
 
 void TarZstd(benchmark::State& state) {
@@ -180,7 +182,8 @@ void SafetyCopy(benchmark::State& state) {
     Folder& f = folder();
     const QString safety = maintenance::safetyFolderFor(f.data);
     for (auto _ : state) {
-        const maintenance::SafetyCopy c = maintenance::makeSafetyCopy(f.data, safety, maintenance::beforeRestore());
+        const maintenance::SafetyCopy c =
+            maintenance::makeSafetyCopy(f.data, safety, maintenance::beforeRestore());
         if (!c.ok) state.SkipWithError(c.error.toStdString().c_str());
         state.PauseTiming();
         maintenance::removeTree(safety);
@@ -193,7 +196,8 @@ void untar(benchmark::State& state, bool synced) {
     Folder& f = folder();
     if (!QFile::exists(f.tarFile)) run(tarCommand(f));
     const QString target = f.dir->path() + QStringLiteral("/untarred");
-    QString command = QStringLiteral("zstd -d -q -c %1 | tar -xf - -C %2").arg(quoted(f.tarFile), quoted(target));
+    QString command =
+        QStringLiteral("zstd -d -q -c %1 | tar -xf - -C %2").arg(quoted(f.tarFile), quoted(target));
     if (synced) command += QStringLiteral(" && sync %1/data/*").arg(quoted(target));
     for (auto _ : state) {
         state.PauseTiming();

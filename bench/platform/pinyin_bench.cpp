@@ -6,30 +6,31 @@
 #include <QString>
 #include <QStringList>
 
-#include <benchmark/benchmark.h>
-
 #include <cstddef>
 #include <iterator>
+
+#include <benchmark/benchmark.h>
 
 namespace {
 
 namespace py = platform::pinyin;
 
 const char* const kPlaces[] = {
-    "北京", "上海", "重庆", "长沙", "厦门", "乐山", "朝阳区", "单县", "长春", "东莞",
-    "番禺", "蚌埠", "广州", "深圳", "成都", "武汉", "南京", "杭州", "西安", "天津",
-    "苏州", "郑州", "青岛", "大连", "宁波", "无锡", "佛山", "合肥", "长治", "乐清",
-    "海淀区", "浦东新区", "济南", "昆明", "南昌", "长乐", "重庆市渝中区", "长沙市岳麓区", "厦门市思明区", "沈阳",
+    "北京", "上海", "重庆", "长沙", "厦门",         "乐山",         "朝阳区",       "单县",
+    "长春", "东莞", "番禺", "蚌埠", "广州",         "深圳",         "成都",         "武汉",
+    "南京", "杭州", "西安", "天津", "苏州",         "郑州",         "青岛",         "大连",
+    "宁波", "无锡", "佛山", "合肥", "长治",         "乐清",         "海淀区",       "浦东新区",
+    "济南", "昆明", "南昌", "长乐", "重庆市渝中区", "长沙市岳麓区", "厦门市思明区", "沈阳",
 };
 const char* const kNames[] = {
-    "华兴", "长城", "银河", "重光", "宏达", "鑫源", "恒通", "乐华", "行远", "中信",
-    "长虹", "金调", "和平", "朝晖", "大地", "同乐", "天行", "新长征", "众和", "盛世",
-    "博学", "万重", "东方红", "快乐", "安居",
+    "华兴", "长城", "银河", "重光", "宏达",   "鑫源", "恒通", "乐华", "行远",
+    "中信", "长虹", "金调", "和平", "朝晖",   "大地", "同乐", "天行", "新长征",
+    "众和", "盛世", "博学", "万重", "东方红", "快乐", "安居",
 };
 const char* const kTrades[] = {
-    "科技", "贸易", "银行", "乐器", "建筑工程", "会计师事务所", "行业协会", "电子", "调味品", "重工",
-    "物流", "房地产开发", "餐饮管理", "音乐培训", "长途运输", "汽车销售", "广告传媒", "服装", "印刷", "家具",
-    "医疗器械", "教育咨询", "信息技术", "环保设备", "农业发展",
+    "科技", "贸易", "银行",       "乐器",     "建筑工程", "会计师事务所", "行业协会", "电子",     "调味品",
+    "重工", "物流", "房地产开发", "餐饮管理", "音乐培训", "长途运输",     "汽车销售", "广告传媒", "服装",
+    "印刷", "家具", "医疗器械",   "教育咨询", "信息技术", "环保设备",     "农业发展",
 };
 const char* const kSuffixes[] = {"有限公司", "股份有限公司", "厂", "分行", "集团有限公司", "商行"};
 
@@ -38,8 +39,8 @@ constexpr std::size_t kCount = 100000;
 // Every combination once, visited in a scattered but fixed order.
 const QStringList& companyNames() {
     static const QStringList names = [] {
-        const std::size_t places = std::size(kPlaces), brands = std::size(kNames), trades = std::size(kTrades),
-                          suffixes = std::size(kSuffixes);
+        const std::size_t places = std::size(kPlaces), brands = std::size(kNames),
+                          trades = std::size(kTrades), suffixes = std::size(kSuffixes);
         const std::size_t total = places * brands * trades * suffixes;  // 150,000
         QStringList list;
         list.reserve(kCount);

@@ -3,8 +3,8 @@
 // customers, one level-5 region holding 10,000 of them. Built once per run in
 // a temporary folder (in memory where the system offers one).
 
-#include "program/program.h"
 #include "platform/core/pinyin.h"
+#include "program/program.h"
 #include "regions/region_levels.h"
 #include "store/tables.h"
 
@@ -26,14 +26,14 @@ inline constexpr int kRoots = 4;
 struct BigData {
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<app::Program> program;
-    QStringList hotPath;     // the region names from the root down to the hot level-5 region
-    QStringList levelFive;   // every level-5 region, the hot one first
+    QStringList hotPath;    // the region names from the root down to the hot level-5 region
+    QStringList levelFive;  // every level-5 region, the hot one first
 
     QString hot() const { return hotPath.last(); }
 
     BigData() {
-        const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm")
-                                                                       : QDir::tempPath();
+        const QString base =
+            QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
         dir = std::make_unique<QTemporaryDir>(base + QStringLiteral("/dorvane-bench-XXXXXX"));
         QDir(dir->path()).mkpath(QStringLiteral("data"));
         program = std::make_unique<app::Program>(dir->path(), dir->path() + QStringLiteral("/registry.ini"));
@@ -44,8 +44,8 @@ struct BigData {
     }
 
     void addRegion(const QString& name, int level, const QString& parent) {
-        program->table(store::kRegionFile).append({name, platform::pinyin::initialsOf(name),
-                                                   regions::RegionLevelName(level), parent});
+        program->table(store::kRegionFile)
+            .append({name, platform::pinyin::initialsOf(name), regions::RegionLevelName(level), parent});
     }
 
     void buildRegions() {
@@ -78,9 +78,8 @@ struct BigData {
         int other = 0;
         for (int i = 1; i <= kCustomers; ++i) {
             // Every tenth customer lives in the hot region.
-            const QString region = i % (kCustomers / kHotCustomers) == 0
-                                       ? hot()
-                                       : levelFive[1 + (other++ % others)];
+            const QString region =
+                i % (kCustomers / kHotCustomers) == 0 ? hot() : levelFive[1 + (other++ % others)];
             const QString name = QStringLiteral("客户公司%1").arg(i);
             store::Values v(store::customer::kFieldCount, QString());
             v[store::customer::Name - 1] = name;

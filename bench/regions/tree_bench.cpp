@@ -2,8 +2,8 @@
 // in regions of five levels, the opened region holding 10,000 of them.
 #include "bench/regions/big_data.h"
 #include "bench/widget_bench_main.h"
-#include "regions/region_tree.h"
 #include "regions/region_model.h"
+#include "regions/region_tree.h"
 
 #include <QApplication>
 #include <QFile>
@@ -50,7 +50,8 @@ double residentMiB(const char* key) {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly)) return 0;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(key)) return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toDouble() / 1024;
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toDouble() / 1024;
     return 0;
 }
 
@@ -85,10 +86,11 @@ void BM_OpenRegionWith10000Customers(benchmark::State& state) {
         hot = freshRegionItem(tree, parent, hot);
         QApplication::processEvents();
         state.ResumeTiming();
-        view.expandItem(hot);  // runs ExpandRegionItem
+        view.expandItem(hot);           // runs ExpandRegionItem
         QApplication::processEvents();  // and the view lays the new items out
     }
-    if (hot->childCount() != benchdata::kHotCustomers) state.SkipWithError("the region did not open to its customers");
+    if (hot->childCount() != benchdata::kHotCustomers)
+        state.SkipWithError("the region did not open to its customers");
     state.counters["items"] = hot->childCount();
     countMemory(state);
 }
@@ -114,7 +116,8 @@ void BM_OpenRegionWithSubRegions(benchmark::State& state) {
         state.ResumeTiming();
         view.expandItem(four);
     }
-    if (four->childCount() != benchdata::kFanOut) state.SkipWithError("the region did not open to its sub-regions");
+    if (four->childCount() != benchdata::kFanOut)
+        state.SkipWithError("the region did not open to its sub-regions");
     state.counters["items"] = four->childCount();
 }
 BENCHMARK(BM_OpenRegionWithSubRegions)->Unit(benchmark::kMillisecond);

@@ -17,10 +17,10 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 
-#include <benchmark/benchmark.h>
-
 #include <map>
 #include <memory>
+
+#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -36,7 +36,8 @@ std::map<int, Folder>& folders() {
 }
 
 void make(int customers) {
-    const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+    const QString base =
+        QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
     Folder f;
     f.dir = std::make_unique<QTemporaryDir>(base + QStringLiteral("/dorvane-browse-XXXXXX"));
     demo::Options o;
@@ -44,7 +45,8 @@ void make(int customers) {
     o.dataDir = f.dir->filePath(QStringLiteral("data"));
     const demo::Outcome out = demo::writeDemoData(o);
     if (!out.ok) qFatal("%s", qPrintable(out.error));
-    f.program = std::make_unique<app::Program>(f.dir->path(), f.dir->filePath(QStringLiteral("registry.ini")));
+    f.program =
+        std::make_unique<app::Program>(f.dir->path(), f.dir->filePath(QStringLiteral("registry.ini")));
     f.program->setOperatorLevel(app::OperatorLevel::Advanced);
     f.page = std::make_unique<reports::BrowsePage>(*f.program);
     f.page->resize(604, 480);

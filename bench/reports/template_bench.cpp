@@ -23,13 +23,14 @@ QByteArray crafted(int rows, int columns, int ranges) {
     json += R"(], "ranges": [)";
     static const char* const aligns[] = {"left", "right", "center"};
     for (int i = 0; i < ranges; ++i)
-        json += QStringLiteral(R"(%1{"first": [1, 1], "last": [%2, %3], "format": {"align": "%4", "font": %5}})")
-                    .arg(i ? QStringLiteral(", ") : QString())
-                    .arg(rows)
-                    .arg(columns)
-                    .arg(QLatin1String(aligns[i % 3]))
-                    .arg(i % 2)
-                    .toLatin1();
+        json +=
+            QStringLiteral(R"(%1{"first": [1, 1], "last": [%2, %3], "format": {"align": "%4", "font": %5}})")
+                .arg(i ? QStringLiteral(", ") : QString())
+                .arg(rows)
+                .arg(columns)
+                .arg(QLatin1String(aligns[i % 3]))
+                .arg(i % 2)
+                .toLatin1();
     return json + "]}";
 }
 
@@ -53,9 +54,7 @@ void BM_LoadTemplateRangesAtTheLimit(benchmark::State& state) {
 BENCHMARK(BM_LoadTemplateRangesAtTheLimit)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // About 39 KB: 400 ranges over a 40 x 120 sheet (1,920,000 range cells).
-void BM_LoadTemplateManySmallRanges(benchmark::State& state) {
-    load(state, crafted(40, 120, 400));
-}
+void BM_LoadTemplateManySmallRanges(benchmark::State& state) { load(state, crafted(40, 120, 400)); }
 BENCHMARK(BM_LoadTemplateManySmallRanges)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LoadShippedTemplate(benchmark::State& state) {

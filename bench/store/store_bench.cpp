@@ -7,13 +7,9 @@
 #include "store/record_store.h"
 #include "store/tables.h"
 
-#include <benchmark/benchmark.h>
-
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <sqlite3.h>
 
 #include <map>
 #include <memory>
@@ -22,12 +18,17 @@
 #include <utility>
 #include <vector>
 
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
 namespace {
 
 const char* const kSurnames[] = {"王", "李", "张", "刘", "陈", "杨", "黄", "赵", "周", "吴"};
-const char* const kWords[] = {"华夏", "恒通", "远大", "金鼎", "新世纪", "东方", "长城", "永盛", "宏达", "光明"};
+const char* const kWords[] = {"华夏", "恒通", "远大", "金鼎", "新世纪",
+                              "东方", "长城", "永盛", "宏达", "光明"};
 const char* const kTrades[] = {"贸易有限公司", "电子科技有限公司", "机械制造厂", "建材经营部", "商贸中心"};
-const char* const kCities[] = {"北京市海淀区", "上海市浦东新区", "广州市天河区", "成都市武侯区", "西安市雁塔区"};
+const char* const kCities[] = {"北京市海淀区", "上海市浦东新区", "广州市天河区", "成都市武侯区",
+                               "西安市雁塔区"};
 const char* const kRegions[] = {"华北区", "华东区", "华南区", "西南区", "西北区"};
 
 QString pick(const char* const* list, std::size_t size, std::mt19937& gen) {
@@ -73,7 +74,8 @@ void makeLookupCustomer(store::Values& v, int i) {
     v[store::customer::ShortCode - 1] = QStringLiteral("KH%1").arg(i, 6, 10, QLatin1Char('0'));
     if (i % 10 == 7) {
         static const QString forms[] = {kLookupRegion, QStringLiteral(" ") + kLookupRegion,
-                                        kLookupRegion + QChar(0x3000), QChar(0x3000) + kLookupRegion + QStringLiteral("  ")};
+                                        kLookupRegion + QChar(0x3000),
+                                        QChar(0x3000) + kLookupRegion + QStringLiteral("  ")};
         v[store::customer::Region - 1] = forms[(i / 10) % 4];
     } else {
         v[store::customer::Region - 1] = QString::fromUtf8(kOtherRegions[i % std::size(kOtherRegions)]);
@@ -143,7 +145,8 @@ void BM_SqliteRawScan(benchmark::State& state) {
     Fixture& f = Fixture::get(n);
     sqlite3* db = nullptr;
     sqlite3_open_v2(QFile::encodeName(f.path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    const QByteArray attach = "ATTACH DATABASE '" + QFile::encodeName(store::companionPath(f.path)) + "' AS edt";
+    const QByteArray attach =
+        "ATTACH DATABASE '" + QFile::encodeName(store::companionPath(f.path)) + "' AS edt";
     sqlite3_exec(db, attach.constData(), nullptr, nullptr, nullptr);
     sqlite3_stmt* stmt = nullptr;
     const int rc = sqlite3_prepare_v2(
@@ -209,7 +212,8 @@ void BM_RecordStoreCopyOut(benchmark::State& state) {
     store::Table t = db.open(f.path);
     const QString region = QString::fromUtf8(kRegions[2]);
     for (auto _ : state)
-        t.copyOut(f.target, [&](const store::RecordView& r) { return r.text(store::customer::Region) == region; });
+        t.copyOut(f.target,
+                  [&](const store::RecordView& r) { return r.text(store::customer::Region) == region; });
 }
 BENCHMARK(BM_RecordStoreCopyOut)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -261,7 +265,8 @@ void BM_FindEqualLastShortCode(benchmark::State& state) {
     t.goTo(n);
     const QString code = t.readText(store::customer::ShortCode);
     t.first();
-    if (t.findEqual(store::customer::ShortCode, code) != n) state.SkipWithError("wrong record");  // makes the index
+    if (t.findEqual(store::customer::ShortCode, code) != n)
+        state.SkipWithError("wrong record");  // makes the index
     for (auto _ : state) {
         t.first();
         if (t.findEqual(store::customer::ShortCode, code) != n) state.SkipWithError("wrong record");
@@ -278,7 +283,8 @@ void BM_ScanLastShortCode(benchmark::State& state) {
     t.goTo(n);
     const QString code = t.readText(store::customer::ShortCode);
     for (auto _ : state) {
-        if (t.readColumn(store::customer::ShortCode).indexOf(code) + 1 != n) state.SkipWithError("wrong record");
+        if (t.readColumn(store::customer::ShortCode).indexOf(code) + 1 != n)
+            state.SkipWithError("wrong record");
     }
 }
 BENCHMARK(BM_ScanLastShortCode)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -332,14 +338,16 @@ void BM_FirstRegionLookupMakesIndex(benchmark::State& state) {
         {
             sqlite3* raw = nullptr;
             sqlite3_open_v2(QFile::encodeName(f.path).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-            if (sqlite3_exec(raw, "DROP INDEX IF EXISTS dv_lookup_f12_trim_f1", nullptr, nullptr, nullptr) != SQLITE_OK)
+            if (sqlite3_exec(raw, "DROP INDEX IF EXISTS dv_lookup_f12_trim_f1", nullptr, nullptr, nullptr) !=
+                SQLITE_OK)
                 state.SkipWithError(sqlite3_errmsg(raw));
             sqlite3_close(raw);
         }
         auto db = std::make_unique<store::RecordStore>();
         store::Table t = db->open(f.path);
         state.ResumeTiming();
-        if (t.columnWhereEqual(store::customer::Name, store::customer::Region, kLookupRegion, true).size() != n / 10)
+        if (t.columnWhereEqual(store::customer::Name, store::customer::Region, kLookupRegion, true).size() !=
+            n / 10)
             state.SkipWithError("wrong count");
         state.PauseTiming();
         db.reset();

@@ -130,8 +130,7 @@ QString RowPlan::region() const { return values.empty() ? QString() : values[c::
 
 QString ImportPlan::refusal(const RowPlan& row, bool createRegions) const {
     if (!row.rejected.isEmpty()) return row.rejected;
-    if (!createRegions && row.newRegion)
-        return QStringLiteral("所属地区“%1”不存在").arg(row.region());
+    if (!createRegions && row.newRegion) return QStringLiteral("所属地区“%1”不存在").arg(row.region());
     return QString();
 }
 
@@ -354,7 +353,8 @@ ImportSummary runImport(const ImportPlan& plan, const ImportOptions& options, st
                 customers.goTo(target.index);
                 it = changed.emplace(target.index, customers.readAll()).first;
                 // As it was, for the windows that show it by name and region.
-                summary.updatedCustomers.push_back({customers.key(), it->second[std::size_t(c::Name - 1)].toString(),
+                summary.updatedCustomers.push_back({customers.key(),
+                                                    it->second[std::size_t(c::Name - 1)].toString(),
                                                     it->second[std::size_t(c::Region - 1)].toString()});
             }
             mergeInto(it->second, row.values, plan.mapping);
@@ -397,7 +397,8 @@ ImportSummary runImport(const ImportPlan& plan, const ImportOptions& options, st
         summary.regionKeysCreated.push_back(regions.keyOf(n));
     const int count = customers.count();
     summary.addedKeys.reserve(appendedCount);
-    for (int n = count - int(appendedCount) + 1; n <= count; ++n) summary.addedKeys.push_back(customers.keyOf(n));
+    for (int n = count - int(appendedCount) + 1; n <= count; ++n)
+        summary.addedKeys.push_back(customers.keyOf(n));
     return summary;
 }
 

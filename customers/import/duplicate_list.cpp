@@ -10,19 +10,26 @@ const QStringList& rowChoiceTexts() {
 
 std::optional<OnDuplicate> rowChoice(int index) {
     switch (index) {
-    case 1: return OnDuplicate::Skip;
-    case 2: return OnDuplicate::Add;
-    case 3: return OnDuplicate::Update;
-    default: return std::nullopt;
+        case 1:
+            return OnDuplicate::Skip;
+        case 2:
+            return OnDuplicate::Add;
+        case 3:
+            return OnDuplicate::Update;
+        default:
+            return std::nullopt;
     }
 }
 
 int rowChoiceIndex(const std::optional<OnDuplicate>& choice) {
     if (!choice) return 0;
     switch (*choice) {
-    case OnDuplicate::Skip: return 1;
-    case OnDuplicate::Add: return 2;
-    case OnDuplicate::Update: return 3;
+        case OnDuplicate::Skip:
+            return 1;
+        case OnDuplicate::Add:
+            return 2;
+        case OnDuplicate::Update:
+            return 3;
     }
     return 0;
 }
@@ -61,14 +68,19 @@ int DuplicateList::columnCount(const QModelIndex& parent) const { return parent.
 
 QString DuplicateList::text(const RowPlan& r, int column) const {
     switch (column) {
-    case RowNumber: return QString::number(r.row);
-    case Imported: return oneLine(r.name());
-    case Existing:
-        return r.existingKey > 0 ? oneLine(r.existing.at(0).toString())
-                                 : QStringLiteral("（第%1行）").arg(r.earlierRow);
-    case Reason: return r.duplicateReason;
-    case Choice: return rowChoiceTexts().at(rowChoiceIndex(r.choice));
-    default: return QString();
+        case RowNumber:
+            return QString::number(r.row);
+        case Imported:
+            return oneLine(r.name());
+        case Existing:
+            return r.existingKey > 0 ? oneLine(r.existing.at(0).toString())
+                                     : QStringLiteral("（第%1行）").arg(r.earlierRow);
+        case Reason:
+            return r.duplicateReason;
+        case Choice:
+            return rowChoiceTexts().at(rowChoiceIndex(r.choice));
+        default:
+            return QString();
     }
 }
 
@@ -76,10 +88,14 @@ QVariant DuplicateList::data(const QModelIndex& index, int role) const {
     if (!plan_ || !index.isValid() || index.row() >= int(rows_.size())) return {};
     const RowPlan& r = plan_->rows[rows_[std::size_t(index.row())]];
     switch (role) {
-    case Qt::DisplayRole: return text(r, index.column());
-    case Qt::EditRole: return index.column() == Choice ? QVariant(rowChoiceIndex(r.choice)) : QVariant();
-    case Qt::ToolTipRole: return index.column() == Choice ? QVariant() : QVariant(plainTip(text(r, index.column())));
-    default: return {};
+        case Qt::DisplayRole:
+            return text(r, index.column());
+        case Qt::EditRole:
+            return index.column() == Choice ? QVariant(rowChoiceIndex(r.choice)) : QVariant();
+        case Qt::ToolTipRole:
+            return index.column() == Choice ? QVariant() : QVariant(plainTip(text(r, index.column())));
+        default:
+            return {};
     }
 }
 
@@ -102,8 +118,9 @@ Qt::ItemFlags DuplicateList::flags(const QModelIndex& index) const {
 
 QVariant DuplicateList::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    static const QStringList labels = {QStringLiteral("行"), QStringLiteral("导入的客户"), QStringLiteral("已有客户"),
-                                       QStringLiteral("相同之处"), QStringLiteral("处理")};
+    static const QStringList labels = {QStringLiteral("行"), QStringLiteral("导入的客户"),
+                                       QStringLiteral("已有客户"), QStringLiteral("相同之处"),
+                                       QStringLiteral("处理")};
     return labels.value(section);
 }
 

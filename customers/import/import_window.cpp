@@ -1,11 +1,11 @@
 #include "customers/import/import_window.h"
 
-#include "program/guarded.h"
-#include "program/long_work.h"
 #include "customers/customer_model.h"
 #include "customers/import/duplicate_list.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
+#include "program/guarded.h"
+#include "program/long_work.h"
 #include "regions/region_model.h"
 #include "store/tables.h"
 #include "ui_import_window.h"
@@ -39,7 +39,8 @@ public:
         auto* box = new QComboBox(parent);
         box->setObjectName(QStringLiteral("duplicateChoice"));
         box->addItems(rowChoiceTexts());
-        connect(box, &QComboBox::activated, this, [this, box] { emit const_cast<ChoiceDelegate*>(this)->commitData(box); });
+        connect(box, &QComboBox::activated, this,
+                [this, box] { emit const_cast<ChoiceDelegate*>(this)->commitData(box); });
         connect(box, &QComboBox::currentIndexChanged, this,
                 [this, box] { emit const_cast<ChoiceDelegate*>(this)->commitData(box); });
         return box;
@@ -126,8 +127,9 @@ QComboBox* ImportWindow::duplicateChoiceBox(int row) const {
     if (!index.isValid()) return nullptr;
     dups->setCurrentIndex(index);
     dups->edit(index);
-    return dups->indexWidget(index) ? qobject_cast<QComboBox*>(dups->indexWidget(index))
-                                    : dups->viewport()->findChild<QComboBox*>(QStringLiteral("duplicateChoice"));
+    return dups->indexWidget(index)
+               ? qobject_cast<QComboBox*>(dups->indexWidget(index))
+               : dups->viewport()->findChild<QComboBox*>(QStringLiteral("duplicateChoice"));
 }
 
 OnDuplicate ImportWindow::defaultChoice() const {

@@ -8,9 +8,9 @@
 // imported again. It announces an import that wrote something with
 // customersImported().
 
-#include "program/program.h"
 #include "customers/import/customer_import.h"
 #include "customers/import/sheet.h"
+#include "program/program.h"
 
 #include <QString>
 #include <QWidget>
@@ -49,7 +49,7 @@ public:
     // What the window shows.
     const ImportPlan* plan() const { return plan_ ? &*plan_ : nullptr; }
     const ImportSummary* summary() const { return summary_ ? &*summary_ : nullptr; }
-    QComboBox* fieldBox(int column) const;         // the box under a column of the preview
+    QComboBox* fieldBox(int column) const;  // the box under a column of the preview
     // Opens the choice of a duplicate (table row) for editing, as a click on
     // it does, and returns its box; nothing for a row that is not there.
     QComboBox* duplicateChoiceBox(int row) const;

@@ -155,11 +155,10 @@ void requirePlainText(const QString& text, int row, int column) {
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         if (u >= 0x20 || u == u'\t' || u == u'\n' || u == u'\r') continue;
-        throw SheetError(
-            QStringLiteral("第%1行第%2列有不能导入的控制字符（U+%3），这不是普通的文字。")
-                .arg(row)
-                .arg(column)
-                .arg(uint(u), 4, 16, QLatin1Char('0')));
+        throw SheetError(QStringLiteral("第%1行第%2列有不能导入的控制字符（U+%3），这不是普通的文字。")
+                             .arg(row)
+                             .arg(column)
+                             .arg(uint(u), 4, 16, QLatin1Char('0')));
     }
 }
 
@@ -185,9 +184,8 @@ void addCell(SheetCells& cells, int row, int column, const QString& text) {
 void addRow(Sheet& sheet, int number, SheetCells cells) {
     if (cells.isEmpty()) return;
     if (sheet.rows.size() >= std::size_t(kMaxRows))
-        throw SheetError(QStringLiteral("表格超过 %1 行（到第%2行），导入一次最多读 %1 行。")
-                             .arg(kMaxRows)
-                             .arg(number));
+        throw SheetError(
+            QStringLiteral("表格超过 %1 行（到第%2行），导入一次最多读 %1 行。").arg(kMaxRows).arg(number));
     sheet.rows.push_back({number, std::move(cells)});
 }
 

@@ -1,10 +1,10 @@
 #include "platform/core/encoding.h"
 
-#include <iconv.h>
-
 #include <cerrno>
 #include <mutex>
 #include <stdexcept>
+
+#include <iconv.h>
 
 namespace platform {
 

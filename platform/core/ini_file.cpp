@@ -41,7 +41,8 @@ QStringList readLines(const QString& path) {
     // found and its text survives; the next write makes it GBK.
     const QByteArray bytes = readBytes(path);
     static const QByteArray kUtf8Mark("\xEF\xBB\xBF");
-    QString text = bytes.startsWith(kUtf8Mark) ? QString::fromUtf8(bytes.mid(kUtf8Mark.size())) : fromGbk(bytes);
+    QString text =
+        bytes.startsWith(kUtf8Mark) ? QString::fromUtf8(bytes.mid(kUtf8Mark.size())) : fromGbk(bytes);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QStringList lines = text.split(QLatin1Char('\n'));
@@ -76,9 +77,7 @@ bool keyOf(const QString& line, QString* key, QString* value) {
     return true;
 }
 
-bool same(const QString& a, const QString& b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+bool same(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 QString oneLine(QString s) {
     s.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
@@ -106,8 +105,10 @@ bool IniFile::hasKey(const QString& section, const QString& key) const {
     QString current, k;
     bool inSection = false;
     for (const QString& line : readLines(path_)) {
-        if (sectionName(line, &current)) inSection = same(current, section);
-        else if (inSection && keyOf(line, &k, nullptr) && same(k, key)) return true;
+        if (sectionName(line, &current))
+            inSection = same(current, section);
+        else if (inSection && keyOf(line, &k, nullptr) && same(k, key))
+            return true;
     }
     return false;
 }
@@ -147,8 +148,10 @@ bool IniFile::removeSection(const QString& section) {
     bool dropping = false, changed = false;
     for (const QString& line : lines) {
         if (sectionName(line, &current)) dropping = same(current, section);
-        if (dropping) changed = true;
-        else kept << line;
+        if (dropping)
+            changed = true;
+        else
+            kept << line;
     }
     return changed ? writeLines(path_, kept) : true;
 }

@@ -58,10 +58,15 @@ int initialLength(QLatin1StringView s) {
     const char first = s.at(0).toLatin1();
     if (s.size() >= 2 && s.at(1) == u'h' && (first == 'z' || first == 'c' || first == 's')) return 2;
     switch (first) {
-    case 'a': case 'e': case 'i': case 'o': case 'u': case 'v':
-        return 0;
-    default:
-        return 1;
+        case 'a':
+        case 'e':
+        case 'i':
+        case 'o':
+        case 'u':
+        case 'v':
+            return 0;
+        default:
+            return 1;
     }
 }
 
@@ -141,13 +146,19 @@ PhraseMatch longestPhrase(const char32_t* text, qsizetype n) {
         int b = hi;
         while (a < b) {
             const int m = a + (b - a) / 2;
-            if (at(m) < c) a = m + 1; else b = m;
+            if (at(m) < c)
+                a = m + 1;
+            else
+                b = m;
         }
         lo = a;
         b = hi;
         while (a < b) {
             const int m = a + (b - a) / 2;
-            if (at(m) <= c) a = m + 1; else b = m;
+            if (at(m) <= c)
+                a = m + 1;
+            else
+                b = m;
         }
         hi = a;
         if (lo >= hi) break;

@@ -6,6 +6,7 @@
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
+
 #include <sys/stat.h>
 #include <unistd.h>
 #endif

@@ -154,8 +154,9 @@ std::vector<DiskInfo> disks(const std::vector<MountEntry>& mountTable,
     return out;
 }
 
-std::vector<DiskInfo> disksOrRootVolume(const std::vector<MountEntry>& mountTable,
-                                        const std::function<std::optional<DiskSpace>(const QString&)>& spaceOf) {
+std::vector<DiskInfo> disksOrRootVolume(
+    const std::vector<MountEntry>& mountTable,
+    const std::function<std::optional<DiskSpace>(const QString&)>& spaceOf) {
     std::vector<DiskInfo> out = disks(mountTable, spaceOf);
     if (!out.empty()) return out;
     const QString root = QStringLiteral("/");

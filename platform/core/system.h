@@ -61,8 +61,9 @@ std::vector<DiskInfo> disks(const std::vector<MountEntry>& mountTable,
 // table holds only /proc, a container on an overlay), the volume that holds
 // the root folder, named by the device mounted at / when the table has one.
 // Empty only when the root folder cannot be asked either.
-std::vector<DiskInfo> disksOrRootVolume(const std::vector<MountEntry>& mountTable,
-                                        const std::function<std::optional<DiskSpace>(const QString&)>& spaceOf);
+std::vector<DiskInfo> disksOrRootVolume(
+    const std::vector<MountEntry>& mountTable,
+    const std::function<std::optional<DiskSpace>(const QString&)>& spaceOf);
 // The local disks of this system. Where the mount table names no local disk
 // or cannot be read (a chroot without /proc, say), the system volume is still
 // reported.

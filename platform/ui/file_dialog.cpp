@@ -51,17 +51,16 @@ QString toQtFilter(const QString& classicFilter) {
     return out.join(QStringLiteral(";;"));
 }
 
-QString openFileDialog(const QString& title, const QString& filter, const QString& ext,
-                       QWidget* parent) {
+QString openFileDialog(const QString& title, const QString& filter, const QString& ext, QWidget* parent) {
     if (g_script) return g_script->play({false, title, filter, ext});
     return QFileDialog::getOpenFileName(parent, title, QString(), toQtFilter(filter));
 }
 
-QString saveFileDialog(const QString& title, const QString& filter, const QString& ext,
-                       QWidget* parent) {
+QString saveFileDialog(const QString& title, const QString& filter, const QString& ext, QWidget* parent) {
     if (g_script) return withExtension(g_script->play({true, title, filter, ext}), ext);
     QString selected;
-    const QString path = QFileDialog::getSaveFileName(parent, title, QString(), toQtFilter(filter), &selected);
+    const QString path =
+        QFileDialog::getSaveFileName(parent, title, QString(), toQtFilter(filter), &selected);
     // A name typed without an extension takes the one of the type chosen.
     const QString chosenExt = filterExtension(selected);
     return withExtension(path, chosenExt.isEmpty() ? ext : chosenExt);

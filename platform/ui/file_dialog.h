@@ -15,10 +15,10 @@ class QWidget;
 
 namespace platform {
 
-QString openFileDialog(const QString& title, const QString& filter,
-                       const QString& defaultExtension = {}, QWidget* parent = nullptr);
-QString saveFileDialog(const QString& title, const QString& filter,
-                       const QString& defaultExtension = {}, QWidget* parent = nullptr);
+QString openFileDialog(const QString& title, const QString& filter, const QString& defaultExtension = {},
+                       QWidget* parent = nullptr);
+QString saveFileDialog(const QString& title, const QString& filter, const QString& defaultExtension = {},
+                       QWidget* parent = nullptr);
 
 // The one extension a Qt filter names ("Excel 工作簿 (*.xlsx)" gives "xlsx");
 // empty when it names none or several. A saved name typed without an
@@ -48,7 +48,10 @@ public:
     void choose(const QString& path) { answers_.push_back(path); }
     void cancel() { answers_.push_back(std::nullopt); }
     const std::vector<FileDialogRecord>& dialogs() const { return dialogs_; }
-    void clear() { dialogs_.clear(); answers_.clear(); }
+    void clear() {
+        dialogs_.clear();
+        answers_.clear();
+    }
 
     QString play(const FileDialogRecord& r);
 

@@ -11,11 +11,16 @@ ScriptedMessageBoxes* g_script = nullptr;
 
 QMessageBox::Icon iconFor(int flags) {
     switch (flags & 0xF0) {
-    case 16: return QMessageBox::Critical;
-    case 32: return QMessageBox::Question;
-    case 48: return QMessageBox::Warning;
-    case 64: return QMessageBox::Information;
-    default: return QMessageBox::NoIcon;
+        case 16:
+            return QMessageBox::Critical;
+        case 32:
+            return QMessageBox::Question;
+        case 48:
+            return QMessageBox::Warning;
+        case 64:
+            return QMessageBox::Information;
+        default:
+            return QMessageBox::NoIcon;
     }
 }
 }  // namespace
@@ -34,9 +39,12 @@ int ScriptedMessageBoxes::play(const MessageBoxRecord& r) {
 
 Answer answerOf(int flags, int index) {
     switch (flags & 0x0F) {
-    case 1: return index == 0 ? Answer::Ok : Answer::Cancel;
-    case 4: return index == 0 ? Answer::Yes : Answer::No;
-    default: return Answer::Ok;
+        case 1:
+            return index == 0 ? Answer::Ok : Answer::Cancel;
+        case 4:
+            return index == 0 ? Answer::Yes : Answer::No;
+        default:
+            return Answer::Ok;
     }
 }
 
@@ -57,17 +65,17 @@ MessageBoxDialog::MessageBoxDialog(const QString& text, int flags, const QString
     box_.setText(text);
     box_.setWindowTitle(title.isEmpty() ? QApplication::applicationDisplayName() : title);
     switch (flags & 0x0F) {
-    case 1:  // OK, Cancel
-        buttons_.push_back(box_.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole));
-        buttons_.push_back(box_.addButton(QStringLiteral("取消"), QMessageBox::RejectRole));
-        break;
-    case 4:  // Yes, No
-        buttons_.push_back(box_.addButton(QStringLiteral("是"), QMessageBox::YesRole));
-        buttons_.push_back(box_.addButton(QStringLiteral("否"), QMessageBox::NoRole));
-        break;
-    default:
-        buttons_.push_back(box_.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole));
-        break;
+        case 1:  // OK, Cancel
+            buttons_.push_back(box_.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole));
+            buttons_.push_back(box_.addButton(QStringLiteral("取消"), QMessageBox::RejectRole));
+            break;
+        case 4:  // Yes, No
+            buttons_.push_back(box_.addButton(QStringLiteral("是"), QMessageBox::YesRole));
+            buttons_.push_back(box_.addButton(QStringLiteral("否"), QMessageBox::NoRole));
+            break;
+        default:
+            buttons_.push_back(box_.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole));
+            break;
     }
     box_.setDefaultButton(static_cast<QPushButton*>(buttons_.front()));
     // Escape and the close box give the last button: Cancel, No, or a lone OK.

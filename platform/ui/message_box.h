@@ -30,8 +30,7 @@ inline constexpr int InformationOkCancel = 65;
 
 // Shows a modal box and returns the index of the button pressed (0 first).
 // An empty title shows the application's display name.
-int messageBox(const QString& text, int flags = 0, const QString& title = {},
-               QWidget* parent = nullptr);
+int messageBox(const QString& text, int flags = 0, const QString& title = {}, QWidget* parent = nullptr);
 
 // The button a box was answered with, by name.
 enum class Answer { Ok, Cancel, Yes, No };
@@ -76,8 +75,15 @@ public:
     // Runs when the box is asked for (e.g. to look at the state at that moment).
     void onBox(std::function<void(const MessageBoxRecord&)> f) { hook_ = std::move(f); }
     const std::vector<MessageBoxRecord>& boxes() const { return boxes_; }
-    std::vector<MessageBoxRecord> take() { auto b = std::move(boxes_); boxes_.clear(); return b; }
-    void clear() { boxes_.clear(); answers_.clear(); }
+    std::vector<MessageBoxRecord> take() {
+        auto b = std::move(boxes_);
+        boxes_.clear();
+        return b;
+    }
+    void clear() {
+        boxes_.clear();
+        answers_.clear();
+    }
 
 private:
     friend int messageBox(const QString&, int, const QString&, QWidget*);

@@ -78,7 +78,8 @@ public:
             if (f & DirtyOpacity) p->setOpacity(s.opacity());
             // The transform first: a clip is given in the coordinates of the
             // transform it was set under.
-            if (f & DirtyTransform) p->setTransform(s.transform() * (p == &imagePainter_ ? toImage_ : QTransform()));
+            if (f & DirtyTransform)
+                p->setTransform(s.transform() * (p == &imagePainter_ ? toImage_ : QTransform()));
             if (f & DirtyClipRegion) p->setClipRegion(s.clipRegion(), s.clipOperation());
             if (f & DirtyClipPath) p->setClipPath(s.clipPath(), s.clipOperation());
             if ((f & DirtyClipEnabled) && !(f & (DirtyClipRegion | DirtyClipPath)))
@@ -104,10 +105,18 @@ public:
     void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override {
         for (QPainter* p : painters()) {
             switch (mode) {
-            case PolylineMode: p->drawPolyline(points, count); break;
-            case ConvexMode: p->drawConvexPolygon(points, count); break;
-            case WindingMode: p->drawPolygon(points, count, Qt::WindingFill); break;
-            case OddEvenMode: p->drawPolygon(points, count, Qt::OddEvenFill); break;
+                case PolylineMode:
+                    p->drawPolyline(points, count);
+                    break;
+                case ConvexMode:
+                    p->drawConvexPolygon(points, count);
+                    break;
+                case WindingMode:
+                    p->drawPolygon(points, count, Qt::WindingFill);
+                    break;
+                case OddEvenMode:
+                    p->drawPolygon(points, count, Qt::OddEvenFill);
+                    break;
             }
         }
     }
@@ -185,9 +194,7 @@ public:
         if (key == PPK_OutputFileName || key == PPK_PrinterName) return;  // stays the script's file
         pdf_.printEngine()->setProperty(key, value);
     }
-    QVariant property(PrintEnginePropertyKey key) const override {
-        return pdf_.printEngine()->property(key);
-    }
+    QVariant property(PrintEnginePropertyKey key) const override { return pdf_.printEngine()->property(key); }
     bool newPage() override { return paint_.newPage(); }
     bool abort() override {
         aborted_ = true;
@@ -318,9 +325,8 @@ bool saveAsPdf(const PaintFunction& paint, const QPrinter& settings, const QStri
     return ok;
 }
 
-std::unique_ptr<QPrintPreviewDialog> createPrintPreview(const PaintFunction& paint,
-                                                        QPrinter& printer, const QString& title,
-                                                        QWidget* parent) {
+std::unique_ptr<QPrintPreviewDialog> createPrintPreview(const PaintFunction& paint, QPrinter& printer,
+                                                        const QString& title, QWidget* parent) {
     auto dialog = std::make_unique<QPrintPreviewDialog>(&printer, parent);
     QPrintPreviewDialog* d = dialog.get();
     if (!title.isEmpty()) d->setWindowTitle(title);
@@ -328,8 +334,7 @@ std::unique_ptr<QPrintPreviewDialog> createPrintPreview(const PaintFunction& pai
         if (paint) paint(p);
     });
 
-    auto* save = new QAction(d->style()->standardIcon(QStyle::SP_DialogSaveButton),
-                             savePdfActionText(), d);
+    auto* save = new QAction(d->style()->standardIcon(QStyle::SP_DialogSaveButton), savePdfActionText(), d);
     save->setObjectName(QStringLiteral("savePdfAction"));
     QObject::connect(save, &QAction::triggered, d, [paint, &printer, d] {
         const QString path = saveFileDialog(QStringLiteral("另存为PDF"), QStringLiteral("PDF文件(*.pdf)"),
@@ -352,8 +357,7 @@ std::unique_ptr<QPrintPreviewDialog> createPrintPreview(const PaintFunction& pai
     return dialog;
 }
 
-void printPreview(const PaintFunction& paint, QPrinter& printer, const QString& title,
-                  QWidget* parent) {
+void printPreview(const PaintFunction& paint, QPrinter& printer, const QString& title, QWidget* parent) {
     if (g_script) {
         g_script->playPrint(PrintCall::Preview, paint, printer, title);
         return;

@@ -47,10 +47,8 @@ bool saveAsPdf(const PaintFunction& paint, const QPrinter& settings, const QStri
 
 // The preview window exactly as printPreview shows it, not yet shown: the
 // caller exec()s it or looks at it. It keeps references to paint and printer.
-std::unique_ptr<QPrintPreviewDialog> createPrintPreview(const PaintFunction& paint,
-                                                        QPrinter& printer,
-                                                        const QString& title = {},
-                                                        QWidget* parent = nullptr);
+std::unique_ptr<QPrintPreviewDialog> createPrintPreview(const PaintFunction& paint, QPrinter& printer,
+                                                        const QString& title = {}, QWidget* parent = nullptr);
 
 // The text of the preview's "save as PDF" tool bar action.
 QString savePdfActionText();
@@ -63,27 +61,25 @@ enum class PrintCall { Dialog, Preview, Direct };
 // One print as it was asked for, and what it would have printed.
 struct PrintRecord {
     PrintCall call = PrintCall::Direct;
-    QString title;            // printDialog / printPreview title
-    bool confirmed = true;    // the answer of a print dialog; true for the others
+    QString title;          // printDialog / printPreview title
+    bool confirmed = true;  // the answer of a print dialog; true for the others
     // The printer's settings when the call was made.
     QString docName;
     QPageLayout pageLayout;
-    int resolution = 0;       // printer dots per inch the paint function painted in
+    int resolution = 0;  // printer dots per inch the paint function painted in
     int copies = 1;
     bool fullPage = false;
     // Preview and direct prints: the pages the paint function painted. Each
     // page image is the whole sheet of paper, white where nothing was painted,
     // at the script's page resolution.
     std::vector<QImage> pages;
-    QString pdfPath;          // the same pages as a PDF file in the script's folder
+    QString pdfPath;  // the same pages as a PDF file in the script's folder
     // Maps printer coordinates (what the paint function's QPainter starts with)
     // to pixels of the page images.
     QTransform toPageImage;
 
     int pageCount() const { return int(pages.size()); }
-    QPoint pagePixel(const QPointF& printerPoint) const {
-        return toPageImage.map(printerPoint).toPoint();
-    }
+    QPoint pagePixel(const QPointF& printerPoint) const { return toPageImage.map(printerPoint).toPoint(); }
 };
 
 // Test seam: while an instance lives, nothing is shown and nothing reaches a
@@ -100,7 +96,9 @@ public:
 
     // Answers the next print dialog with OK; `choose` acts as the user in the
     // dialog (e.g. sets the copies or the orientation on the printer).
-    void confirm(std::function<void(QPrinter&)> choose = {}) { answers_.push_back(Answer{true, std::move(choose)}); }
+    void confirm(std::function<void(QPrinter&)> choose = {}) {
+        answers_.push_back(Answer{true, std::move(choose)});
+    }
     void cancel() { answers_.push_back(Answer{false, {}}); }
     // Resolution of the page images in dots per inch (96 unless set).
     void setPageResolution(int dpi) { pageDpi_ = dpi; }
@@ -108,14 +106,20 @@ public:
     void onPrint(std::function<void(const PrintRecord&)> f) { hook_ = std::move(f); }
 
     const std::vector<PrintRecord>& prints() const { return prints_; }
-    std::vector<PrintRecord> take() { auto p = std::move(prints_); prints_.clear(); return p; }
-    void clear() { prints_.clear(); answers_.clear(); }
+    std::vector<PrintRecord> take() {
+        auto p = std::move(prints_);
+        prints_.clear();
+        return p;
+    }
+    void clear() {
+        prints_.clear();
+        answers_.clear();
+    }
     // The folder that holds the PDF files (removed with the script).
     QString folder() const { return dir_.path(); }
 
     bool playDialog(QPrinter& printer, const QString& title);
-    void playPrint(PrintCall call, const PaintFunction& paint, const QPrinter& printer,
-                   const QString& title);
+    void playPrint(PrintCall call, const PaintFunction& paint, const QPrinter& printer, const QString& title);
 
 private:
     struct Answer {

@@ -5,16 +5,16 @@
 
 #include "app/login/operators.h"
 #include "app/login/password_hash.h"
-#include "program/program.h"
 #include "platform/ui/message_box.h"
+#include "program/program.h"
 #include "store/tables.h"
 #include "tests/support/run_dir.h"
-
-#include <gtest/gtest.h>
 
 #include <QFile>
 
 #include <memory>
+
+#include <gtest/gtest.h>
 
 namespace apptest {
 

@@ -51,7 +51,8 @@ struct Box {
 // window the case types into.
 class Session {
 public:
-    Session(app::Program& program, platform::ScriptedMessageBoxes& boxes) : program_(program), boxes_(boxes) {}
+    Session(app::Program& program, platform::ScriptedMessageBoxes& boxes)
+        : program_(program), boxes_(boxes) {}
 
     app::Program& program() { return program_; }
     platform::ScriptedMessageBoxes& boxes() { return boxes_; }
@@ -127,11 +128,11 @@ private:
 
 struct Case {
     const char* name;
-    bool completeCompanyInfo;              // khda.ini holds the four start-up values
-    std::function<void(Session&)> open;    // the window, before the files are looked at
-    std::function<void(Session&)> input;   // the bad input
-    std::vector<int> answers;              // buttons pressed in the boxes asked
-    std::vector<Box> told;                 // the boxes shown, in order
+    bool completeCompanyInfo;             // khda.ini holds the four start-up values
+    std::function<void(Session&)> open;   // the window, before the files are looked at
+    std::function<void(Session&)> input;  // the bad input
+    std::vector<int> answers;             // buttons pressed in the boxes asked
+    std::vector<Box> told;                // the boxes shown, in order
 };
 
 const QString kHuabei = QStringLiteral("华北");
@@ -159,17 +160,39 @@ const Box kIncomplete{"信息不完,你至少应该保证客户名称和地区�
 const Case kCases[] = {
     // Login (the login window).
     {"LoginEmptyName", true, openLogin, [](Session& s) { s.tryLogin({}, {}); }, {}, {}},
-    {"LoginEmptyNameWithAPassword", true, openLogin, [](Session& s) { s.tryLogin({}, QStringLiteral("pa")); }, {}, {}},
-    {"LoginUnknownOperator", true, openLogin,
-     [](Session& s) { s.tryLogin(QStringLiteral("nobody"), QStringLiteral("pa")); }, {}, {}},
-    {"LoginSuperUserWrongPassword", true, openLogin,
-     [](Session& s) { s.tryLogin(QStringLiteral("rootadmin"), QStringLiteral("41353")); }, {},
+    {"LoginEmptyNameWithAPassword",
+     true,
+     openLogin,
+     [](Session& s) { s.tryLogin({}, QStringLiteral("pa")); },
+     {},
+     {}},
+    {"LoginUnknownOperator",
+     true,
+     openLogin,
+     [](Session& s) { s.tryLogin(QStringLiteral("nobody"), QStringLiteral("pa")); },
+     {},
+     {}},
+    {"LoginSuperUserWrongPassword",
+     true,
+     openLogin,
+     [](Session& s) { s.tryLogin(QStringLiteral("rootadmin"), QStringLiteral("41353")); },
+     {},
      {{"登录密码错误？", "提示", 16}}},
-    {"LoginWrongPassword", true, openLogin,
-     [](Session& s) { s.tryLogin(QStringLiteral("alice"), QStringLiteral("pb")); }, {}, {kWrongPassword}},
-    {"LoginEmptyPassword", true, openLogin, [](Session& s) { s.tryLogin(QStringLiteral("alice"), {}); }, {},
+    {"LoginWrongPassword",
+     true,
+     openLogin,
+     [](Session& s) { s.tryLogin(QStringLiteral("alice"), QStringLiteral("pb")); },
+     {},
      {kWrongPassword}},
-    {"LoginThirdWrongPasswordEndsTheProgram", true, openLogin,
+    {"LoginEmptyPassword",
+     true,
+     openLogin,
+     [](Session& s) { s.tryLogin(QStringLiteral("alice"), {}); },
+     {},
+     {kWrongPassword}},
+    {"LoginThirdWrongPasswordEndsTheProgram",
+     true,
+     openLogin,
      [](Session& s) {
          for (int i = 0; i < 3; ++i) s.tryLogin(QStringLiteral("alice"), QStringLiteral("x"));
          EXPECT_EQ(s.program().endRequests(), 1);
@@ -177,104 +200,162 @@ const Case kCases[] = {
      {},
      {kWrongPassword, kWrongPassword, {"密码错误三次了，退出程序后请重新登陆。", "提示", 32}}},
     // Operator change (the operator window, from the main window).
-    {"OperatorUnknownName", true, openOperatorWindow,
-     [](Session& s) { s.tryOperator(QStringLiteral("nobody"), QStringLiteral("pa")); }, {}, {}},
-    {"OperatorSuperUserIsNotRecognised", true, openOperatorWindow,
-     [](Session& s) { s.tryOperator(QStringLiteral("rootadmin"), QStringLiteral("41352")); }, {}, {}},
-    {"OperatorWrongPassword", true, openOperatorWindow,
+    {"OperatorUnknownName",
+     true,
+     openOperatorWindow,
+     [](Session& s) { s.tryOperator(QStringLiteral("nobody"), QStringLiteral("pa")); },
+     {},
+     {}},
+    {"OperatorSuperUserIsNotRecognised",
+     true,
+     openOperatorWindow,
+     [](Session& s) { s.tryOperator(QStringLiteral("rootadmin"), QStringLiteral("41352")); },
+     {},
+     {}},
+    {"OperatorWrongPassword",
+     true,
+     openOperatorWindow,
      [](Session& s) {
          s.tryOperator(QStringLiteral("alice"), QStringLiteral("pb"));
          EXPECT_EQ(s.program().currentOperator, QStringLiteral("bob"));
      },
-     {}, {kWrongPassword}},
+     {},
+     {kWrongPassword}},
     // The customer form (page 0 of the main window).
-    {"FormSaveEmptyName", true, openMain,
+    {"FormSaveEmptyName",
+     true,
+     openMain,
      [](Session& s) {
          s.clickForm("按钮1");  // 继续
          s.fillForm({}, kBeijing);
          s.clickForm("按钮2");  // 保存
      },
-     {}, {kIncomplete}},
-    {"FormSaveEmptyRegion", true, openMain,
+     {},
+     {kIncomplete}},
+    {"FormSaveEmptyRegion",
+     true,
+     openMain,
      [](Session& s) {
          s.clickForm("按钮1");
          s.fillForm(QStringLiteral("新公司"), {});
          s.clickForm("按钮2");
      },
-     {}, {kIncomplete}},
-    {"FormSaveEmptyNameAndRegion", true, openMain,
+     {},
+     {kIncomplete}},
+    {"FormSaveEmptyNameAndRegion",
+     true,
+     openMain,
      [](Session& s) {
          s.clickForm("按钮1");
          s.clickForm("按钮2");
      },
-     {}, {kIncomplete}},
-    {"FormModifyEmptyName", true, openFormOnLastCustomer,
+     {},
+     {kIncomplete}},
+    {"FormModifyEmptyName",
+     true,
+     openFormOnLastCustomer,
      [](Session& s) {
          s.fillForm({}, kBeijing);
          s.clickForm("按钮5");  // 修改
      },
-     {}, {{"没有要修改的信息？", "提示", 32}}},
-    {"FormDeleteEmptyRegion", true, openFormOnLastCustomer,
+     {},
+     {{"没有要修改的信息？", "提示", 32}}},
+    {"FormDeleteEmptyRegion",
+     true,
+     openFormOnLastCustomer,
      [](Session& s) {
          s.fillForm(QStringLiteral("乙公司"), {});
          s.clickForm("按钮6");  // 删除
      },
-     {}, {{"没有要删除的内容？", "提示", 32}}},
-    {"FormModifyCancelled", true, openFormOnLastCustomer,
+     {},
+     {{"没有要删除的内容？", "提示", 32}}},
+    {"FormModifyCancelled",
+     true,
+     openFormOnLastCustomer,
      [](Session& s) {
          s.fillForm(QStringLiteral("乙公司改"), kBeijing);
          s.clickForm("按钮5");
      },
-     {1}, {{"你确认要修改吗？", "询问", 65}}},
-    {"FormDeleteCancelled", true, openFormOnLastCustomer, [](Session& s) { s.clickForm("按钮6"); }, {1},
+     {1},
+     {{"你确认要修改吗？", "询问", 65}}},
+    {"FormDeleteCancelled",
+     true,
+     openFormOnLastCustomer,
+     [](Session& s) { s.clickForm("按钮6"); },
+     {1},
      {{"你确认要删除信息吗？", "询问", 65}}},
     // The region entry window (from the main window).
-    {"RegionEmptyName", true, openEntry,
+    {"RegionEmptyName",
+     true,
+     openEntry,
      [](Session& s) {
          s.typeRegion({}, regions::RegionLevelName(1));
          s.clickEntry("saveButton");
      },
-     {}, {}},
-    {"RegionEmptyLevel", true, openEntry,
+     {},
+     {}},
+    {"RegionEmptyLevel",
+     true,
+     openEntry,
      [](Session& s) {
          s.typeRegion(QStringLiteral("华南"), {});
          s.clickEntry("saveButton");
      },
-     {}, {}},
-    {"RegionUnknownLevel", true, openEntry,
+     {},
+     {}},
+    {"RegionUnknownLevel",
+     true,
+     openEntry,
      [](Session& s) {
          s.typeRegion(QStringLiteral("华南"), QStringLiteral("六级子项"));
          s.clickEntry("saveButton");
      },
-     {}, {}},
-    {"RegionDuplicateAtAnotherLevel", true, openEntry,
+     {},
+     {}},
+    {"RegionDuplicateAtAnotherLevel",
+     true,
+     openEntry,
      [](Session& s) {
          s.typeRegion(kBeijing, regions::RegionLevelName(1));
          s.clickEntry("saveButton");
      },
-     {}, {{"记录已经存在？", "", 16}}},
-    {"RegionWithoutParent", true, openEntry,
+     {},
+     {{"记录已经存在？", "", 16}}},
+    {"RegionWithoutParent",
+     true,
+     openEntry,
      [](Session& s) {
          s.typeRegion(QStringLiteral("天津"), regions::RegionLevelName(2));
          s.clickEntry("saveButton");
      },
-     {}, {{"你必须选择所属区域。", "信息提示", 32}}},
-    {"RegionDeleteEmptyName", true, openEntry,
+     {},
+     {{"你必须选择所属区域。", "信息提示", 32}}},
+    {"RegionDeleteEmptyName",
+     true,
+     openEntry,
      [](Session& s) {
          s.selectRegion(1, kHuabei);
          s.typeRegion({}, regions::RegionLevelName(1));
          s.clickEntry("deleteButton");
      },
-     {}, {}},
-    {"RegionDeleteCancelled", true, openEntry,
+     {},
+     {}},
+    {"RegionDeleteCancelled",
+     true,
+     openEntry,
      [](Session& s) {
          s.selectRegion(1, kHuabei);
          s.clickEntry("deleteButton");
      },
-     {1}, {{"你确信要删除吗？", "询问", 65}}},
+     {1},
+     {{"你确信要删除吗？", "询问", 65}}},
     // Company information incomplete at the main window's start: the prompt,
     // answered Cancel.
-    {"CompanyInformationIncompleteAtStart", false, [](Session&) {}, openMain, {1},
+    {"CompanyInformationIncompleteAtStart",
+     false,
+     [](Session&) {},
+     openMain,
+     {1},
      {{"基本信息不完整，请录入完整的信息，否则可能影响打印。你是否录入？", "提示", 65}}},
 };
 
@@ -286,7 +367,8 @@ protected:
         store::Table regions = program->table(store::kRegionFile);
         for (const auto& [name, level, parent] :
              {std::tuple{kHuabei, 1, QString()}, std::tuple{kBeijing, 2, kHuabei}})
-            regions.append({name, platform::pinyin::initialsOf(name), regions::RegionLevelName(level), parent});
+            regions.append(
+                {name, platform::pinyin::initialsOf(name), regions::RegionLevelName(level), parent});
         store::Table customers = program->table(store::kCustomerFile);
         for (const QString& name : {QStringLiteral("甲公司"), QStringLiteral("乙公司")}) {
             store::Values v(store::customer::kFieldCount, QString());
@@ -312,7 +394,8 @@ protected:
     // and nothing it holds).
     Files files() const {
         Files out;
-        QDirIterator it(run.dataDir(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        QDirIterator it(run.dataDir(), QDir::Files | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
             if (path.endsWith(QLatin1String(".edb"))) {
@@ -380,6 +463,8 @@ TEST_P(BadInput, IsToldAsDescribedAndWritesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, BadInput, ::testing::Range(0, int(std::size(kCases))),
-                         [](const ::testing::TestParamInfo<int>& info) { return std::string(kCases[info.param].name); });
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(kCases[info.param].name);
+                         });
 
 }  // namespace

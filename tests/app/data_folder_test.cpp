@@ -8,13 +8,12 @@
 #include "platform/core/instance_lock.h"
 #include "tests/support/run_dir.h"
 
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
 
+#include <gtest/gtest.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -99,7 +98,8 @@ TEST_F(DataFolder, ASecondProgramOnTheSameDataFolderIsRefusedWhateverItsRuntimeF
     ASSERT_TRUE(second->waitForFinished(30000));
     EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second->exitCode(), 0);
-    EXPECT_TRUE(QString::fromUtf8(second->readAllStandardError()).contains(QStringLiteral("此程序正在运行。")));
+    EXPECT_TRUE(
+        QString::fromUtf8(second->readAllStandardError()).contains(QStringLiteral("此程序正在运行。")));
     EXPECT_EQ(first->state(), QProcess::Running);
     EXPECT_EQ(modeOf(folder.dataDir() + QStringLiteral(".dorvane.lock")), 0600);
 
@@ -108,7 +108,8 @@ TEST_F(DataFolder, ASecondProgramOnTheSameDataFolderIsRefusedWhateverItsRuntimeF
     QProcess* third = start(other, QStringLiteral("c"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return other.dataFolderLocked() && other.reachedLogin(); }, 30000));
     EXPECT_EQ(third->state(), QProcess::Running);
-    EXPECT_FALSE(QString::fromUtf8(third->readAllStandardError()).contains(QStringLiteral("此程序正在运行。")));
+    EXPECT_FALSE(
+        QString::fromUtf8(third->readAllStandardError()).contains(QStringLiteral("此程序正在运行。")));
 
     // Once the first has gone, its data folder takes a program again.
     first->kill();

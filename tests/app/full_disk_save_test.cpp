@@ -6,12 +6,12 @@
 #include "store/tables.h"
 #include "tests/support/run_dir.h"
 
-#include <gtest/gtest.h>
-
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -26,8 +26,10 @@ TEST(FullDiskSave, EachSaveIsToldOnceAndTheFilesStayAsTheyWere) {
         store::RecordStore db;
         store::Table regions = db.open(run.data(QLatin1String(store::kRegionFile)), store::regionLayout());
         regions.append({QStringLiteral("华北"), QString(), QStringLiteral("一级子项"), QString()});
-        regions.append({QStringLiteral("北京"), QString(), QStringLiteral("二级子项"), QStringLiteral("华北")});
-        store::Table customers = db.open(run.data(QLatin1String(store::kCustomerFile)), store::customerLayout());
+        regions.append(
+            {QStringLiteral("北京"), QString(), QStringLiteral("二级子项"), QStringLiteral("华北")});
+        store::Table customers =
+            db.open(run.data(QLatin1String(store::kCustomerFile)), store::customerLayout());
         for (int i = 1; i <= 200; ++i) {
             store::Values v(store::customer::kFieldCount, QString());
             v[store::customer::Name - 1] = QStringLiteral("老客户%1").arg(i);
@@ -49,8 +51,8 @@ TEST(FullDiskSave, EachSaveIsToldOnceAndTheFilesStayAsTheyWere) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     program.setProcessEnvironment(env);
-    program.start(QStringLiteral(APP_SAVE_RUN), {run.runDir(), QStringLiteral("1"), QStringLiteral("3"),
-                                                 QStringLiteral("4096")});
+    program.start(QStringLiteral(APP_SAVE_RUN),
+                  {run.runDir(), QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("4096")});
     ASSERT_TRUE(program.waitForFinished(60000));
     ASSERT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);

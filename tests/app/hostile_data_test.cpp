@@ -10,10 +10,9 @@
 #include "store/tables.h"
 #include "tests/support/run_dir.h"
 
-#include <gtest/gtest.h>
-
 #include <QFile>
 
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 
 namespace {
@@ -34,7 +33,8 @@ TEST_F(HostileData, AnOperatorTableWithATriggerIsRefusedAsDamagedAndLeftAsItWas)
     const QString path = run.data(QLatin1String(store::kUserFile));
     {
         app::Program program(run.runDir(), run.registryFile());
-        login::appendOperator(program.table(store::kUserFile), QStringLiteral("张三"), QStringLiteral("pw"), false);
+        login::appendOperator(program.table(store::kUserFile), QStringLiteral("张三"), QStringLiteral("pw"),
+                              false);
     }
     // Another program adds a trigger that makes every operator advanced.
     sqlite3* raw = nullptr;
@@ -78,7 +78,8 @@ const HashCase kCraftedHashes[] = {
     {"MoreLanes", [](const QString& h) { return replaced(h, ",p=1$", ",p=4$"); }},
     {"OtherVersion", [](const QString& h) { return replaced(h, "$v=19$", "$v=16$"); }},
     {"OtherAlgorithm", [](const QString& h) { return replaced(h, "$argon2id$", "$argon2i$"); }},
-    {"ShorterSalt", [](const QString& h) { return QString(h).remove(h.lastIndexOf(QLatin1Char('$')) - 4, 4); }},
+    {"ShorterSalt",
+     [](const QString& h) { return QString(h).remove(h.lastIndexOf(QLatin1Char('$')) - 4, 4); }},
     {"LongerHash", [](const QString& h) { return h + QStringLiteral("AAAA"); }},
     {"TrailingText", [](const QString& h) { return h + QStringLiteral("$x"); }},
 };

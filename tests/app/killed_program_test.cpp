@@ -7,8 +7,6 @@
 #include "store/tables.h"
 #include "tests/support/run_dir.h"
 
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -17,6 +15,8 @@
 #include <chrono>
 #include <random>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -44,7 +44,8 @@ TEST(KilledProgram, EveryFileOpensAndHoldsAPrefixOfTheSaves) {
         store::RecordStore db;
         store::Table regions = db.open(run.data(QLatin1String(store::kRegionFile)), store::regionLayout());
         regions.append({QStringLiteral("华北"), QString(), QStringLiteral("一级子项"), QString()});
-        regions.append({QStringLiteral("北京"), QString(), QStringLiteral("二级子项"), QStringLiteral("华北")});
+        regions.append(
+            {QStringLiteral("北京"), QString(), QStringLiteral("二级子项"), QStringLiteral("华北")});
     }
     QFile settings(run.data(QLatin1String(store::kSettingsFile)));
     ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
@@ -66,7 +67,8 @@ TEST(KilledProgram, EveryFileOpensAndHoldsAPrefixOfTheSaves) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         program.setProcessEnvironment(env);
-        program.start(QStringLiteral(APP_SAVE_RUN), {run.runDir(), QString::number(round), QStringLiteral("100000")});
+        program.start(QStringLiteral(APP_SAVE_RUN),
+                      {run.runDir(), QString::number(round), QStringLiteral("100000")});
         ASSERT_TRUE(program.waitForStarted());
         // Killed after a random number of saves (none to a dozen), a random
         // moment into the next ones.

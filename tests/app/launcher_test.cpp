@@ -332,9 +332,10 @@ TEST(RunShInstallOnly, InstallsTheProgramAndLauncherAndSucceeds) {
     EXPECT_FALSE(result.err.contains(QStringLiteral("needs a desktop session"))) << result.err.toStdString();
     EXPECT_TRUE(result.out.contains(programDir)) << result.out.toStdString();
     // Every program of the install component, the manual and the shipped data.
-    for (const char* name : {"dorvane", "dorvane-calendar", "dorvane-backup", "dorvane-export", "dorvane-import",
-                             "dorvane-demo"})
-        EXPECT_TRUE(QFileInfo(programDir + QLatin1Char('/') + QString::fromUtf8(name)).isExecutable()) << name;
+    for (const char* name : {"dorvane", "dorvane-calendar", "dorvane-backup", "dorvane-export",
+                             "dorvane-import", "dorvane-demo"})
+        EXPECT_TRUE(QFileInfo(programDir + QLatin1Char('/') + QString::fromUtf8(name)).isExecutable())
+            << name;
     EXPECT_TRUE(QFile::exists(programDir + QStringLiteral("/帮助.html")));
     EXPECT_TRUE(QFile::exists(programDir + QStringLiteral("/data/superuser.ini")));
     EXPECT_EQ(validate(entryPath(dataHome)).exitCode, 0);

@@ -1,8 +1,9 @@
 #include "app/login/login_window.h"
+
 #include "app/login/registry_values.h"
 #include "platform/core/ini_file.h"
-#include "tests/support/plain_label.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/plain_label.h"
 #include "tests/support/typing.h"
 
 #include <QComboBox>
@@ -21,13 +22,16 @@ using testsupport::expectShownPlain;
 
 class LoginWindowTest : public AppTest {
 protected:
-    std::unique_ptr<login::LoginWindow> open(const QDateTime& now = QDateTime(QDate(2005, 3, 8), QTime(9, 0))) {
+    std::unique_ptr<login::LoginWindow> open(const QDateTime& now = QDateTime(QDate(2005, 3, 8),
+                                                                              QTime(9, 0))) {
         auto w = std::make_unique<login::LoginWindow>(*program, now);
         w->show();
         return w;
     }
     static QComboBox* nameBox(QWidget* w) { return w->findChild<QComboBox*>(QStringLiteral("nameBox")); }
-    static QLineEdit* passwordBox(QWidget* w) { return w->findChild<QLineEdit*>(QStringLiteral("passwordBox")); }
+    static QLineEdit* passwordBox(QWidget* w) {
+        return w->findChild<QLineEdit*>(QStringLiteral("passwordBox"));
+    }
     static QLabel* label(QWidget* w, const char* name) { return w->findChild<QLabel*>(QLatin1String(name)); }
 
     // Types name and password and presses "&E.确定".
@@ -59,7 +63,8 @@ TEST_F(LoginWindowTest, CreatesTheSuperUserValuesFromTheShippedDefaultsWithAHash
     auto w = open();
     EXPECT_EQ(reg.read(RegistryRoot::CurrentUser, QStringLiteral("softwar\\Dorvane\\用户名")),
               QStringLiteral("rootadmin"));
-    const QString stored = reg.read(RegistryRoot::CurrentUser, QStringLiteral("softwar\\Dorvane\\密码")).value();
+    const QString stored =
+        reg.read(RegistryRoot::CurrentUser, QStringLiteral("softwar\\Dorvane\\密码")).value();
     EXPECT_TRUE(login::looksLikeHash(stored));
     EXPECT_TRUE(login::verifyPassword(QStringLiteral("41352"), stored));
     EXPECT_FALSE(reg.exists(RegistryRoot::CurrentConfig, login::lastUserPath()));
@@ -180,7 +185,8 @@ TEST_F(LoginWindowTest, TableOperatorsMatchTrimmed) {
         w->check();
         EXPECT_EQ(done.count(), 1) << c.typedName.toStdString();
         EXPECT_EQ(program->currentOperator, c.typedName);  // as typed
-        EXPECT_EQ(program->operatorLevel(), c.advanced ? app::OperatorLevel::Advanced : app::OperatorLevel::Ordinary);
+        EXPECT_EQ(program->operatorLevel(),
+                  c.advanced ? app::OperatorLevel::Advanced : app::OperatorLevel::Ordinary);
         // The last user name is kept as typed, blanks included.
         EXPECT_EQ(lastUser(), c.typedName);
     }

@@ -69,7 +69,8 @@ protected:
     }
 
     // The nine buttons that follow the level.
-    const char* levelButtons[9] = {"按钮1", "按钮2", "按钮3", "按钮4", "按钮5", "按钮6", "按钮7", "按钮8", "按钮9"};
+    const char* levelButtons[9] = {"按钮1", "按钮2", "按钮3", "按钮4", "按钮5",
+                                   "按钮6", "按钮7", "按钮8", "按钮9"};
 };
 
 TEST_F(MainWindowCustomersTest, CreationBuildsTreeRegionListAndReadOnlyForm) {

@@ -9,14 +9,14 @@
 #include "tests/app/app_fixture.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
-#include <QLineEdit>
-#include <QComboBox>
-#include <QProgressBar>
 #include <QTreeWidget>
 
 namespace {
@@ -162,7 +162,7 @@ TEST_F(MainWindowImportTest, WhileAnImportRunsRestoreInitialisationAndSaveAreRef
         form.regionBox()->setEditText(u("华北"));
         save->setEnabled(true);
         QTest::mouseClick(save, Qt::LeftButton);  // held off: no box, no save
-        save->click();                             // the handler itself refuses
+        save->click();                            // the handler itself refuses
     });
     QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("importButton")), Qt::LeftButton);
     QApplication::processEvents();

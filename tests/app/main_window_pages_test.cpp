@@ -204,8 +204,8 @@ TEST_F(MainWindowPagesTest, TreeAndPersonListRowsHaveAirBetweenTheLines) {
     QApplication::processEvents();
     QListWidget* names = persons(*w)->nameList();
     ASSERT_EQ(names->count(), 1);
-    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(w->regionTree()),
-                                    static_cast<QAbstractItemView*>(names)}) {
+    for (QAbstractItemView* view :
+         {static_cast<QAbstractItemView*>(w->regionTree()), static_cast<QAbstractItemView*>(names)}) {
         const int glyphs = view->fontMetrics().height();
         EXPECT_GE(view->sizeHintForRow(0), glyphs + platform::kRowAir) << view->objectName().toStdString();
     }

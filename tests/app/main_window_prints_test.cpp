@@ -10,14 +10,14 @@
 #include "customers/photo_box.h"
 #include "platform/core/ini_file.h"
 #include "platform/ui/print_dialog.h"
+#include "program/company_info.h"
+#include "program/long_work.h"
 #include "reports/browse_page.h"
 #include "reports/grid_template.h"
-#include "program/company_info.h"
 #include "reports/print_settings.h"
 #include "reports/query_window.h"
 #include "reports/report_grid.h"
 #include "reports/report_printer.h"
-#include "program/long_work.h"
 #include "tests/app/app_fixture.h"
 
 #include <QApplication>
@@ -300,7 +300,8 @@ TEST_F(MainWindowPrintsTest, ATemplatePastItsLimitsIsToldAsATemplateThatFailed) 
     for (int r = 0; r < 400; ++r) json += r ? ", {}" : "{}";
     json += R"(], "ranges": [)";
     for (int i = 0; i <= reports::kMaxTemplateRangeCells / (400 * 250); ++i)
-        json += QByteArray(i ? ", " : "") + R"({"first": [1, 1], "last": [400, 250], "format": {"align": "right"}})";
+        json += QByteArray(i ? ", " : "") +
+                R"({"first": [1, 1], "last": [400, 250], "format": {"align": "right"}})";
     json += "]}";
     QFile f(run.data(QStringLiteral("dadyk.grd")));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));

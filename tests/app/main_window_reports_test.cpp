@@ -42,7 +42,9 @@ protected:
         w->show();
         return w;
     }
-    static QAction* action(QWidget* w, const char* name) { return w->findChild<QAction*>(QLatin1String(name)); }
+    static QAction* action(QWidget* w, const char* name) {
+        return w->findChild<QAction*>(QLatin1String(name));
+    }
     static reports::BrowsePage* browse(app::MainWindow& w) { return w.findChild<reports::BrowsePage*>(); }
     static std::vector<customers::AddRecordWindow*> addRecordWindows(app::MainWindow& w) {
         std::vector<customers::AddRecordWindow*> out;
@@ -142,9 +144,9 @@ TEST_F(MainWindowReportsTest, MenuAddCustomerOpensOnTheCustomerUnderTheBrowseCur
     // customer the window then shows (none: empty).
     struct Case {
         const char* what;
-        bool browsed;      // the browse page was shown
-        int cursorRow;     // 0-based grid row under the cursor, -1 none
-        bool printCopy;    // the grid shows the print-column copy
+        bool browsed;    // the browse page was shown
+        int cursorRow;   // 0-based grid row under the cursor, -1 none
+        bool printCopy;  // the grid shows the print-column copy
         QString name;
         int record;
     };
@@ -165,8 +167,7 @@ TEST_F(MainWindowReportsTest, MenuAddCustomerOpensOnTheCustomerUnderTheBrowseCur
                 page->tickAllColumns(true);
                 page->saveColumnChoice();
             }
-            if (c.cursorRow >= 0)
-                page->grid()->setCurrentIndex(page->grid()->model()->index(c.cursorRow, 0));
+            if (c.cursorRow >= 0) page->grid()->setCurrentIndex(page->grid()->model()->index(c.cursorRow, 0));
         }
         action(w.get(), "addCustomerAction")->trigger();
         EXPECT_EQ(w->pageTabs()->currentIndex(), 0) << c.what;

@@ -1,15 +1,16 @@
-#include "app/login/user_admin_window.h"
 #include "app/main_window.h"
+
+#include "app/login/user_admin_window.h"
 #include "calendar/calendar_window.h"
 #include "platform/core/ini_file.h"
 #include "tests/app/app_fixture.h"
 
-#include <QPushButton>
-#include <QSignalSpy>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
@@ -40,7 +41,9 @@ protected:
         w->show();
         return w;
     }
-    static QAction* action(QWidget* w, const char* name) { return w->findChild<QAction*>(QLatin1String(name)); }
+    static QAction* action(QWidget* w, const char* name) {
+        return w->findChild<QAction*>(QLatin1String(name));
+    }
 };
 
 TEST_F(MainWindowTest, CreationFillsCaptionStatusAndOpensTheThreeTables) {
@@ -48,8 +51,9 @@ TEST_F(MainWindowTest, CreationFillsCaptionStatusAndOpensTheThreeTables) {
     auto w = open();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Dorvane管理V2.31版"));
     EXPECT_EQ(w->size(), QSize(800, 614));
-    const QString expected[] = {"当前操作员", "alice", "当前操作项目", "启动完毕可以进行操作了",
-                                app::MainWindow::statusNoticeText(), "时间"};
+    const QString expected[] = {
+        "当前操作员", "alice", "当前操作项目", "启动完毕可以进行操作了", app::MainWindow::statusNoticeText(),
+        "时间"};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(w->statusText(i), expected[i]) << i;
     for (const char* f : {store::kRegionFile, store::kCustomerFile, store::kUserFile})
         EXPECT_TRUE(program->tableIsOpen(f)) << f;
@@ -102,8 +106,8 @@ TEST_F(MainWindowTest, LayoutPagesTreeAndToolBar) {
     EXPECT_EQ(w->pageTabs()->widget(0)->objectName(), QStringLiteral("customerPage"));
 
     EXPECT_EQ(w->toolBar()->geometry(), QRect(0, 0, 794, 44));
-    const QStringList tools = {"添加记录", "新增用户", "添加区域", "信息设置", "打印",
-                               "上一条记录", "下一条记录", "听音乐", "帮助"};
+    const QStringList tools = {"添加记录",   "新增用户",   "添加区域", "信息设置", "打印",
+                               "上一条记录", "下一条记录", "听音乐",   "帮助"};
     const auto acts = w->toolBar()->actions();
     ASSERT_EQ(acts.size(), 9);
     for (int i = 0; i < 9; ++i) {
@@ -131,11 +135,18 @@ TEST_F(MainWindowTest, CannotBeShrunkBelowItsDesignedSize) {
 
 TEST_F(MainWindowTest, MenusAndTheirStates) {
     auto w = open();
-    struct Menu { const char* title; QStringList items; QList<bool> enabled; };
+    struct Menu {
+        const char* title;
+        QStringList items;
+        QList<bool> enabled;
+    };
     const Menu menus[] = {
-        {"&X.系统维护", {"&Y.用户管理", "&H.隐藏", "&D.登录", "", "&B.数据备份", "&F.数据恢复", "&C.数据初始化", "", "退出系统"},
+        {"&X.系统维护",
+         {"&Y.用户管理", "&H.隐藏", "&D.登录", "", "&B.数据备份", "&F.数据恢复", "&C.数据初始化", "",
+          "退出系统"},
          {true, true, true, true, true, true, true, true, true}},
-        {"&F.程序", {"&J.计算器", "&C.计事本", "&K.扫雷", "&Q.听音乐", "&M.MP3播放器", "&W.万年历"},
+        {"&F.程序",
+         {"&J.计算器", "&C.计事本", "&K.扫雷", "&Q.听音乐", "&M.MP3播放器", "&W.万年历"},
          {true, true, true, true, true, true}},
         {"&E.编辑", {"&Q.添加区域", "&K.添加客户", "&I.导入客户"}, {true, true, true}},
         {"&J.基本信息", {"公司基本信息"}, {true}},
@@ -179,9 +190,11 @@ TEST_F(MainWindowTest, HiddenPopUpMenus) {
 }
 
 TEST_F(MainWindowTest, ClockText) {
-    const std::pair<QTime, const char*> cases[] = {
-        {QTime(9, 5, 7), "9:5:7"}, {QTime(0, 0, 0), "0:0:0"}, {QTime(23, 59, 59), "23:59:59"},
-        {QTime(10, 0, 30), "10:0:30"}, {QTime(12, 10, 5), "12:10:5"}};
+    const std::pair<QTime, const char*> cases[] = {{QTime(9, 5, 7), "9:5:7"},
+                                                   {QTime(0, 0, 0), "0:0:0"},
+                                                   {QTime(23, 59, 59), "23:59:59"},
+                                                   {QTime(10, 0, 30), "10:0:30"},
+                                                   {QTime(12, 10, 5), "12:10:5"}};
     for (const auto& [t, text] : cases) EXPECT_EQ(app::MainWindow::clockText(t), QString::fromUtf8(text));
 }
 
@@ -251,8 +264,10 @@ TEST_F(MainWindowTest, AMaximisedWindowComesBackFromTheTrayMaximised) {
     app::MainWindow::setTrayAvailability([] { return true; });
     auto w = open();
     for (const bool maximised : {true, false}) {
-        if (maximised) w->showMaximized();
-        else w->showNormal();
+        if (maximised)
+            w->showMaximized();
+        else
+            w->showNormal();
         ASSERT_EQ(w->isMaximized(), maximised);
         w->hideToTray();
         ASSERT_FALSE(w->isVisible());

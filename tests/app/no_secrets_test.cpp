@@ -29,7 +29,8 @@ protected:
 };
 
 TEST_F(NoSecrets, NotInMessagesLogsStatusBarOrFiles) {
-    const QStringList secrets = {"41352", "Alpha-pw-1", "Bravo-pw-2", "Charlie-pw-3", "Delta-new-4", "Wrong-pw-5"};
+    const QStringList secrets = {"41352",        "Alpha-pw-1",  "Bravo-pw-2",
+                                 "Charlie-pw-3", "Delta-new-4", "Wrong-pw-5"};
     addOperator(QStringLiteral("alpha"), secrets[1], true);
     addOperator(QStringLiteral("bravo"), secrets[2], false);
     closeUserTable();
@@ -96,10 +97,13 @@ TEST_F(NoSecrets, NotInMessagesLogsStatusBarOrFiles) {
         QFile file(f);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << f.toStdString();
         const QByteArray bytes = file.readAll();
-        for (const QString& s : secrets) EXPECT_FALSE(bytes.contains(s.toUtf8())) << f.toStdString() << " " << s.toStdString();
+        for (const QString& s : secrets)
+            EXPECT_FALSE(bytes.contains(s.toUtf8())) << f.toStdString() << " " << s.toStdString();
     }
-    const QString stored = program->registry().read(platform::RegistryRoot::CurrentUser,
-                                                     QStringLiteral("softwar\\Dorvane\\密码")).value();
+    const QString stored =
+        program->registry()
+            .read(platform::RegistryRoot::CurrentUser, QStringLiteral("softwar\\Dorvane\\密码"))
+            .value();
     EXPECT_TRUE(login::looksLikeHash(stored));
 }
 

@@ -1,4 +1,5 @@
 #include "app/login/operator_window.h"
+
 #include "app/login/registry_values.h"
 #include "app/main_window.h"
 #include "platform/core/ini_file.h"
@@ -25,8 +26,9 @@ protected:
         platform::IniFile ini(program->settingsFile());
         for (const char* key : {"gsmc", "gsdz", "gsdh1", "lxr"}) ini.write("jbxx", key, QStringLiteral("有"));
         main = std::make_unique<app::MainWindow>(*program);
-        QObject::connect(main.get(), &app::MainWindow::operatorLevelChanged, &form,
-                         [this](app::OperatorLevel level) { form.setEnabled(level == app::OperatorLevel::Advanced); });
+        QObject::connect(
+            main.get(), &app::MainWindow::operatorLevelChanged, &form,
+            [this](app::OperatorLevel level) { form.setEnabled(level == app::OperatorLevel::Advanced); });
         main->show();
     }
     login::OperatorWindow* openWindow() {

@@ -1,5 +1,6 @@
-#include "app/login/operators.h"
 #include "app/login/password_hash.h"
+
+#include "app/login/operators.h"
 
 #include <gtest/gtest.h>
 

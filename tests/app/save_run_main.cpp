@@ -13,11 +13,11 @@
 // (SIGXFSZ ignored, so a write past it fails): message boxes are then written
 // to standard error ("box: " and the text) and answered, and the run goes on.
 #include "app/main_window.h"
-#include "program/program.h"
 #include "customers/customer_form_page.h"
 #include "customers/photo_box.h"
 #include "platform/ui/look.h"
 #include "platform/ui/message_box.h"
+#include "program/program.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -58,7 +58,9 @@ int main(int argc, char** argv) {
     app::MainWindow window(program);
     window.show();
     customers::CustomerFormPage& form = window.customerForm();
-    const auto button = [&](const char* name) { return form.findChild<QPushButton*>(QString::fromUtf8(name)); };
+    const auto button = [&](const char* name) {
+        return form.findChild<QPushButton*>(QString::fromUtf8(name));
+    };
     QTest::mouseClick(button("按钮1"), Qt::LeftButton);  // 继续: the form takes a new customer
     if (limited) {
         std::signal(SIGXFSZ, SIG_IGN);

@@ -18,16 +18,14 @@
 // tests' main-window saver app_save_run.
 #include "app/login/login_window.h"
 #include "app/main_window.h"
-#include "program/program.h"
 #include "platform/core/encoding.h"
 #include "platform/core/ini_file.h"
 #include "platform/ui/message_box.h"
+#include "program/program.h"
 #include "reports/company_info_window.h"
 #include "store/record_store.h"
 #include "store/tables.h"
 #include "tests/support/run_dir.h"
-
-#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QDirIterator>
@@ -41,6 +39,7 @@
 #include <map>
 
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,7 +76,8 @@ Files filesOf(const QString& folder) {
     while (it.hasNext()) {
         const QString path = it.next();
         QFile f(path);
-        out[QDir(folder).relativeFilePath(path)] = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+        out[QDir(folder).relativeFilePath(path)] =
+            f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
     }
     return out;
 }
@@ -110,7 +110,8 @@ public:
         {
             store::RecordStore db;
             db.open(data(QLatin1String(store::kRegionFile)), store::regionLayout())
-                .append({QStringLiteral("北京"), QStringLiteral("bj"), QStringLiteral("一级子项"), QString()});
+                .append(
+                    {QStringLiteral("北京"), QStringLiteral("bj"), QStringLiteral("一级子项"), QString()});
             store::Values v(store::customer::kFieldCount, QString());
             v[store::customer::Name - 1] = QStringLiteral("甲公司");
             v[store::customer::Region - 1] = QStringLiteral("北京");
@@ -222,7 +223,8 @@ TEST_P(ProtectedDataFolder, IsToldOnceAndTheProgramEndsWithEveryFileAsItWas) {
     ASSERT_TRUE(ended) << "still running: " << told.toStdString();
     EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program->exitCode(), 0);
-    const QString blocked = *c.blocked ? folder.data(QLatin1String(c.blocked)) : QDir::cleanPath(folder.dataDir());
+    const QString blocked =
+        *c.blocked ? folder.data(QLatin1String(c.blocked)) : QDir::cleanPath(folder.dataDir());
     EXPECT_EQ(told.count(refusal(blocked)), 1) << told.toStdString();
     EXPECT_FALSE(told.contains(QStringLiteral("损坏"))) << told.toStdString();
     EXPECT_FALSE(folder.reachedLogin());
@@ -235,7 +237,9 @@ TEST_P(ProtectedDataFolder, IsToldOnceAndTheProgramEndsWithEveryFileAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Start, ProtectedDataFolder, ::testing::Range(0, int(std::size(kFolderCases))),
-                         [](const ::testing::TestParamInfo<int>& i) { return std::string(kFolderCases[i.param].name); });
+                         [](const ::testing::TestParamInfo<int>& i) {
+                             return std::string(kFolderCases[i.param].name);
+                         });
 
 // --- A run folder on a path with Chinese characters and blanks --------------
 
@@ -250,7 +254,10 @@ TEST_F(StartFaults, ARunFolderWithChineseCharactersAndBlanksWorksWhateverTheLoca
         QFile::remove(folder.registryFile());
         QProcess* program = start(folder, folder.program(), {}, false, env);
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return folder.reachedLogin() && QFile::exists(folder.data(QLatin1String(store::kUserFile))); }, 30000))
+            [&] {
+                return folder.reachedLogin() && QFile::exists(folder.data(QLatin1String(store::kUserFile)));
+            },
+            30000))
             << told(program).toStdString();
         EXPECT_EQ(program->state(), QProcess::Running);
         EXPECT_TRUE(QFile::exists(folder.data(QStringLiteral(".dorvane.lock"))));
@@ -261,8 +268,8 @@ TEST_F(StartFaults, ARunFolderWithChineseCharactersAndBlanksWorksWhateverTheLoca
 
         // A customer saved through the main window's form lands in that folder.
         const int run = locale[1] == '\0' ? 1 : 2;
-        QProcess* saver = start(folder, QStringLiteral(APP_SAVE_RUN), {folder.runDir(), QString::number(run), QStringLiteral("1")},
-                                false, env);
+        QProcess* saver = start(folder, QStringLiteral(APP_SAVE_RUN),
+                                {folder.runDir(), QString::number(run), QStringLiteral("1")}, false, env);
         ASSERT_TRUE(saver->waitForFinished(30000));
         EXPECT_EQ(saver->exitCode(), 0) << told(saver).toStdString();
         EXPECT_EQ(saver->readAllStandardOutput(), QByteArray("1\n"));
@@ -278,10 +285,10 @@ TEST_F(StartFaults, ARunFolderWithChineseCharactersAndBlanksWorksWhateverTheLoca
     QStringList top = QDir(folder.top()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     top.sort();
     EXPECT_EQ(top, (QStringList{QStringLiteral("data"), QStringLiteral("run"), QStringLiteral("user"),
-                                QStringLiteral("xdg-config"), QStringLiteral("xdg-runtime"), QStringLiteral("客户 档案")}));
+                                QStringLiteral("xdg-config"), QStringLiteral("xdg-runtime"),
+                                QStringLiteral("客户 档案")}));
     EXPECT_TRUE(QDir(folder.top() + QStringLiteral("/data")).isEmpty());
 }
-
 
 // --- Settings files that are not GBK ----------------------------------------
 //
@@ -295,11 +302,14 @@ TEST_F(StartFaults, ARunFolderWithChineseCharactersAndBlanksWorksWhateverTheLoca
 // show the same values, and saving the company information writes those
 // values back, in the program's encoding, and nothing else changes.
 
-const QByteArray kUtf8Settings = QStringLiteral(
-    "[jbxx]\r\ngsmc=北京恒通贸易有限公司\r\ngsdz=北京市海淀区中关村大街1号\r\ngsdh1=010-62345678\r\n"
-    "gsdh2=010-62345679\r\nlxr=王经理\r\nlxrdh=13900000000\r\n").toUtf8();
-const char kNoText[] = "[jbxx]\r\ngsmc=\xFF\xFE\x80\x81\x30\r\ngsdz=\x81\r\ngsdh1=\xC3\x28\xA0\r\n"
-                       "lxr=\x01\x02\r\nlxrdh=\xFE";
+const QByteArray kUtf8Settings =
+    QStringLiteral(
+        "[jbxx]\r\ngsmc=北京恒通贸易有限公司\r\ngsdz=北京市海淀区中关村大街1号\r\ngsdh1=010-62345678\r\n"
+        "gsdh2=010-62345679\r\nlxr=王经理\r\nlxrdh=13900000000\r\n")
+        .toUtf8();
+const char kNoText[] =
+    "[jbxx]\r\ngsmc=\xFF\xFE\x80\x81\x30\r\ngsdz=\x81\r\ngsdh1=\xC3\x28\xA0\r\n"
+    "lxr=\x01\x02\r\nlxrdh=\xFE";
 
 struct SettingsCase {
     const char* name;
@@ -321,7 +331,8 @@ protected:
 
 TEST_P(OddSettingsFile, ReadsWithoutACrashShowsOneReadingAndWritesOnlyWhatItShows) {
     const SettingsCase& c = kSettingsCases[GetParam()];
-    ASSERT_TRUE(QFile::copy(QStringLiteral(DORVANE_SOURCE_DIR "/data/superuser.ini"), run.data(QStringLiteral("superuser.ini"))));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(DORVANE_SOURCE_DIR "/data/superuser.ini"),
+                            run.data(QStringLiteral("superuser.ini"))));
     const QString settings = run.data(QLatin1String(store::kSettingsFile));
     writeFile(settings, c.bytes);
     const platform::IniFile ini(settings);
@@ -375,6 +386,8 @@ TEST_P(OddSettingsFile, ReadsWithoutACrashShowsOneReadingAndWritesOnlyWhatItShow
 }
 
 INSTANTIATE_TEST_SUITE_P(Start, OddSettingsFile, ::testing::Range(0, int(std::size(kSettingsCases))),
-                         [](const ::testing::TestParamInfo<int>& i) { return std::string(kSettingsCases[i.param].name); });
+                         [](const ::testing::TestParamInfo<int>& i) {
+                             return std::string(kSettingsCases[i.param].name);
+                         });
 
 }  // namespace

@@ -1,9 +1,10 @@
 // From the splash to the main window, as a user goes through it.
+#include "app/start_up.h"
+
 #include "app/login/login_window.h"
 #include "app/login/registry_values.h"
-#include "customers/customer_form_page.h"
 #include "app/splash_window.h"
-#include "app/start_up.h"
+#include "customers/customer_form_page.h"
 #include "platform/core/ini_file.h"
 #include "tests/app/app_fixture.h"
 

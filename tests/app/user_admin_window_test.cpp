@@ -1,5 +1,6 @@
-#include "app/login/operator_window.h"
 #include "app/login/user_admin_window.h"
+
+#include "app/login/operator_window.h"
 #include "app/login/registry_values.h"
 #include "app/main_window.h"
 #include "platform/core/ini_file.h"
@@ -35,7 +36,8 @@ protected:
         window->show();
         return *window;
     }
-    template <class T> T* get(const char* name) const {
+    template <class T>
+    T* get(const char* name) const {
         T* w = window->findChild<T*>(QLatin1String(name));
         EXPECT_TRUE(w) << name;
         return w;
@@ -50,7 +52,11 @@ protected:
         operatorBox()->setCurrentIndex(i);
     }
 
-    struct Row { QString name; QString hash; bool advanced; };
+    struct Row {
+        QString name;
+        QString hash;
+        bool advanced;
+    };
     std::vector<Row> rows() {
         std::vector<Row> out;
         store::Table t = program->table(store::kUserFile);
@@ -96,7 +102,8 @@ TEST_F(UserAdminTest, ModeSwitchesResizeAndMove) {
     open();
     click("modifyRadio");
     EXPECT_EQ(window->size(), QSize(295, 313));
-    for (const char* b : {"saveButton", "exitButton", "deleteButton"}) EXPECT_EQ(get<QPushButton>(b)->y(), 242) << b;
+    for (const char* b : {"saveButton", "exitButton", "deleteButton"})
+        EXPECT_EQ(get<QPushButton>(b)->y(), 242) << b;
     EXPECT_EQ(get<QPushButton>("saveButton")->text(), QStringLiteral("修改"));
     EXPECT_TRUE(get<QLabel>("oldPasswordLabel")->isVisible());
     EXPECT_TRUE(get<QWidget>("passwordPanel")->isVisible());
@@ -147,7 +154,11 @@ TEST_F(UserAdminTest, AddingAnExistingNameIsRefused) {
 
 TEST_F(UserAdminTest, AddStoresNameAsTypedAHashAndTheChosenLevel) {
     open();
-    struct Case { const char* name; const char* password; bool ordinary, advanced, stored; };
+    struct Case {
+        const char* name;
+        const char* password;
+        bool ordinary, advanced, stored;
+    };
     const Case cases[] = {
         {"c1", "p1", false, false, false},
         {"c2 ", " p2", true, false, false},
@@ -234,7 +245,8 @@ TEST_F(UserAdminTest, ModifyChangesPasswordAndLevel) {
     EXPECT_FALSE(login::verifyPassword(QStringLiteral("pb"), r.hash));
     EXPECT_EQ(operatorBox()->currentText(), QString());
     EXPECT_EQ(listed(), QStringList({"alice", "bob"}));
-    for (const char* b : {"passwordBox", "newPasswordBox", "checkPasswordBox"}) EXPECT_EQ(box(b)->text(), QString());
+    for (const char* b : {"passwordBox", "newPasswordBox", "checkPasswordBox"})
+        EXPECT_EQ(box(b)->text(), QString());
     for (const char* cb : {"ordinaryCheck", "advancedCheck"}) {
         EXPECT_FALSE(check(cb)->isChecked());
         EXPECT_TRUE(check(cb)->isEnabled());
@@ -255,13 +267,17 @@ TEST_F(UserAdminTest, ModifyKeepsTheLevelThePickShowed) {
 TEST_F(UserAdminTest, ModifyFailsWithoutWritingAnything) {
     open();
     click("modifyRadio");
-    struct Case { bool pickBob; const char* old; const char* fresh; const char* again; };
+    struct Case {
+        bool pickBob;
+        const char* old;
+        const char* fresh;
+        const char* again;
+    };
     const Case cases[] = {
-        {true, "pb", "", "n"},       // an empty box
-        {true, "pb", "n", ""},
-        {true, "pa", "n", "n"},      // old password of another operator
-        {true, "pb", "n1", "n2"},    // the new passwords differ
-        {false, "pb", "n", "n"},     // nobody picked
+        {true, "pb", "", "n"},                             // an empty box
+        {true, "pb", "n", ""},    {true, "pa", "n", "n"},  // old password of another operator
+        {true, "pb", "n1", "n2"},                          // the new passwords differ
+        {false, "pb", "n", "n"},                           // nobody picked
     };
     const auto before = rows();
     for (const Case& c : cases) {
@@ -406,7 +422,8 @@ TEST_F(UserAdminTest, AnOrdinaryOperatorCannotResetAnother) {
 
 TEST_F(UserAdminTest, TheSuperUserChangesItsOwnPassword) {
     login::ensureSuperUser(program->registry(), run.data(QLatin1String(login::kSuperUserDefaultsFile)));
-    const QString superUser = *program->registry().read(platform::RegistryRoot::CurrentUser, login::superUserNamePath());
+    const QString superUser =
+        *program->registry().read(platform::RegistryRoot::CurrentUser, login::superUserNamePath());
     logInAs(superUser, 1);
     open();
     click("modifyRadio");
@@ -428,7 +445,8 @@ TEST_F(UserAdminTest, TheSuperUserChangesItsOwnPassword) {
     EXPECT_TRUE(login::superUserPasswordMatches(program->registry(), QStringLiteral("新密码")));
     EXPECT_FALSE(login::superUserPasswordMatches(program->registry(), shipped));
     // Stored as a hash, and the operator table is untouched.
-    const QString stored = *program->registry().read(platform::RegistryRoot::CurrentUser, login::superUserPasswordPath());
+    const QString stored =
+        *program->registry().read(platform::RegistryRoot::CurrentUser, login::superUserPasswordPath());
     EXPECT_TRUE(login::looksLikeHash(stored));
     EXPECT_EQ(rows().size(), 2u);
     // The SuperUser's entry cannot be deleted.

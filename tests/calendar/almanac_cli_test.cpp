@@ -1,10 +1,10 @@
 // The command-line almanac, run as the built program.
-#include <gtest/gtest.h>
-
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -78,7 +78,8 @@ TEST(AlmanacCli, ARangeAcrossTheLunarNewYear) {
     const QStringList expected = {
         "2031-01-21\t2030\t12\t0\t28\t公元2031年01月21日\t 戌狗年 腊月 廿八 \t庚戌年 己丑月 辛酉日\t星期二",
         "2031-01-22\t2030\t12\t0\t29\t公元2031年01月22日\t 戌狗年 腊月 廿九 \t庚戌年 己丑月 壬戌日\t星期三",
-        "2031-01-23\t2031\t1\t0\t1\t公元2031年01月23日\t 亥猪年 正月 初一 (春节)\t辛亥年 庚寅月 癸亥日\t星期四",
+        "2031-01-23\t2031\t1\t0\t1\t公元2031年01月23日\t 亥猪年 正月 初一 (春节)\t辛亥年 庚寅月 "
+        "癸亥日\t星期四",
         "2031-01-24\t2031\t1\t0\t2\t公元2031年01月24日\t 亥猪年 正月 初二 \t辛亥年 庚寅月 甲子日\t星期五",
     };
     EXPECT_EQ(Lines(run.out), expected);
@@ -87,12 +88,14 @@ TEST(AlmanacCli, ARangeAcrossTheLunarNewYear) {
 TEST(AlmanacCli, OneDayWithEraLeapMonthAndFestival) {
     CliRun run = RunAlmanac({"1984-11-23"});
     ASSERT_EQ(run.exitCode, 0);
-    EXPECT_EQ(Lines(run.out), QStringList{"1984-11-23\t1984\t10\t1\t1\t公元1984年11月23日\t 子鼠年 闰十月 初一 \t"
-                                          "甲子年 乙亥月 辛酉日\t星期五"});
+    EXPECT_EQ(Lines(run.out),
+              QStringList{"1984-11-23\t1984\t10\t1\t1\t公元1984年11月23日\t 子鼠年 闰十月 初一 \t"
+                          "甲子年 乙亥月 辛酉日\t星期五"});
     run = RunAlmanac({"1881-01-30", "1881-01-30"});
     ASSERT_EQ(run.exitCode, 0);
-    EXPECT_EQ(Lines(run.out), QStringList{"1881-01-30\t1881\t1\t0\t1\t公元1881年01月30日\t 光绪七年 巳蛇年 正月 初一 (春节)\t"
-                                          "辛巳年 庚寅月 甲子日\t星期日"});
+    EXPECT_EQ(Lines(run.out),
+              QStringList{"1881-01-30\t1881\t1\t0\t1\t公元1881年01月30日\t 光绪七年 巳蛇年 正月 初一 (春节)\t"
+                          "辛巳年 庚寅月 甲子日\t星期日"});
 }
 
 TEST(AlmanacCli, DaysOutsideTheLunarRangeHaveNoLunarFields) {
@@ -100,7 +103,8 @@ TEST(AlmanacCli, DaysOutsideTheLunarRangeHaveNoLunarFields) {
     ASSERT_EQ(run.exitCode, 0);
     QStringList lines = Lines(run.out);
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_TRUE(lines[0].startsWith("2060-12-31\t2060\t12\t0\t9\t公元2060年12月31日\t")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].startsWith("2060-12-31\t2060\t12\t0\t9\t公元2060年12月31日\t"))
+        << lines[0].toStdString();
     EXPECT_EQ(lines[1], "2061-01-01\t-\t-\t-\t-\t公元2061年01月01日\t\t\t星期六  元旦");
 
     run = RunAlmanac({"1881-01-29"});
@@ -150,29 +154,21 @@ TEST_P(AlmanacCliRefuses, WithStatus2AndTheUsageOnStderr) {
 
 INSTANTIATE_TEST_SUITE_P(
     BadInputs, AlmanacCliRefuses,
-    ::testing::Values(BadInput{"NoArguments", {}},
-                      BadInput{"ThreeArguments", {"2024-01-01", "2024-01-02", "2024-01-03"}},
-                      BadInput{"ShortMonth", {"2024-1-01"}},
-                      BadInput{"NoDashes", {"20240101"}},
-                      BadInput{"Letters", {"2024-01-0x"}},
-                      BadInput{"LeadingBlank", {" 2024-01-01"}},
-                      BadInput{"FiveDigitYear", {"10000-01-01"}},
-                      BadInput{"Empty", {""}},
-                      BadInput{"YearZero", {"0000-01-01"}},
-                      BadInput{"MonthZero", {"2024-00-10"}},
-                      BadInput{"Month13", {"2024-13-01"}},
-                      BadInput{"DayZero", {"2024-01-00"}},
-                      BadInput{"April31", {"2024-04-31"}},
-                      BadInput{"February29InACommonYear", {"2023-02-29"}},
-                      BadInput{"February29In1900", {"1900-02-29"}},
-                      BadInput{"BadTo", {"2024-01-01", "2024-02-30"}},
-                      BadInput{"ToBeforeFrom", {"2024-01-02", "2024-01-01"}},
-                      BadInput{"ToBeforeFromAcrossYears", {"2000-01-01", "1999-12-31"}},
-                      BadInput{"UnknownLongOption", {"--halp"}},
-                      BadInput{"UnknownShortOption", {"-h"}},
-                      BadInput{"OptionWithAValue", {"--help=all"}},
-                      BadInput{"UnknownOptionBeforeADate", {"--from", "2024-01-01"}},
-                      BadInput{"EndOfOptionsAlone", {"--"}}),
+    ::testing::Values(
+        BadInput{"NoArguments", {}}, BadInput{"ThreeArguments", {"2024-01-01", "2024-01-02", "2024-01-03"}},
+        BadInput{"ShortMonth", {"2024-1-01"}}, BadInput{"NoDashes", {"20240101"}},
+        BadInput{"Letters", {"2024-01-0x"}}, BadInput{"LeadingBlank", {" 2024-01-01"}},
+        BadInput{"FiveDigitYear", {"10000-01-01"}}, BadInput{"Empty", {""}},
+        BadInput{"YearZero", {"0000-01-01"}}, BadInput{"MonthZero", {"2024-00-10"}},
+        BadInput{"Month13", {"2024-13-01"}}, BadInput{"DayZero", {"2024-01-00"}},
+        BadInput{"April31", {"2024-04-31"}}, BadInput{"February29InACommonYear", {"2023-02-29"}},
+        BadInput{"February29In1900", {"1900-02-29"}}, BadInput{"BadTo", {"2024-01-01", "2024-02-30"}},
+        BadInput{"ToBeforeFrom", {"2024-01-02", "2024-01-01"}},
+        BadInput{"ToBeforeFromAcrossYears", {"2000-01-01", "1999-12-31"}},
+        BadInput{"UnknownLongOption", {"--halp"}}, BadInput{"UnknownShortOption", {"-h"}},
+        BadInput{"OptionWithAValue", {"--help=all"}},
+        BadInput{"UnknownOptionBeforeADate", {"--from", "2024-01-01"}},
+        BadInput{"EndOfOptionsAlone", {"--"}}),
     [](const ::testing::TestParamInfo<BadInput>& info) { return std::string(info.param.name); });
 
 TEST(AlmanacCli, AcceptsFebruary29InALeapYear) {
@@ -234,25 +230,33 @@ TEST_P(AlmanacCliEscapes, ControlCharactersOfAnArgument) {
     EXPECT_TRUE(run.errBytes.contains(GetParam().shown)) << run.errBytes.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Arguments, AlmanacCliEscapes,
-    ::testing::Values(
-        // Sets the terminal's title, clears the screen and rings the bell.
-        HostileArgument{"EscapeSequences", "\x1b]0;pwned\x07\x1b[2J\x1b[31m2024-01-01",
-                        "“\\x1b]0;pwned\\x07\\x1b[2J\\x1b[31m2024-01-01”"},
-        HostileArgument{"InAnOption", "--\x1b[2J", "未知的选项：“--\\x1b[2J”"},
-        HostileArgument{"C1ControlInUtf8", "2024\xc2\x9b" "2J", "“2024\\xc2\\x9b2J”"},
-        HostileArgument{"SingleByteCsi", "\x9b" "31m", "“\\x9b31m”"},
-        HostileArgument{"LineBreaksAndTab", "a\rb\tc\nd\x7f", "“a\\rb\\tc\\nd\\x7f”"},
-        HostileArgument{"ChineseStaysReadable", "二〇二四年", "“二〇二四年”"}),
-    [](const ::testing::TestParamInfo<HostileArgument>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Arguments, AlmanacCliEscapes,
+                         ::testing::Values(
+                             // Sets the terminal's title, clears the screen and rings the bell.
+                             HostileArgument{"EscapeSequences", "\x1b]0;pwned\x07\x1b[2J\x1b[31m2024-01-01",
+                                             "“\\x1b]0;pwned\\x07\\x1b[2J\\x1b[31m2024-01-01”"},
+                             HostileArgument{"InAnOption", "--\x1b[2J", "未知的选项：“--\\x1b[2J”"},
+                             HostileArgument{"C1ControlInUtf8",
+                                             "2024\xc2\x9b"
+                                             "2J",
+                                             "“2024\\xc2\\x9b2J”"},
+                             HostileArgument{"SingleByteCsi",
+                                             "\x9b"
+                                             "31m",
+                                             "“\\x9b31m”"},
+                             HostileArgument{"LineBreaksAndTab", "a\rb\tc\nd\x7f", "“a\\rb\\tc\\nd\\x7f”"},
+                             HostileArgument{"ChineseStaysReadable", "二〇二四年", "“二〇二四年”"}),
+                         [](const ::testing::TestParamInfo<HostileArgument>& info) {
+                             return std::string(info.param.name);
+                         });
 
 namespace {
 
 TEST(AlmanacCli, AFailedWriteOfTheLinesExitsNonZero) {
     QProcess process;
     process.setStandardOutputFile(QStringLiteral("/dev/full"));
-    process.start(QStringLiteral(DORVANE_CALENDAR_CLI), {QStringLiteral("2020-01-01"), QStringLiteral("2020-02-01")});
+    process.start(QStringLiteral(DORVANE_CALENDAR_CLI),
+                  {QStringLiteral("2020-01-01"), QStringLiteral("2020-02-01")});
     ASSERT_TRUE(process.waitForFinished(60'000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_NE(process.exitCode(), 0);

@@ -1,5 +1,8 @@
 // The calendar window, driven through its controls.
-#include <gtest/gtest.h>
+#include "calendar/calendar_window.h"
+
+#include "calendar/day_board.h"
+#include "calendar/up_down_control.h"
 
 #include <QApplication>
 #include <QImage>
@@ -12,9 +15,7 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "calendar/calendar_window.h"
-#include "calendar/day_board.h"
-#include "calendar/up_down_control.h"
+#include <gtest/gtest.h>
 
 using calendar::CalendarWindow;
 
@@ -146,18 +147,18 @@ TEST_F(CalendarWindowTest, HasTheDesignedControls) {
         const char* text;  // nullptr: no text
     };
     const Expected controls[] = {
-        {"画板1", {34, 9, 248, 104}, nullptr},        {"日期板", {16, 138, 287, 120}, nullptr},
-        {"星期一", {15, 119, 42, 20}, "星期一"},     {"星期二", {56, 119, 42, 20}, "星期二"},
-        {"星期三", {97, 119, 42, 20}, "星期三"},     {"星期四", {138, 119, 42, 20}, "星期四"},
-        {"星期五", {179, 119, 42, 20}, "星期五"},    {"星期六", {220, 119, 42, 20}, "星期六"},
-        {"星期日", {261, 119, 42, 20}, "星期日"},    {"上年", {14, 258, 58, 23}, "← 年"},
-        {"上月", {72, 258, 58, 23}, "← 月"},         {"今天", {130, 258, 58, 23}, "今天"},
-        {"下月", {188, 258, 58, 23}, "月 →"},        {"下年", {246, 258, 58, 23}, "年 →"},
-        {"时间", {111, 287, 96, 16}, nullptr},        {"闰年", {10, 309, 23, 23}, nullptr},
-        {"年份", {37, 309, 43, 24}, nullptr},         {"年份调节器", {80, 309, 15, 24}, nullptr},
-        {"月份", {104, 309, 27, 24}, nullptr},        {"月份调节器", {131, 309, 15, 24}, nullptr},
-        {"画板2", {154, 303, 16, 28}, nullptr},       {"按钮1", {234, 310, 56, 24}, "&X 销毁"},
-        {"公历", {10, 3, 216, 18}, nullptr},          {"农历", {1, 52, 234, 16}, nullptr},
+        {"画板1", {34, 9, 248, 104}, nullptr},    {"日期板", {16, 138, 287, 120}, nullptr},
+        {"星期一", {15, 119, 42, 20}, "星期一"},  {"星期二", {56, 119, 42, 20}, "星期二"},
+        {"星期三", {97, 119, 42, 20}, "星期三"},  {"星期四", {138, 119, 42, 20}, "星期四"},
+        {"星期五", {179, 119, 42, 20}, "星期五"}, {"星期六", {220, 119, 42, 20}, "星期六"},
+        {"星期日", {261, 119, 42, 20}, "星期日"}, {"上年", {14, 258, 58, 23}, "← 年"},
+        {"上月", {72, 258, 58, 23}, "← 月"},      {"今天", {130, 258, 58, 23}, "今天"},
+        {"下月", {188, 258, 58, 23}, "月 →"},     {"下年", {246, 258, 58, 23}, "年 →"},
+        {"时间", {111, 287, 96, 16}, nullptr},    {"闰年", {10, 309, 23, 23}, nullptr},
+        {"年份", {37, 309, 43, 24}, nullptr},     {"年份调节器", {80, 309, 15, 24}, nullptr},
+        {"月份", {104, 309, 27, 24}, nullptr},    {"月份调节器", {131, 309, 15, 24}, nullptr},
+        {"画板2", {154, 303, 16, 28}, nullptr},   {"按钮1", {234, 310, 56, 24}, "&X 销毁"},
+        {"公历", {10, 3, 216, 18}, nullptr},      {"农历", {1, 52, 234, 16}, nullptr},
         {"干支", {31, 72, 175, 16}, nullptr},
     };
     for (const Expected& e : controls) {
@@ -229,7 +230,8 @@ struct MonthEndCase {
     int year;
     int februaryDays;
 };
-class NextMonthFrom31January : public CalendarWindowTest, public ::testing::WithParamInterface<MonthEndCase> {};
+class NextMonthFrom31January : public CalendarWindowTest,
+                               public ::testing::WithParamInterface<MonthEndCase> {};
 
 TEST_P(NextMonthFrom31January, SelectsTheLastDayOfFebruary) {
     Open(QDate(GetParam().year, 1, 31));
@@ -241,8 +243,8 @@ TEST_P(NextMonthFrom31January, SelectsTheLastDayOfFebruary) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CommonAndLeapYears, NextMonthFrom31January,
-                         ::testing::Values(MonthEndCase{2023, 28}, MonthEndCase{2024, 29}, MonthEndCase{2000, 29},
-                                           MonthEndCase{1900, 28}));
+                         ::testing::Values(MonthEndCase{2023, 28}, MonthEndCase{2024, 29},
+                                           MonthEndCase{2000, 29}, MonthEndCase{1900, 28}));
 
 TEST_F(CalendarWindowTest, TheLeapBadgeFollowsTheGregorianRule) {
     Open(QDate(2023, 6, 15));
@@ -270,12 +272,24 @@ TEST_P(YearAndMonthWrap, Steps) {
     Open(QDate(2024, 5, 17));
     GoTo(c.fromYear, c.fromMonth);
     switch (c.button) {
-        case 0: Click(W().previousYearButton()); break;
-        case 1: Click(W().nextYearButton()); break;
-        case 2: Click(W().previousMonthButton()); break;
-        case 3: Click(W().nextMonthButton()); break;
-        case 4: Click(W().yearStepper()->downButton()); break;
-        case 5: Click(W().yearStepper()->upButton()); break;
+        case 0:
+            Click(W().previousYearButton());
+            break;
+        case 1:
+            Click(W().nextYearButton());
+            break;
+        case 2:
+            Click(W().previousMonthButton());
+            break;
+        case 3:
+            Click(W().nextMonthButton());
+            break;
+        case 4:
+            Click(W().yearStepper()->downButton());
+            break;
+        case 5:
+            Click(W().yearStepper()->upButton());
+            break;
     }
     EXPECT_EQ(W().yearBox()->text(), QString::number(c.toYear));
     EXPECT_EQ(W().monthBox()->text(), QString::number(c.toMonth));

@@ -1,10 +1,10 @@
 // The lunar engine: edge cases, every day of the lunar range, and years 1-99.
-#include <gtest/gtest.h>
+#include "calendar/lunar_engine.h"
 
 #include <ostream>
 #include <string>
 
-#include "calendar/lunar_engine.h"
+#include <gtest/gtest.h>
 
 using namespace calendar;
 
@@ -42,9 +42,14 @@ Day Next(Day day) {
 int OrdinaryLength(int code) { return (code == 1 || code == 8 || code == 9) ? 30 : 29; }
 int LeapLength(int code) {
     switch (code) {
-        case 4: case 8: return 29;
-        case 5: case 9: return 30;
-        default: return 0;
+        case 4:
+        case 8:
+            return 29;
+        case 5:
+        case 9:
+            return 30;
+        default:
+            return 0;
     }
 }
 
@@ -87,39 +92,38 @@ TEST_P(LunarConversion, GivesTheExpectedLunarDate) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EdgeCases, LunarConversion,
-    ::testing::Values(
-        // range ends
-        LunarCase{1881, 1, 29, true, 0, 0, false, 0, nullptr, nullptr, nullptr},
-        LunarCase{1881, 1, 30, false, 1881, 1, false, 1, "辛巳", "庚寅", "甲子"},
-        LunarCase{2060, 12, 31, false, 2060, 12, false, 9, nullptr, nullptr, nullptr},
-        LunarCase{2061, 1, 1, true, 0, 0, false, 0, nullptr, nullptr, nullptr},
-        LunarCase{1, 1, 1, true, 0, 0, false, 0, nullptr, nullptr, nullptr},
-        LunarCase{9999, 12, 31, true, 0, 0, false, 0, nullptr, nullptr, nullptr},
-        // a January day before the new year converts with the previous row
-        LunarCase{2000, 1, 1, false, 1999, 11, false, 25, "己卯", "丙子", "戊午"},
-        LunarCase{2000, 2, 4, false, 1999, 12, false, 29, "己卯", nullptr, nullptr},
-        LunarCase{2000, 2, 5, false, 2000, 1, false, 1, "庚辰", nullptr, nullptr},
-        LunarCase{1949, 10, 1, false, 1949, 8, false, 10, "己丑", "癸酉", "甲子"},
-        LunarCase{1984, 2, 2, false, 1984, 1, false, 1, "甲子", nullptr, nullptr},
-        // leap months carry the name of the ordinary month with their number
-        LunarCase{2020, 5, 22, false, 2020, 4, false, 30, "庚子", "辛巳", nullptr},
-        LunarCase{2020, 5, 23, false, 2020, 4, true, 1, "庚子", "辛巳", nullptr},
-        LunarCase{2020, 6, 21, false, 2020, 5, false, 1, "庚子", "壬午", nullptr},
-        LunarCase{1984, 11, 23, false, 1984, 10, true, 1, "甲子", nullptr, nullptr},
-        LunarCase{2009, 6, 27, false, 2009, 5, true, 5, "己丑", nullptr, nullptr},
-        // the corrected years around 2031 and 2042
-        LunarCase{2031, 1, 22, false, 2030, 12, false, 29, "庚戌", nullptr, nullptr},
-        LunarCase{2031, 1, 23, false, 2031, 1, false, 1, "辛亥", nullptr, nullptr},
-        LunarCase{2031, 1, 24, false, 2031, 1, false, 2, "辛亥", nullptr, nullptr},
-        LunarCase{2032, 2, 10, false, 2031, 12, false, 29, "辛亥", nullptr, nullptr},
-        LunarCase{2032, 2, 11, false, 2032, 1, false, 1, "壬子", nullptr, nullptr},
-        LunarCase{2022, 1, 31, false, 2021, 12, false, 29, nullptr, nullptr, nullptr},
-        LunarCase{2022, 2, 1, false, 2022, 1, false, 1, nullptr, nullptr, nullptr},
-        LunarCase{2042, 1, 21, false, 2041, 12, false, 30, nullptr, nullptr, nullptr},
-        LunarCase{2042, 1, 22, false, 2042, 1, false, 1, nullptr, nullptr, nullptr},
-        LunarCase{2042, 1, 24, false, 2042, 1, false, 3, nullptr, nullptr, nullptr}));
+INSTANTIATE_TEST_SUITE_P(EdgeCases, LunarConversion,
+                         ::testing::Values(
+                             // range ends
+                             LunarCase{1881, 1, 29, true, 0, 0, false, 0, nullptr, nullptr, nullptr},
+                             LunarCase{1881, 1, 30, false, 1881, 1, false, 1, "辛巳", "庚寅", "甲子"},
+                             LunarCase{2060, 12, 31, false, 2060, 12, false, 9, nullptr, nullptr, nullptr},
+                             LunarCase{2061, 1, 1, true, 0, 0, false, 0, nullptr, nullptr, nullptr},
+                             LunarCase{1, 1, 1, true, 0, 0, false, 0, nullptr, nullptr, nullptr},
+                             LunarCase{9999, 12, 31, true, 0, 0, false, 0, nullptr, nullptr, nullptr},
+                             // a January day before the new year converts with the previous row
+                             LunarCase{2000, 1, 1, false, 1999, 11, false, 25, "己卯", "丙子", "戊午"},
+                             LunarCase{2000, 2, 4, false, 1999, 12, false, 29, "己卯", nullptr, nullptr},
+                             LunarCase{2000, 2, 5, false, 2000, 1, false, 1, "庚辰", nullptr, nullptr},
+                             LunarCase{1949, 10, 1, false, 1949, 8, false, 10, "己丑", "癸酉", "甲子"},
+                             LunarCase{1984, 2, 2, false, 1984, 1, false, 1, "甲子", nullptr, nullptr},
+                             // leap months carry the name of the ordinary month with their number
+                             LunarCase{2020, 5, 22, false, 2020, 4, false, 30, "庚子", "辛巳", nullptr},
+                             LunarCase{2020, 5, 23, false, 2020, 4, true, 1, "庚子", "辛巳", nullptr},
+                             LunarCase{2020, 6, 21, false, 2020, 5, false, 1, "庚子", "壬午", nullptr},
+                             LunarCase{1984, 11, 23, false, 1984, 10, true, 1, "甲子", nullptr, nullptr},
+                             LunarCase{2009, 6, 27, false, 2009, 5, true, 5, "己丑", nullptr, nullptr},
+                             // the corrected years around 2031 and 2042
+                             LunarCase{2031, 1, 22, false, 2030, 12, false, 29, "庚戌", nullptr, nullptr},
+                             LunarCase{2031, 1, 23, false, 2031, 1, false, 1, "辛亥", nullptr, nullptr},
+                             LunarCase{2031, 1, 24, false, 2031, 1, false, 2, "辛亥", nullptr, nullptr},
+                             LunarCase{2032, 2, 10, false, 2031, 12, false, 29, "辛亥", nullptr, nullptr},
+                             LunarCase{2032, 2, 11, false, 2032, 1, false, 1, "壬子", nullptr, nullptr},
+                             LunarCase{2022, 1, 31, false, 2021, 12, false, 29, nullptr, nullptr, nullptr},
+                             LunarCase{2022, 2, 1, false, 2022, 1, false, 1, nullptr, nullptr, nullptr},
+                             LunarCase{2042, 1, 21, false, 2041, 12, false, 30, nullptr, nullptr, nullptr},
+                             LunarCase{2042, 1, 22, false, 2042, 1, false, 1, nullptr, nullptr, nullptr},
+                             LunarCase{2042, 1, 24, false, 2042, 1, false, 3, nullptr, nullptr, nullptr}));
 
 TEST(LunarConversion, SpringFestivalOf2031IsOnJanuary23) {
     const LunarDate date = ToLunar(Tables(), 2031, 1, 23);
@@ -156,23 +160,21 @@ TEST_P(LunarLines, ReadExactly) {
 
 INSTANTIATE_TEST_SUITE_P(
     EdgeCases, LunarLines,
-    ::testing::Values(
-        LineCase{1881, 1, 30, " 光绪七年 巳蛇年 正月 初一 (春节)", "辛巳年 庚寅月 甲子日"},
-        LineCase{1949, 10, 1, " 丑牛年 八月 初十 ", "己丑年 癸酉月 甲子日"},
-        LineCase{2000, 1, 1, " 卯兔年 十一月 廿五 ", "己卯年 丙子月 戊午日"},
-        LineCase{1984, 11, 23, " 子鼠年 闰十月 初一 ", nullptr},
-        LineCase{2020, 5, 23, " 子鼠年 闰四月 初一 ", nullptr},
-        // the fifth day of a leap fifth month still is 端午节
-        LineCase{2009, 6, 27, " 丑牛年 闰五月 初五 (端午节)", nullptr},
-        // era boundaries: the era follows the lunar year
-        LineCase{1909, 1, 21, " 光绪三十四年 申猴年 腊月 三十 ", nullptr},
-        LineCase{1909, 1, 22, " 宣统元年 酉鸡年 正月 初一 (春节)", nullptr},
-        LineCase{1912, 2, 17, " 宣统三年 亥猪年 腊月 三十 ", nullptr},
-        LineCase{1912, 2, 18, " 民国元年 子鼠年 正月 初一 (春节)", nullptr},
-        LineCase{1949, 1, 28, " 民国三十七年 子鼠年 腊月 三十 ", nullptr},
-        LineCase{1949, 1, 29, " 丑牛年 正月 初一 (春节)", nullptr},
-        LineCase{2061, 1, 1, "", ""},
-        LineCase{1881, 1, 29, "", ""}));
+    ::testing::Values(LineCase{1881, 1, 30, " 光绪七年 巳蛇年 正月 初一 (春节)", "辛巳年 庚寅月 甲子日"},
+                      LineCase{1949, 10, 1, " 丑牛年 八月 初十 ", "己丑年 癸酉月 甲子日"},
+                      LineCase{2000, 1, 1, " 卯兔年 十一月 廿五 ", "己卯年 丙子月 戊午日"},
+                      LineCase{1984, 11, 23, " 子鼠年 闰十月 初一 ", nullptr},
+                      LineCase{2020, 5, 23, " 子鼠年 闰四月 初一 ", nullptr},
+                      // the fifth day of a leap fifth month still is 端午节
+                      LineCase{2009, 6, 27, " 丑牛年 闰五月 初五 (端午节)", nullptr},
+                      // era boundaries: the era follows the lunar year
+                      LineCase{1909, 1, 21, " 光绪三十四年 申猴年 腊月 三十 ", nullptr},
+                      LineCase{1909, 1, 22, " 宣统元年 酉鸡年 正月 初一 (春节)", nullptr},
+                      LineCase{1912, 2, 17, " 宣统三年 亥猪年 腊月 三十 ", nullptr},
+                      LineCase{1912, 2, 18, " 民国元年 子鼠年 正月 初一 (春节)", nullptr},
+                      LineCase{1949, 1, 28, " 民国三十七年 子鼠年 腊月 三十 ", nullptr},
+                      LineCase{1949, 1, 29, " 丑牛年 正月 初一 (春节)", nullptr},
+                      LineCase{2061, 1, 1, "", ""}, LineCase{1881, 1, 29, "", ""}));
 
 struct TextCase {
     int n;
@@ -256,7 +258,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LunarFestivalCase{2, 2, "(中和节)"}, LunarFestivalCase{5, 5, "(端午节)"},
                       LunarFestivalCase{7, 7, "(七巧节)"}, LunarFestivalCase{8, 15, "(中秋节)"},
                       LunarFestivalCase{9, 9, "(重阳节)"}, LunarFestivalCase{12, 8, "(腊八节)"},
-                      LunarFestivalCase{1, 2, ""}, LunarFestivalCase{12, 30, ""}, LunarFestivalCase{8, 14, ""}));
+                      LunarFestivalCase{1, 2, ""}, LunarFestivalCase{12, 30, ""},
+                      LunarFestivalCase{8, 14, ""}));
 
 struct WeekdayCase {
     int y, m, d;
@@ -273,33 +276,23 @@ TEST_P(WeekdayLines, ShowTheFestivalThatWinsLast) {
 INSTANTIATE_TEST_SUITE_P(
     EdgeCases, WeekdayLines,
     ::testing::Values(
-        WeekdayCase{2024, 1, 1, "星期一  元旦", false},
-        WeekdayCase{2024, 1, 2, "星期二", false},
-        WeekdayCase{2024, 2, 14, "星期三  情人节", false},
-        WeekdayCase{2024, 1, 4, "星期四", false},
-        WeekdayCase{2024, 1, 5, "星期五", false},
-        WeekdayCase{2024, 1, 6, "星期六", true},
+        WeekdayCase{2024, 1, 1, "星期一  元旦", false}, WeekdayCase{2024, 1, 2, "星期二", false},
+        WeekdayCase{2024, 2, 14, "星期三  情人节", false}, WeekdayCase{2024, 1, 4, "星期四", false},
+        WeekdayCase{2024, 1, 5, "星期五", false}, WeekdayCase{2024, 1, 6, "星期六", true},
         WeekdayCase{2024, 1, 7, "星期日", true},
         WeekdayCase{2019, 10, 1, "星期二  世界音乐日、国庆节", false},
         WeekdayCase{2023, 12, 25, "星期一  圣诞节", false},
         // Sunday 8 May: 母亲节 replaces 世界红十字日; a Saturday 8 May keeps it
         WeekdayCase{2022, 5, 8, "星期日  母亲节", true},
         WeekdayCase{2021, 5, 8, "星期六  世界红十字日", true},
-        WeekdayCase{2019, 5, 12, "星期日  母亲节", true},
-        WeekdayCase{2024, 5, 12, "星期日  母亲节", true},
-        WeekdayCase{2020, 5, 12, "星期二  国际护士节", false},
-        WeekdayCase{2024, 5, 14, "星期二", false},
-        WeekdayCase{2025, 5, 11, "星期日  母亲节", true},
-        WeekdayCase{2025, 5, 18, "星期日", true},
-        WeekdayCase{2024, 6, 16, "星期日  父亲节", true},
-        WeekdayCase{2024, 6, 23, "星期日", true},
+        WeekdayCase{2019, 5, 12, "星期日  母亲节", true}, WeekdayCase{2024, 5, 12, "星期日  母亲节", true},
+        WeekdayCase{2020, 5, 12, "星期二  国际护士节", false}, WeekdayCase{2024, 5, 14, "星期二", false},
+        WeekdayCase{2025, 5, 11, "星期日  母亲节", true}, WeekdayCase{2025, 5, 18, "星期日", true},
+        WeekdayCase{2024, 6, 16, "星期日  父亲节", true}, WeekdayCase{2024, 6, 23, "星期日", true},
         // 感恩节: a Sunday on 22 November or later
-        WeekdayCase{2020, 11, 22, "星期日  感恩节", true},
-        WeekdayCase{2020, 11, 29, "星期日  感恩节", true},
-        WeekdayCase{2025, 11, 30, "星期日  感恩节", true},
-        WeekdayCase{2025, 11, 22, "星期六", true},
-        WeekdayCase{2020, 11, 26, "星期四", false},
-        WeekdayCase{2020, 11, 15, "星期日", true}));
+        WeekdayCase{2020, 11, 22, "星期日  感恩节", true}, WeekdayCase{2020, 11, 29, "星期日  感恩节", true},
+        WeekdayCase{2025, 11, 30, "星期日  感恩节", true}, WeekdayCase{2025, 11, 22, "星期六", true},
+        WeekdayCase{2020, 11, 26, "星期四", false}, WeekdayCase{2020, 11, 15, "星期日", true}));
 
 struct GregorianFestivalCase {
     int month, day;
@@ -339,14 +332,20 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FixedFestivals, FloatingDaysNeedASunday) {
     for (int day = 1; day <= 31; ++day) {
         const std::string sunday = GregorianFestival(5, day, 7);
-        if (day >= 8 && day <= 14) EXPECT_EQ(sunday, "母亲节") << day;
-        else EXPECT_NE(sunday, "母亲节") << day;
+        if (day >= 8 && day <= 14)
+            EXPECT_EQ(sunday, "母亲节") << day;
+        else
+            EXPECT_NE(sunday, "母亲节") << day;
         const std::string june = GregorianFestival(6, day, 7);
-        if (day >= 15 && day <= 21) EXPECT_EQ(june, "父亲节") << day;
-        else EXPECT_NE(june, "父亲节") << day;
+        if (day >= 15 && day <= 21)
+            EXPECT_EQ(june, "父亲节") << day;
+        else
+            EXPECT_NE(june, "父亲节") << day;
         const std::string november = GregorianFestival(11, day, 7);
-        if (day >= 22) EXPECT_EQ(november, "感恩节") << day;
-        else EXPECT_NE(november, "感恩节") << day;
+        if (day >= 22)
+            EXPECT_EQ(november, "感恩节") << day;
+        else
+            EXPECT_NE(november, "感恩节") << day;
         EXPECT_NE(GregorianFestival(11, day, 4), "感恩节") << day;
         EXPECT_NE(GregorianFestival(5, day, 6), "母亲节") << day;
     }
@@ -368,7 +367,8 @@ TEST(LunarRange, EveryDayLiesInItsRowAndAdvancesByOneLunarDay) {
 
     for (Day day = Next(first); !(day.y == 2061 && day.m == 1 && day.d == 1); day = Next(day), ++days) {
         const LunarDate date = ToLunar(tables, day.y, day.m, day.d);
-        const std::string where = std::to_string(day.y) + "-" + std::to_string(day.m) + "-" + std::to_string(day.d);
+        const std::string where =
+            std::to_string(day.y) + "-" + std::to_string(day.m) + "-" + std::to_string(day.d);
         ASSERT_FALSE(date.outOfRange) << where;
         ASSERT_TRUE(date.lunarYear == day.y || date.lunarYear == day.y - 1) << where;
 
@@ -434,7 +434,8 @@ TEST(LunarRange, EveryRowIsWellFormed) {
         EXPECT_EQ(row.newYearYear, 1881 + i);
         int leaps = 0;
         for (int code : row.monthCodes) {
-            EXPECT_TRUE(code == 0 || code == 1 || code == 4 || code == 5 || code == 8 || code == 9) << row.text;
+            EXPECT_TRUE(code == 0 || code == 1 || code == 4 || code == 5 || code == 8 || code == 9)
+                << row.text;
             if (LeapLength(code) > 0) ++leaps;
         }
         EXPECT_LE(leaps, 1) << row.text;

@@ -2,6 +2,7 @@
 // operator's level, and every change it makes landing on the customer it
 // shows and no other.
 #include "customers/add_record_window.h"
+
 #include "customers/customer_form_page.h"
 #include "customers/customer_writes.h"
 #include "customers/photo_box.h"
@@ -9,8 +10,6 @@
 #include "platform/ui/message_box.h"
 #include "regions/region_tree.h"
 #include "tests/regions/region_data.h"
-
-#include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QDir>
@@ -23,6 +22,8 @@
 #include <QTreeWidget>
 
 #include <memory>
+
+#include <gtest/gtest.h>
 
 using customers::AddRecordWindow;
 namespace f = store::customer;
@@ -41,7 +42,8 @@ protected:
     void addFour() {
         for (int i = 3; i <= kCustomers; ++i) {
             store::Values v(f::kFieldCount, QString());
-            for (int field = 1; field <= 15; ++field) v[std::size_t(field - 1)] = QStringLiteral("%1-%2").arg(i).arg(field);
+            for (int field = 1; field <= 15; ++field)
+                v[std::size_t(field - 1)] = QStringLiteral("%1-%2").arg(i).arg(field);
             v[f::Name - 1] = QStringLiteral("客户%1").arg(i);
             v[f::Region - 1] = QStringLiteral("科技园");
             v[f::ShortCode - 1] = QStringLiteral("kh%1").arg(i);
@@ -60,7 +62,8 @@ protected:
 
     // The window on the customer at record n now (none outside the table).
     std::unique_ptr<AddRecordWindow> open(int record, int level = 1) {
-        data.program.setOperatorLevel(level == 1 ? app::OperatorLevel::Advanced : app::OperatorLevel::Ordinary);
+        data.program.setOperatorLevel(level == 1 ? app::OperatorLevel::Advanced
+                                                 : app::OperatorLevel::Ordinary);
         auto w = std::make_unique<AddRecordWindow>(data.program, data.customers().keyOf(record));
         w->show();
         return w;
@@ -68,8 +71,12 @@ protected:
     static QPushButton* button(AddRecordWindow& w, const char* name) {
         return w.findChild<QPushButton*>(QString::fromUtf8(name));
     }
-    static QLineEdit* edit(AddRecordWindow& w, const char* name) { return w.findChild<QLineEdit*>(QString::fromUtf8(name)); }
-    static void click(AddRecordWindow& w, const char* name) { QTest::mouseClick(button(w, name), Qt::LeftButton); }
+    static QLineEdit* edit(AddRecordWindow& w, const char* name) {
+        return w.findChild<QLineEdit*>(QString::fromUtf8(name));
+    }
+    static void click(AddRecordWindow& w, const char* name) {
+        QTest::mouseClick(button(w, name), Qt::LeftButton);
+    }
     std::vector<store::Values> allRecords() {
         std::vector<store::Values> out;
         store::Table t = data.customers();
@@ -89,16 +96,17 @@ protected:
     platform::ScriptedMessageBoxes boxes;
 };
 
-const char* const kNineButtons[] = {"按钮1", "按钮2", "按钮3", "按钮4", "按钮5", "按钮6", "按钮7", "按钮8", "按钮9"};
+const char* const kNineButtons[] = {"按钮1", "按钮2", "按钮3", "按钮4", "按钮5",
+                                    "按钮6", "按钮7", "按钮8", "按钮9"};
 
 TEST_F(AddRecordWindowTest, DesignedControls) {
     auto w = open(0);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("添加记录"));
     EXPECT_EQ(w->size(), QSize(613, 516));
     const std::pair<const char*, const char*> captions[] = {
-        {"按钮9", "&F.查 询"}, {"按钮10", "&A.加入相片"}, {"按钮11", "&Q.清除相片"}, {"按钮1", "&B.继续"},
+        {"按钮9", "&F.查 询"}, {"按钮10", "&A.加入相片"},  {"按钮11", "&Q.清除相片"},  {"按钮1", "&B.继续"},
         {"按钮2", "&S.保存"},  {"按钮3", "&V.浏览上一个"}, {"按钮4", "&N.浏览下一个"}, {"按钮5", "&C.修改"},
-        {"按钮6", "&D.删除"},  {"按钮8", "&P.打印"},      {"按钮7", "&X.退出"}};
+        {"按钮6", "&D.删除"},  {"按钮8", "&P.打印"},       {"按钮7", "&X.退出"}};
     for (const auto& [name, text] : captions) {
         ASSERT_TRUE(button(*w, name)) << name;
         EXPECT_EQ(button(*w, name)->text(), QString::fromUtf8(text));
@@ -111,7 +119,7 @@ TEST_F(AddRecordWindowTest, DesignedControls) {
     EXPECT_TRUE(w->regionBox()->isEditable());
     EXPECT_EQ(w->regionBox()->count(), 0);  // no region list here
     EXPECT_FALSE(w->regionBox()->completer());
-    EXPECT_FALSE(edit(*w, "编辑框10"));     // the company account is not shown
+    EXPECT_FALSE(edit(*w, "编辑框10"));  // the company account is not shown
     const QString dir = qEnvironmentVariable("DORVANE_GRAB_DIR");
     if (!dir.isEmpty()) w->grab().save(QDir(dir).filePath(QStringLiteral("add_record_window.png")));
 }
@@ -125,9 +133,11 @@ TEST_F(AddRecordWindowTest, OpenedOnARecordShowsItReadOnly) {
     EXPECT_EQ(w->regionBox()->currentText(), QStringLiteral("科技园"));
     EXPECT_EQ(edit(*w, "编辑框14")->text(), QStringLiteral("4-13"));
     EXPECT_EQ(edit(*w, "编辑框15")->text(), QStringLiteral("kh4"));
-    EXPECT_EQ(w->findChild<QPlainTextEdit*>(QStringLiteral("编辑框16"))->toPlainText(), QStringLiteral("4-15"));
+    EXPECT_EQ(w->findChild<QPlainTextEdit*>(QStringLiteral("编辑框16"))->toPlainText(),
+              QStringLiteral("4-15"));
     EXPECT_EQ(w->photoBox()->photo(), QByteArray("photo4"));
-    for (const char* on : {"按钮1", "按钮3", "按钮4", "按钮7", "按钮8", "按钮9"}) EXPECT_TRUE(button(*w, on)->isEnabled()) << on;
+    for (const char* on : {"按钮1", "按钮3", "按钮4", "按钮7", "按钮8", "按钮9"})
+        EXPECT_TRUE(button(*w, on)->isEnabled()) << on;
     for (const char* off : {"按钮2", "按钮5", "按钮6", "按钮10", "按钮11"})
         EXPECT_FALSE(button(*w, off)->isEnabled()) << off;
     EXPECT_FALSE(w->nameBox()->isEnabled());
@@ -232,7 +242,8 @@ TEST_F(AddRecordWindowTest, SaveAppendsWithAnEmptyAccountAndLeavesTheCursor) {
     EXPECT_EQ(data.customers().position(), 3);
     EXPECT_EQ(data.customerCount(), kCustomers + 1);
     EXPECT_EQ(data.field(store::kCustomerFile, kCustomers + 1, f::Name).toString(), QStringLiteral("新公司"));
-    EXPECT_EQ(data.field(store::kCustomerFile, kCustomers + 1, f::ShortCode).toString(), QStringLiteral("XGS"));
+    EXPECT_EQ(data.field(store::kCustomerFile, kCustomers + 1, f::ShortCode).toString(),
+              QStringLiteral("XGS"));
     EXPECT_TRUE(data.field(store::kCustomerFile, kCustomers + 1, f::Account).toString().isEmpty());
     EXPECT_EQ(w->currentRecord(), kCustomers + 1);
     EXPECT_TRUE(w->nameBox()->text().isEmpty());
@@ -254,10 +265,12 @@ TEST_F(AddRecordWindowTest, SaveWithoutNameOrRegionIsRefused) {
 TEST_F(AddRecordWindowTest, SavedCustomerJoinsEveryOpenTreeItemOfItsRegion) {
     view.expandAll();
     for (int i = 0; i < 5; ++i) {
-        for (QTreeWidgetItem* item : view.findItems(QStringLiteral("*"), Qt::MatchWildcard | Qt::MatchRecursive))
+        for (QTreeWidgetItem* item :
+             view.findItems(QStringLiteral("*"), Qt::MatchWildcard | Qt::MatchRecursive))
             view.expandItem(item);
     }
-    QTreeWidgetItem* park = view.findItems(QStringLiteral("科技园"), Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    QTreeWidgetItem* park =
+        view.findItems(QStringLiteral("科技园"), Qt::MatchExactly | Qt::MatchRecursive).value(0);
     ASSERT_TRUE(park);
     const int before = park->childCount();
     auto w = open(0);
@@ -461,8 +474,8 @@ TEST_F(AddRecordWindowTest, ACustomerChangedElsewhereIsOverwrittenOrDeletedOnlyA
         int secondAnswer;
         bool written;
     };
-    for (const Case& c : {Case{"按钮5", 1, false}, Case{"按钮5", 0, true}, Case{"按钮6", 1, false},
-                          Case{"按钮6", 0, true}}) {
+    for (const Case& c :
+         {Case{"按钮5", 1, false}, Case{"按钮5", 0, true}, Case{"按钮6", 1, false}, Case{"按钮6", 0, true}}) {
         SCOPED_TRACE(std::string(c.button) + (c.written ? " yes" : " no"));
         data.customers().clear();
         fill();

@@ -3,15 +3,14 @@
 #include "platform/ui/message_box.h"
 #include "tests/customers/form_harness.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <string>
 
+#include <gtest/gtest.h>
+
 namespace {
 
-const char* const kButtons[] = {"按钮1", "按钮2",   "按钮3",
-                                "按钮4",     "按钮5", "按钮6"};
+const char* const kButtons[] = {"按钮1", "按钮2", "按钮3", "按钮4", "按钮5", "按钮6"};
 
 struct Harness : testsupport::FormHarness {
     Harness() {
@@ -30,9 +29,8 @@ struct Harness : testsupport::FormHarness {
     }
     bool inputsAgree() const {
         const bool on = nameBox()->isEnabled();
-        for (const char* name : {"编辑框2", "编辑框3", "编辑框4", "编辑框5",
-                                 "编辑框6", "编辑框7", "编辑框8", "编辑框9", "编辑框13",
-                                 "编辑框10", "编辑框14", "编辑框15"})
+        for (const char* name : {"编辑框2", "编辑框3", "编辑框4", "编辑框5", "编辑框6", "编辑框7", "编辑框8",
+                                 "编辑框9", "编辑框13", "编辑框10", "编辑框14", "编辑框15"})
             if (edit(name)->isEnabled() != on) return false;
         return child<QWidget>("编辑框16")->isEnabled() == on && regionBox()->isEnabled() == on &&
                page->photoBox()->isEnabled() == on && button("超级按钮1")->isEnabled() == on &&
@@ -91,18 +89,20 @@ const Row kRows[] = {
      [](Harness& h) { clickButton(h, "按钮4"); }, "--1-11 -", false},
     {"浏览下一个 on the last record", [](Harness& h) { h.showRecord(3); },
      [](Harness& h) { clickButton(h, "按钮4"); }, "--1011 -", false},
-    {"修改", [](Harness& h) { h.showRecord(2); },
-     [](Harness& h) { clickButton(h, "按钮5"); }, "----00 -", true},
-    {"删除", [](Harness& h) { h.showRecord(2); },
-     [](Harness& h) { clickButton(h, "按钮6"); }, "----00 -", true},
+    {"修改", [](Harness& h) { h.showRecord(2); }, [](Harness& h) { clickButton(h, "按钮5"); }, "----00 -",
+     true},
+    {"删除", [](Harness& h) { h.showRecord(2); }, [](Harness& h) { clickButton(h, "按钮6"); }, "----00 -",
+     true},
     {"查 询", [](Harness& h) { h.codeBox()->setText(QStringLiteral("bgs")); },
      [](Harness& h) { clickButton(h, "按钮9"); }, "----11 -", false},
-    {"tree click on a customer", {},
+    {"tree click on a customer",
+     {},
      [](Harness& h) {
          h.view.expandItem(h.treeItem(QStringLiteral("华北")));
          h.pick(h.treeItem(QStringLiteral("乙公司")));
      },
-     "1---11 -", false},
+     "1---11 -",
+     false},
     {"menu 添加客户", {}, [](Harness& h) { h.page->prepareNewCustomerEntry(); }, "------ 1", false},
 };
 

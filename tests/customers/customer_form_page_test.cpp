@@ -60,7 +60,7 @@ TEST_F(FormTest, SaveValidatesOnlyEmptiness) {
     start();
     click("按钮1");
     const SaveCase cases[] = {
-        {"", "北京", false}, {"甲公司", "", false}, {"", "", false},
+        {"", "北京", false},   {"甲公司", "", false}, {"", "", false},
         {"   ", "北京", true}, {"甲公司", " ", true}, {"甲公司", "无此地区", true},
     };
     int stored = 0;
@@ -120,9 +120,8 @@ TEST_F(FormTest, ASecondSaveOfTheSameCustomerRepeatsThatItWasSaved) {
 TEST_F(FormTest, SaveStoresSixteenFieldsAndKeepsFormOpenForNext) {
     start();
     click("按钮1");
-    const char* edits[] = {"编辑框1",  "编辑框2", "编辑框3", "编辑框4",
-                           "编辑框5", "编辑框6", "编辑框7",  "编辑框8",
-                           "编辑框9",    "编辑框13",  "编辑框10"};
+    const char* edits[] = {"编辑框1", "编辑框2", "编辑框3", "编辑框4",  "编辑框5", "编辑框6",
+                           "编辑框7", "编辑框8", "编辑框9", "编辑框13", "编辑框10"};
     for (int i = 0; i < 11; ++i) edit(edits[i])->setText(QStringLiteral("值%1").arg(i + 1));
     regionBox()->setEditText(QStringLiteral("北京"));
     edit("编辑框14")->setText(QStringLiteral("100000"));
@@ -131,7 +130,8 @@ TEST_F(FormTest, SaveStoresSixteenFieldsAndKeepsFormOpenForNext) {
     page->photoBox()->setPhoto(QByteArray("not a picture"));
     click("按钮2");
     ASSERT_EQ(customerCount(), 1);
-    for (int i = 0; i < 11; ++i) EXPECT_EQ(field(store::kCustomerFile, 1, i + 1).toString(), QStringLiteral("值%1").arg(i + 1));
+    for (int i = 0; i < 11; ++i)
+        EXPECT_EQ(field(store::kCustomerFile, 1, i + 1).toString(), QStringLiteral("值%1").arg(i + 1));
     EXPECT_EQ(field(store::kCustomerFile, 1, f::Region).toString(), QStringLiteral("北京"));
     EXPECT_EQ(field(store::kCustomerFile, 1, f::PostCode).toString(), QStringLiteral("100000"));
     EXPECT_EQ(field(store::kCustomerFile, 1, f::ShortCode).toString(), QStringLiteral("手改"));
@@ -208,7 +208,12 @@ TEST_F(FormTest, ModifyOrDeleteWithEmptyNameOrRegionOnlyTells) {
     seedThree();
     start();
     click("按钮1");
-    struct Case { const char* button; const char* text; const char* name; const char* region; };
+    struct Case {
+        const char* button;
+        const char* text;
+        const char* name;
+        const char* region;
+    };
     const Case cases[] = {
         {"按钮5", "没有要修改的信息？", "", "北京"},
         {"按钮5", "没有要修改的信息？", "甲公司", ""},
@@ -297,13 +302,17 @@ TEST_F(FormTest, ModifyAndDeleteWithNoCurrentCustomerChangeNothingAndSaySo) {
         EXPECT_EQ(customerCount(), 3);
         EXPECT_NE(treeItem(QStringLiteral("北京")), nullptr);
     }
-    for (int n = 1; n <= 3; ++n) EXPECT_NE(field(store::kCustomerFile, n, f::Name).toString(), QStringLiteral("正在输入的公司"));
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_NE(field(store::kCustomerFile, n, f::Name).toString(), QStringLiteral("正在输入的公司"));
 }
 
 TEST_F(FormTest, QueryByShortCode) {
     seedThree();
     start();
-    struct Case { const char* typed; const char* shown; };
+    struct Case {
+        const char* typed;
+        const char* shown;
+    };
     const Case cases[] = {
         {"bgs", "丙公司"}, {"  bgs ", "丙公司"}, {"", "乙公司"}, {"BGS", ""}, {"xyz", ""},
     };
@@ -452,7 +461,11 @@ TEST_F(FormTest, RegionAutoCompleteOnTypingOnly) {
 }
 
 TEST_F(FormTest, RegionAutoCompleteLastMatchingItemWins) {
-    struct Case { QStringList list; const char* typed; const char* result; };
+    struct Case {
+        QStringList list;
+        const char* typed;
+        const char* result;
+    };
     const Case cases[] = {
         // "bj" matches the item "bj", whose text then matches 北京.
         {{"bj", "北京"}, "bj", "北京"},
@@ -487,7 +500,11 @@ TEST_F(FormTest, LevelButtonsAndDropDownFilterTheList) {
     regionBox()->setEditText(QStringLiteral("已输入"));
     const char* radios[] = {"单选框1", "单选框2", "单选框3", "单选框4", "单选框5", "单选框6"};
     const QStringList expected[] = {{"华北", "北京", "朝阳", "望京", "花家地", "酒仙桥"},
-                                    {"华北"}, {"北京"}, {"朝阳"}, {"望京"}, {"花家地", "酒仙桥"}};
+                                    {"华北"},
+                                    {"北京"},
+                                    {"朝阳"},
+                                    {"望京"},
+                                    {"花家地", "酒仙桥"}};
     for (int level = 0; level <= 5; ++level) {
         SCOPED_TRACE(level);
         QTest::mouseClick(child<QRadioButton>(radios[level]), Qt::LeftButton);
@@ -536,7 +553,8 @@ TEST_F(FormTest, TheRegionListFollowsTheRegionModelWhoeverChangesIt) {
     regionBox()->setEditText(QStringLiteral("输入中"));
     regions::RegionModel& model = regions::RegionModel::of(program);
     model.add({QStringLiteral("华东"), QStringLiteral("hd"), QStringLiteral("一级子项"), QString()});
-    model.add({QStringLiteral("无级"), QString(), QStringLiteral("六级子项"), QString()});  // no level: not listed
+    model.add(
+        {QStringLiteral("无级"), QString(), QStringLiteral("六级子项"), QString()});  // no level: not listed
     EXPECT_EQ(regionItems(), (QStringList{"华北", "华东"}));
     model.remove(model.locate(QStringLiteral("华北")), QStringLiteral("华北"));
     EXPECT_EQ(regionItems(), QStringList{"华东"});

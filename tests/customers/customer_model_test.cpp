@@ -7,9 +7,9 @@
 #include "store/tables.h"
 #include "tests/support/run_dir.h"
 
-#include <gtest/gtest.h>
-
 #include <QSignalSpy>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -77,9 +77,9 @@ TEST_F(CustomerModelTest, ReadsByKeyAndByPlace) {
 // removed since is not written over unless the caller says so.
 struct WriteCase {
     const char* name;
-    bool remove;       // remove instead of modify
-    int meanwhile;     // 0 nothing, 1 an earlier customer removed, 2 this one changed, 3 this one removed
-    bool force;        // overwriteChanges / evenIfChanged
+    bool remove;    // remove instead of modify
+    int meanwhile;  // 0 nothing, 1 an earlier customer removed, 2 this one changed, 3 this one removed
+    bool force;     // overwriteChanges / evenIfChanged
     Outcome outcome;
     std::vector<const char*> namesAfter;
 };
@@ -100,8 +100,9 @@ TEST_P(CustomerWrites, ActOnTheCustomerReadOrOnNothing) {
 
     QSignalSpy changed(&model, &CustomerModel::customerChanged);
     QSignalSpy removed(&model, &CustomerModel::customerRemoved);
-    const Outcome outcome = c.remove ? model.remove(shown, c.force)
-                                     : model.modify(shown, customer(QStringLiteral("丙改"), QStringLiteral("西南")), c.force);
+    const Outcome outcome =
+        c.remove ? model.remove(shown, c.force)
+                 : model.modify(shown, customer(QStringLiteral("丙改"), QStringLiteral("西南")), c.force);
     EXPECT_EQ(outcome, c.outcome);
     QStringList expected;
     for (const char* n : c.namesAfter) expected << QString::fromUtf8(n);

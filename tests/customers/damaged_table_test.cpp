@@ -6,13 +6,13 @@
 #include "regions/region_entry_window.h"
 #include "tests/customers/form_harness.h"
 
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
 
 #include <map>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -80,8 +80,7 @@ TEST_P(DamagedCustomers, EveryFormButtonRefusesAndNoOtherFileChanges) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedCustomers,
-                         ::testing::Values(Damage::Garbage, Damage::CompanionMissing),
-                         [](const auto& info) {
+                         ::testing::Values(Damage::Garbage, Damage::CompanionMissing), [](const auto& info) {
                              return info.param == Damage::Garbage ? "Garbage" : "CompanionMissing";
                          });
 

@@ -3,14 +3,12 @@
 // region tree over it, the page, and the start-up steps that touch them, over
 // a Program on a temporary run directory.
 
-#include "program/guarded.h"
 #include "customers/customer_form_page.h"
 #include "customers/photo_box.h"
+#include "program/guarded.h"
 #include "regions/region_tree.h"
 #include "tests/regions/region_data.h"
 #include "tests/support/typing.h"
-
-#include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -21,6 +19,8 @@
 #include <QTreeWidget>
 
 #include <memory>
+
+#include <gtest/gtest.h>
 
 namespace testsupport {
 
@@ -50,7 +50,9 @@ struct FormHarness : RegionData {
     }
 
     template <typename T>
-    T* child(const char* name) const { return page->findChild<T*>(QString::fromUtf8(name)); }
+    T* child(const char* name) const {
+        return page->findChild<T*>(QString::fromUtf8(name));
+    }
     QPushButton* button(const char* name) const { return child<QPushButton>(name); }
     QLineEdit* edit(const char* name) const { return child<QLineEdit>(name); }
     QComboBox* regionBox() const { return page->regionBox(); }

@@ -1,9 +1,9 @@
 // The model side of the icon page: the bouncing labels' motion, the customer
 // tooltip text and the icon list's items.
-#include "program/program.h"
 #include "customers/bouncing_motion.h"
 #include "customers/customer_tooltip.h"
 #include "customers/icon_list_model.h"
+#include "program/program.h"
 #include "store/tables.h"
 #include "tests/support/run_dir.h"
 

@@ -6,8 +6,8 @@
 #include "customers/company_banner.h"
 #include "platform/core/ini_file.h"
 #include "platform/ui/message_box.h"
-#include "tests/support/plain_label.h"
 #include "tests/regions/region_data.h"
+#include "tests/support/plain_label.h"
 
 #include <QApplication>
 #include <QDir>

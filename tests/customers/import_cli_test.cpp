@@ -118,58 +118,57 @@ TEST_P(ImportCliFailure, ExitTwoAndNothingWritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Import, ImportCliFailure,
-    testing::Values(FailureCase{"missing_file",
-                                [](const QString&, const QString& data, const QString& run) {
-                                    return QStringList{run + QStringLiteral("/nothing.csv"), data};
-                                },
-                                "无法打开文件"},
-                    FailureCase{"no_name_column",
-                                [](const QString&, const QString& data, const QString& run) {
-                                    QFile f(run + QStringLiteral("/x.csv"));
-                                    f.open(QIODevice::WriteOnly);
-                                    f.write(QString::fromUtf8("地址,地区\r\n北京路,华北\r\n").toUtf8());
-                                    f.close();
-                                    return QStringList{run + QStringLiteral("/x.csv"), data};
-                                },
-                                "没有哪一列对应“客户名称”"},
-                    FailureCase{"bad_option",
-                                [](const QString& file, const QString& data, const QString&) {
-                                    return QStringList{file, data, "--on-duplicate", "merge"};
-                                },
-                                "--on-duplicate 只能是"},
-                    FailureCase{
-                        "one_argument",
-                        [](const QString& file, const QString&, const QString&) { return QStringList{file}; },
-                        "需要要导入的文件和数据文件夹两个参数"},
-                    FailureCase{"no_data_folder",
-                                [](const QString& file, const QString& data, const QString&) {
-                                    return QStringList{file, data + QStringLiteral("nope")};
-                                },
-                                "没有这个文件夹"},
-                    FailureCase{"rejected_file_unwritable",
-                                [](const QString&, const QString& data, const QString& run) {
-                                    QFile f(run + QStringLiteral("/y.csv"));
-                                    f.open(QIODevice::WriteOnly);
-                                    f.write(
-                                        QString::fromUtf8("客户名称,地区\r\n,华北\r\n丁,华北\r\n").toUtf8());
-                                    f.close();
-                                    return QStringList{run + QStringLiteral("/y.csv"), data, "--rejected",
-                                                       run + QStringLiteral("/no/such/r.csv")};
-                                },
-                                "无法写入"},
-                    // A header whose last column is a million columns along:
-                    // with --rejected each row was made as wide.
-                    FailureCase{"header_of_a_million_columns",
-                                [](const QString&, const QString& data, const QString& run) {
-                                    QFile f(run + QStringLiteral("/wide.csv"));
-                                    f.open(QIODevice::WriteOnly);
-                                    f.write(QString::fromUtf8("客户名称,地区").toUtf8() + QByteArray(1000000, ',') +
-                                            QString::fromUtf8("备注\r\n,华北\r\n丁,华北\r\n").toUtf8());
-                                    f.close();
-                                    return QStringList{run + QStringLiteral("/wide.csv"), data, "--rejected",
-                                                       run + QStringLiteral("/r.csv")};
-                                },
-                                "最多读 256 列"}));
+    testing::Values(
+        FailureCase{"missing_file",
+                    [](const QString&, const QString& data, const QString& run) {
+                        return QStringList{run + QStringLiteral("/nothing.csv"), data};
+                    },
+                    "无法打开文件"},
+        FailureCase{"no_name_column",
+                    [](const QString&, const QString& data, const QString& run) {
+                        QFile f(run + QStringLiteral("/x.csv"));
+                        f.open(QIODevice::WriteOnly);
+                        f.write(QString::fromUtf8("地址,地区\r\n北京路,华北\r\n").toUtf8());
+                        f.close();
+                        return QStringList{run + QStringLiteral("/x.csv"), data};
+                    },
+                    "没有哪一列对应“客户名称”"},
+        FailureCase{"bad_option",
+                    [](const QString& file, const QString& data, const QString&) {
+                        return QStringList{file, data, "--on-duplicate", "merge"};
+                    },
+                    "--on-duplicate 只能是"},
+        FailureCase{"one_argument",
+                    [](const QString& file, const QString&, const QString&) { return QStringList{file}; },
+                    "需要要导入的文件和数据文件夹两个参数"},
+        FailureCase{"no_data_folder",
+                    [](const QString& file, const QString& data, const QString&) {
+                        return QStringList{file, data + QStringLiteral("nope")};
+                    },
+                    "没有这个文件夹"},
+        FailureCase{"rejected_file_unwritable",
+                    [](const QString&, const QString& data, const QString& run) {
+                        QFile f(run + QStringLiteral("/y.csv"));
+                        f.open(QIODevice::WriteOnly);
+                        f.write(QString::fromUtf8("客户名称,地区\r\n,华北\r\n丁,华北\r\n").toUtf8());
+                        f.close();
+                        return QStringList{run + QStringLiteral("/y.csv"), data, "--rejected",
+                                           run + QStringLiteral("/no/such/r.csv")};
+                    },
+                    "无法写入"},
+        // A header whose last column is a million columns along:
+        // with --rejected each row was made as wide.
+        FailureCase{"header_of_a_million_columns",
+                    [](const QString&, const QString& data, const QString& run) {
+                        QFile f(run + QStringLiteral("/wide.csv"));
+                        f.open(QIODevice::WriteOnly);
+                        f.write(QString::fromUtf8("客户名称,地区").toUtf8() + QByteArray(1000000, ',') +
+                                QString::fromUtf8("备注\r\n,华北\r\n丁,华北\r\n").toUtf8());
+                        f.close();
+                        return QStringList{run + QStringLiteral("/wide.csv"), data, "--rejected",
+                                           run + QStringLiteral("/r.csv")};
+                    },
+                    "最多读 256 列"}));
 
 TEST_F(ImportCliTest, RefusedWideFileLeavesNoRejectedRowsFile) {
     const QString file = sheet(u("客户名称,地区") + QString(300, u',') + u("备注\r\n,华北\r\n"));
@@ -194,8 +193,9 @@ TEST_F(ImportCliTest, OutOfMemoryEndsTheImportWithAMessage) {
         for (int i = 0; i < 100; ++i) ASSERT_EQ(f.write(block), block.size());
     }
     const auto before = dataFiles();
-    const CliRun r = testsupport::runCli(
-        QStringLiteral("prlimit"), {"--as=800000000", QStringLiteral(DORVANE_IMPORT_CLI), file, d.run.dataDir()});
+    const CliRun r =
+        testsupport::runCli(QStringLiteral("prlimit"),
+                            {"--as=800000000", QStringLiteral(DORVANE_IMPORT_CLI), file, d.run.dataDir()});
     EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(u("内存不够"))) << r.err.toStdString();
     EXPECT_EQ(dataFiles(), before);

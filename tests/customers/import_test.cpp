@@ -316,9 +316,10 @@ INSTANTIATE_TEST_SUITE_P(
         CostCase{"xlsx_one_cell_per_row_at_the_last_column",
                  [](const QString& dir) { return writeOneCellPerRow(dir + "/far.xlsx", 20000, 16383); },
                  "最多读 256 列", 0},
-        CostCase{"xlsx_one_cell_per_row_at_the_last_column_read",
-                 [](const QString& dir) { return writeOneCellPerRow(dir + "/wide.xlsx", 20000, kMaxColumns - 1); },
-                 nullptr, 20001},
+        CostCase{
+            "xlsx_one_cell_per_row_at_the_last_column_read",
+            [](const QString& dir) { return writeOneCellPerRow(dir + "/wide.xlsx", 20000, kMaxColumns - 1); },
+            nullptr, 20001},
         CostCase{"xlsx_shared_strings_larger_than_the_limit",
                  [](const QString& dir) {
                      const QString path = dir + "/strings.xlsx";
@@ -337,14 +338,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "128 MB", 0},
         CostCase{"csv_header_of_a_million_columns",
                  [](const QString& dir) {
-                     return fileOf(dir, "wide.csv",
-                                   u("客户名称,地区").toUtf8() + QByteArray(1000000, ',') + "x\r\n甲,北京\r\n");
+                     return fileOf(
+                         dir, "wide.csv",
+                         u("客户名称,地区").toUtf8() + QByteArray(1000000, ',') + "x\r\n甲,北京\r\n");
                  },
                  "第1行第1000002列", 0},
         CostCase{"csv_header_with_a_million_empty_columns",
                  [](const QString& dir) {
-                     return fileOf(dir, "commas.csv",
-                                   u("客户名称,地区").toUtf8() + QByteArray(1000000, ',') + "\r\n甲,北京\r\n");
+                     return fileOf(
+                         dir, "commas.csv",
+                         u("客户名称,地区").toUtf8() + QByteArray(1000000, ',') + "\r\n甲,北京\r\n");
                  },
                  nullptr, 2},
         CostCase{"csv_past_the_row_limit",
@@ -420,7 +423,11 @@ TEST_P(ControlCharacters, InACsvCell) {
     // The same characters, as they are.
     QByteArray cell = GetParam().cell;
     for (int code = 0; code < 0x20; ++code)
-        cell.replace(QStringLiteral("_x%1_").arg(code, 4, 16, QLatin1Char('0')).toUpper().replace("_X", "_x").toLatin1(),
+        cell.replace(QStringLiteral("_x%1_")
+                         .arg(code, 4, 16, QLatin1Char('0'))
+                         .toUpper()
+                         .replace("_X", "_x")
+                         .toLatin1(),
                      QByteArray(1, char(code)));
     const QByteArray csv = u("客户名称,地区\r\n甲公司,\"").toUtf8() + cell + "\"\r\n";
     if (GetParam().refused)
@@ -435,8 +442,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ControlCase{"nul_escaped", "北_x0000_京", true},
                     ControlCase{"unit_separator_escaped", "北京_x001F_", true},
                     ControlCase{"start_of_heading", "北京\x01", true},
-                    ControlCase{"escape", "\x1b[31m北京", true},
-                    ControlCase{"tab", "北\t京", false},
+                    ControlCase{"escape", "\x1b[31m北京", true}, ControlCase{"tab", "北\t京", false},
                     ControlCase{"line_breaks", "北京_x000D__x000A_华北", false},
                     ControlCase{"plain", "北京", false}),
     [](const testing::TestParamInfo<ControlCase>& info) { return std::string(info.param.name); });

@@ -4,8 +4,8 @@
 
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
-#include "tests/support/plain_label.h"
 #include "tests/regions/region_data.h"
+#include "tests/support/plain_label.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -130,9 +130,10 @@ TEST_F(ImportWindowTest, NamesFromTheFileAreShownAsTheyAre) {
     child<QCheckBox>(&w, "createRegionsBox")->setChecked(true);
     ASSERT_EQ(duplicates->rowCount(), 1);
     for (int column : {1, 2})
-        EXPECT_EQ(QTextDocumentFragment::fromHtml(duplicates->index(0, column).data(Qt::ToolTipRole).toString())
-                      .toPlainText(),
-                  name);
+        EXPECT_EQ(
+            QTextDocumentFragment::fromHtml(duplicates->index(0, column).data(Qt::ToolTipRole).toString())
+                .toPlainText(),
+            name);
 }
 
 TEST_F(ImportWindowTest, CancelledFileDialogChangesNothing) {

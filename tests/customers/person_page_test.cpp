@@ -3,9 +3,9 @@
 // hand-over, headless.
 #include "customers/person_page.h"
 
-#include "program/guarded.h"
 #include "customers/bouncing_label.h"
 #include "platform/ui/message_box.h"
+#include "program/guarded.h"
 #include "tests/regions/region_data.h"
 
 #include <QApplication>
@@ -336,7 +336,8 @@ TEST_F(PersonPageTest, ThePageFollowsPersonsChangedThroughTheModelElsewhere) {
 
     // Another window adds 丙 and renames 甲: the entries and the list follow.
     const store::RecordKey bing = model.add(person(QStringLiteral("丙"), QStringLiteral("333")));
-    EXPECT_TRUE(model.modify(jia, QStringLiteral("甲"), person(QStringLiteral("甲新"), QStringLiteral("111"))));
+    EXPECT_TRUE(
+        model.modify(jia, QStringLiteral("甲"), person(QStringLiteral("甲新"), QStringLiteral("111"))));
     program.closeAllTables();
     EXPECT_EQ(entries(), (QStringList{"甲新", "乙", "丙"}));
     EXPECT_EQ(column(0), (QStringList{"甲新", "乙", "丙"}));

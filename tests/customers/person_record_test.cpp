@@ -77,8 +77,10 @@ TEST_F(PersonRecordTest, RowsFollowRecordOrderWithTheirNumbersAndTexts) {
 
 TEST_F(PersonRecordTest, ActsOnTheRecordGivenOnlyWhileItCarriesTheName) {
     store::Table t = persons();
-    const store::RecordKey first = customers::appendPerson(t, person(QStringLiteral("同名"), QStringLiteral("111")));
-    const store::RecordKey second = customers::appendPerson(t, person(QStringLiteral("同名"), QStringLiteral("222")));
+    const store::RecordKey first =
+        customers::appendPerson(t, person(QStringLiteral("同名"), QStringLiteral("111")));
+    const store::RecordKey second =
+        customers::appendPerson(t, person(QStringLiteral("同名"), QStringLiteral("222")));
     ASSERT_TRUE(customers::readPerson(t, second, QStringLiteral("同名")));
     EXPECT_EQ(customers::readPerson(t, second, QStringLiteral("同名"))->mobile, QStringLiteral("222"));
     EXPECT_FALSE(customers::readPerson(t, second, QStringLiteral("别人")));

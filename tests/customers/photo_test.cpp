@@ -30,10 +30,10 @@ QByteArray encoded(const char* format) {
 
 // A 1 x 1 GIF (Qt reads GIF but does not write it).
 QByteArray gifBytes() {
-    static const unsigned char gif[] = {
-        'G', 'I', 'F', '8', '9', 'a', 0x01, 0x00, 0x01, 0x00, 0x80, 0x00, 0x00, 0xFF, 0xFF,
-        0xFF, 0x00, 0x00, 0x00, 0x21, 0xF9, 0x04, 0x01, 0x00, 0x00, 0x00, 0x00, 0x2C, 0x00,
-        0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B};
+    static const unsigned char gif[] = {'G',  'I',  'F',  '8',  '9',  'a',  0x01, 0x00, 0x01, 0x00, 0x80,
+                                        0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x21, 0xF9, 0x04,
+                                        0x01, 0x00, 0x00, 0x00, 0x00, 0x2C, 0x00, 0x00, 0x00, 0x00, 0x01,
+                                        0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B};
     return QByteArray(reinterpret_cast<const char*>(gif), sizeof gif);
 }
 
@@ -118,9 +118,15 @@ TEST_F(PhotoTest, BytesThatAreNoPictureAreStoredAndShowNothing) {
 
 TEST_F(PhotoTest, ShowsCommonPictureFormats) {
     start();
-    struct Case { const char* format; QByteArray bytes; QSize size; };
-    const Case cases[] = {{"BMP", encoded("BMP"), {8, 6}}, {"JPEG", encoded("JPEG"), {8, 6}},
-                          {"PNG", encoded("PNG"), {8, 6}}, {"GIF", gifBytes(), {1, 1}}};
+    struct Case {
+        const char* format;
+        QByteArray bytes;
+        QSize size;
+    };
+    const Case cases[] = {{"BMP", encoded("BMP"), {8, 6}},
+                          {"JPEG", encoded("JPEG"), {8, 6}},
+                          {"PNG", encoded("PNG"), {8, 6}},
+                          {"GIF", gifBytes(), {1, 1}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
         page->photoBox()->setPhoto(c.bytes);
@@ -218,7 +224,8 @@ TEST_F(PhotoTest, FrameWindowAppliesCheckedChoicesAtOnce) {
         customers::PhotoFrameWindow window(*page->photoBox());
         window.show();
         for (const char* radio : {c.border, c.mode})
-            if (radio) QTest::mouseClick(window.findChild<QRadioButton*>(QString::fromUtf8(radio)), Qt::LeftButton);
+            if (radio)
+                QTest::mouseClick(window.findChild<QRadioButton*>(QString::fromUtf8(radio)), Qt::LeftButton);
         EXPECT_EQ(page->photoBox()->photoStyle(), PhotoStyle::formPage());  // nothing before 确定
         QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("按钮1")), Qt::LeftButton);
         EXPECT_EQ(page->photoBox()->photoStyle().border, c.borderValue);

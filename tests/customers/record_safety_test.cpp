@@ -4,12 +4,12 @@
 #include "regions/region_entry_window.h"
 #include "tests/customers/form_harness.h"
 
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
 #include <QPlainTextEdit>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -18,10 +18,20 @@ namespace f = store::customer;
 // Sixteen different values, remarks with line breaks and a photo with zero bytes.
 store::Values everyField() {
     store::Values v(f::kFieldCount);
-    const char16_t* texts[] = {u"北京某某科技有限公司", u"海淀区中关村大街1号", u"王经理", u"010-62345678",
-                               u"13800138000",       u"010-62345679",       u"010-62345680", u"010-62345681",
-                               u"www.example.cn",     u"wang@example.cn",    u"6222 0200 1234", u"科技园",
-                               u"100080",             u"bjmmkjyxgs"};
+    const char16_t* texts[] = {u"北京某某科技有限公司",
+                               u"海淀区中关村大街1号",
+                               u"王经理",
+                               u"010-62345678",
+                               u"13800138000",
+                               u"010-62345679",
+                               u"010-62345680",
+                               u"010-62345681",
+                               u"www.example.cn",
+                               u"wang@example.cn",
+                               u"6222 0200 1234",
+                               u"科技园",
+                               u"100080",
+                               u"bjmmkjyxgs"};
     for (int i = 0; i < 14; ++i) v[std::size_t(i)] = QString::fromUtf16(texts[i]);
     v[f::Remarks - 1] = QStringLiteral("第一行\r\n第二行\n\n  第四行，前有空格\t");
     v[f::Photo - 1] = QByteArray("\x89PNG\r\n\x1a\n\0\0\0photo-bytes\0end", 27);

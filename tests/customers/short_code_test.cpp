@@ -13,16 +13,31 @@ struct Case {
 TEST(ShortCode, FollowsTheNameBox) {
     const Case cases[] = {
         // Chinese only: one letter per character.
-        {"北京", "bj"}, {"北京国际商贸", "bjgjsm"}, {"上海浦东", "shpd"},
+        {"北京", "bj"},
+        {"北京国际商贸", "bjgjsm"},
+        {"上海浦东", "shpd"},
         // zh, ch, sh give one letter.
-        {"中华", "zh"}, {"长城", "cc"}, {"山水", "ss"},
+        {"中华", "zh"},
+        {"长城", "cc"},
+        {"山水", "ss"},
         // A character whose reading has no initial adds nothing.
-        {"安徽", "h"}, {"欧洲", "z"}, {"鄂尔多斯", "ds"},
+        {"安徽", "h"},
+        {"欧洲", "z"},
+        {"鄂尔多斯", "ds"},
         // Letters, digits and blanks add nothing and shift nothing.
-        {"3M中国", "zg"}, {"中国3M", "zg"}, {"A北B京C", "bj"}, {"北 京", "bj"}, {"IBM", ""},
-        {"", ""}, {"１２３", ""},
+        {"3M中国", "zg"},
+        {"中国3M", "zg"},
+        {"A北B京C", "bj"},
+        {"北 京", "bj"},
+        {"IBM", ""},
+        {"", ""},
+        {"１２３", ""},
         // Several readings: the one in its word, else the most common one.
-        {"重庆", "cq"}, {"银行", "yh"}, {"重庆银行", "cqyh"}, {"长沙乐器厂", "csyqc"}, {"行", "x"},
+        {"重庆", "cq"},
+        {"银行", "yh"},
+        {"重庆银行", "cqyh"},
+        {"长沙乐器厂", "csyqc"},
+        {"行", "x"},
     };
     testsupport::FormHarness h;
     h.start(1);

@@ -1,19 +1,20 @@
 // The backup file format on its own: what the writer writes the reader gives
 // back, and whatever is wrong with a file the reader refuses.
 #include "maintenance/backup_format.h"
+
 #include "tests/maintenance/data_set.h"
 
-#include <gtest/gtest.h>
-
 #include <QBuffer>
+
+#include <gtest/gtest.h>
 
 namespace {
 
 using maintenance::BackupReader;
 using maintenance::BackupWriter;
 using maintenance::FormatError;
-using testsupport::RawBackup;
 using testsupport::randomBytes;
+using testsupport::RawBackup;
 
 struct Item {
     QByteArray name;
@@ -82,7 +83,10 @@ TEST(BackupFormat, WhatIsWrittenReadsBackByteForByte) {
         EXPECT_EQ(back[i].name, items[i].name);
         EXPECT_TRUE(back[i].content == items[i].content) << i;
     }
-    EXPECT_TRUE(bytes.startsWith(QByteArray("\x89" "DVBAK\r\n", 8)));
+    EXPECT_TRUE(
+        bytes.startsWith(QByteArray("\x89"
+                                    "DVBAK\r\n",
+                                    8)));
     // Compressible content is compressed; random content costs little more than itself.
     EXPECT_LT(bytes.size(), items[1].content.size() / 4 + items[2].content.size() + 4096);
 }

@@ -9,13 +9,12 @@
 #include "maintenance/unpack.h"
 #include "tests/maintenance/data_set.h"
 
-#include <gtest/gtest.h>
-
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 namespace {
@@ -92,8 +91,10 @@ TEST_F(BackupRestoreTest, EveryFileComesBackByteForByte) {
     // The tables read as they did.
     EXPECT_EQ(d.customerCount(), 2);
     EXPECT_EQ(d.regionCount(), 5);
-    EXPECT_EQ(d.field(store::kCustomerFile, 1, store::customer::Photo).toByteArray(), QByteArray("\x89PNG-photo", 10));
-    EXPECT_EQ(platform::IniFile(d.program.settingsFile()).read("jbxx", "gsmc"), QStringLiteral("东方贸易公司"));
+    EXPECT_EQ(d.field(store::kCustomerFile, 1, store::customer::Photo).toByteArray(),
+              QByteArray("\x89PNG-photo", 10));
+    EXPECT_EQ(platform::IniFile(d.program.settingsFile()).read("jbxx", "gsmc"),
+              QStringLiteral("东方贸易公司"));
 }
 
 TEST_F(BackupRestoreTest, RecordFilesAreCopiedWhileTheProgramHoldsThemOpen) {
@@ -110,7 +111,8 @@ TEST_F(BackupRestoreTest, RecordFilesAreCopiedWhileTheProgramHoldsThemOpen) {
     QDir().mkpath(other);
     ASSERT_TRUE(maintenance::restoreBackup(backupFile(), other).ok);
     EXPECT_EQ(testsupport::folderHashes(other).size(), 21u);
-    for (const auto& [name, hash] : before) EXPECT_EQ(testsupport::folderHashes(other)[name], hash) << name.toStdString();
+    for (const auto& [name, hash] : before)
+        EXPECT_EQ(testsupport::folderHashes(other)[name], hash) << name.toStdString();
 }
 
 TEST_F(BackupRestoreTest, AMissingPersonFileIsSkippedAndNamed) {
@@ -282,23 +284,35 @@ QByteArray withDamagedPageMap(QByteArray file) {
 const Refused kRefused[] = {
     {"a flipped byte in the header", [](const DataSet&, const QByteArray& g) { return flipped(g, 13); }},
     {"a flipped byte in a name", [](const DataSet&, const QByteArray& g) { return flipped(g, 20); }},
-    {"a flipped byte in the middle", [](const DataSet&, const QByteArray& g) { return flipped(g, int(g.size()) / 2); }},
-    {"a flipped byte near the end", [](const DataSet&, const QByteArray& g) { return flipped(g, int(g.size()) - 30); }},
-    {"a flipped byte in the file checksum", [](const DataSet&, const QByteArray& g) { return flipped(g, int(g.size()) - 1); }},
+    {"a flipped byte in the middle",
+     [](const DataSet&, const QByteArray& g) { return flipped(g, int(g.size()) / 2); }},
+    {"a flipped byte near the end",
+     [](const DataSet&, const QByteArray& g) { return flipped(g, int(g.size()) - 30); }},
+    {"a flipped byte in the file checksum",
+     [](const DataSet&, const QByteArray& g) { return flipped(g, int(g.size()) - 1); }},
     {"a truncated file", [](const DataSet&, const QByteArray& g) { return g.left(g.size() - 100); }},
     {"a file cut in half", [](const DataSet&, const QByteArray& g) { return g.left(g.size() / 2); }},
     {"an empty file", [](const DataSet&, const QByteArray&) { return QByteArray(); }},
-    {"a wrong magic", [](const DataSet&, const QByteArray& g) { return QByteArray("PK\x03\x04") + g.mid(4); }},
+    {"a wrong magic",
+     [](const DataSet&, const QByteArray& g) { return QByteArray("PK\x03\x04") + g.mid(4); }},
     {"a text file", [](const DataSet&, const QByteArray&) { return QByteArray("21\r\nbak\\khb.edb\r\n"); }},
-    {"a parent-folder name", [](const DataSet& d, const QByteArray&) { return withEntry(d, "..\\..\\evil.txt", "x"); }},
-    {"a parent folder inside", [](const DataSet& d, const QByteArray&) { return withEntry(d, "bak\\..\\..\\evil.txt", "x"); }},
-    {"an absolute name", [](const DataSet& d, const QByteArray&) { return withEntry(d, "\\tmp\\evil.txt", "x"); }},
-    {"an absolute name with slashes", [](const DataSet& d, const QByteArray&) { return withEntry(d, "/tmp/evil.txt", "x"); }},
+    {"a parent-folder name",
+     [](const DataSet& d, const QByteArray&) { return withEntry(d, "..\\..\\evil.txt", "x"); }},
+    {"a parent folder inside",
+     [](const DataSet& d, const QByteArray&) { return withEntry(d, "bak\\..\\..\\evil.txt", "x"); }},
+    {"an absolute name",
+     [](const DataSet& d, const QByteArray&) { return withEntry(d, "\\tmp\\evil.txt", "x"); }},
+    {"an absolute name with slashes",
+     [](const DataSet& d, const QByteArray&) { return withEntry(d, "/tmp/evil.txt", "x"); }},
     {"a drive", [](const DataSet& d, const QByteArray&) { return withEntry(d, "C:\\evil.txt", "x"); }},
-    {"a drive-relative name", [](const DataSet& d, const QByteArray&) { return withEntry(d, "bak\\C:evil.txt", "x"); }},
-    {"a repeated name", [](const DataSet& d, const QByteArray&) { return withEntry(d, "bak\\khb.edb", "x"); }},
-    {"a control character", [](const DataSet& d, const QByteArray&) { return withEntry(d, "bak\\a\nb", "x"); }},
-    {"a bomb", [](const DataSet& d, const QByteArray&) {
+    {"a drive-relative name",
+     [](const DataSet& d, const QByteArray&) { return withEntry(d, "bak\\C:evil.txt", "x"); }},
+    {"a repeated name",
+     [](const DataSet& d, const QByteArray&) { return withEntry(d, "bak\\khb.edb", "x"); }},
+    {"a control character",
+     [](const DataSet& d, const QByteArray&) { return withEntry(d, "bak\\a\nb", "x"); }},
+    {"a bomb",
+     [](const DataSet& d, const QByteArray&) {
          RawBackup raw;
          raw.addDataSet(d.run.dataDir());
          raw.entries[3].content = QByteArray(32 << 20, '\0');
@@ -307,16 +321,19 @@ const Refused kRefused[] = {
      }},
     {"a customer file that is not a record file",
      [](const DataSet& d, const QByteArray&) { return replacing(d, "bak\\khb.edb", "garbage"); }},
-    {"a region file that belongs to another table", [](const DataSet& d, const QByteArray&) {
+    {"a region file that belongs to another table",
+     [](const DataSet& d, const QByteArray&) {
          return replacing(d, "bak\\qyb.edb", readAll(d.run.data(QStringLiteral("yhb.edb"))));
      }},
-    {"a customer file without its companion", [](const DataSet& d, const QByteArray&) {
+    {"a customer file without its companion",
+     [](const DataSet& d, const QByteArray&) {
          RawBackup raw;
          raw.addDataSet(d.run.dataDir());
          raw.entries.erase(raw.entries.begin() + 1);  // bak\khb.edt
          return raw.bytes();
      }},
-    {"a companion without its record file", [](const DataSet& d, const QByteArray&) {
+    {"a companion without its record file",
+     [](const DataSet& d, const QByteArray&) {
          RawBackup raw;
          raw.addDataSet(d.run.dataDir());
          raw.entries.erase(raw.entries.begin());  // bak\khb.edb
@@ -324,23 +341,31 @@ const Refused kRefused[] = {
      }},
     {"two data file names that differ only in case",
      [](const DataSet& d, const QByteArray&) { return withEntry(d, "BAK\\51.MID", "x"); }},
-    {"two other names that differ only in case", [](const DataSet& d, const QByteArray&) {
+    {"two other names that differ only in case",
+     [](const DataSet& d, const QByteArray&) {
          RawBackup raw;
          raw.addDataSet(d.run.dataDir());
          raw.add("bak\\readme.txt", "x");
          raw.add("BAK\\README.TXT", "y");
          return raw.bytes();
      }},
-    {"a customer file with a damaged page map", [](const DataSet& d, const QByteArray&) {
-         return replacing(d, "bak\\khb.edb", withDamagedPageMap(readAll(d.run.data(QStringLiteral("khb.edb")))));
+    {"a customer file with a damaged page map",
+     [](const DataSet& d, const QByteArray&) {
+         return replacing(d, "bak\\khb.edb",
+                          withDamagedPageMap(readAll(d.run.data(QStringLiteral("khb.edb")))));
      }},
-    {"a customer companion with a damaged page map", [](const DataSet& d, const QByteArray&) {
-         return replacing(d, "bak\\khb.edt", withDamagedPageMap(readAll(d.run.data(QStringLiteral("khb.edt")))));
+    {"a customer companion with a damaged page map",
+     [](const DataSet& d, const QByteArray&) {
+         return replacing(d, "bak\\khb.edt",
+                          withDamagedPageMap(readAll(d.run.data(QStringLiteral("khb.edt")))));
      }},
-    {"a region file with a damaged page map", [](const DataSet& d, const QByteArray&) {
-         return replacing(d, "bak\\qyb.edb", withDamagedPageMap(readAll(d.run.data(QStringLiteral("qyb.edb")))));
+    {"a region file with a damaged page map",
+     [](const DataSet& d, const QByteArray&) {
+         return replacing(d, "bak\\qyb.edb",
+                          withDamagedPageMap(readAll(d.run.data(QStringLiteral("qyb.edb")))));
      }},
-    {"none of the data files", [](const DataSet&, const QByteArray&) {
+    {"none of the data files",
+     [](const DataSet&, const QByteArray&) {
          RawBackup raw;
          raw.add("bak\\readme.txt", "x");
          return raw.bytes();
@@ -437,9 +462,9 @@ TEST_F(BackupRestoreTest, PruningKeepsTheFiveNewestByTheDatesInTheirNames) {
     // Newest first; each copy's file time says the opposite of its name, and
     // they are made in neither order.
     const QStringList byAge = {
-        QStringLiteral("20240101-000000-恢复前.wbak"),   QStringLiteral("20231231-235959-初始化前.wbak"),
-        QStringLiteral("20230615-120000-恢复前.wbak"),   QStringLiteral("20230615-115959-2-恢复前.wbak"),
-        QStringLiteral("20230615-115959-恢复前.wbak"),   QStringLiteral("20221001-080000-初始化前.wbak"),
+        QStringLiteral("20240101-000000-恢复前.wbak"), QStringLiteral("20231231-235959-初始化前.wbak"),
+        QStringLiteral("20230615-120000-恢复前.wbak"), QStringLiteral("20230615-115959-2-恢复前.wbak"),
+        QStringLiteral("20230615-115959-恢复前.wbak"), QStringLiteral("20221001-080000-初始化前.wbak"),
         QStringLiteral("20191111-111111-恢复前.wbak"),
     };
     const auto plant = [&] {
@@ -448,7 +473,8 @@ TEST_F(BackupRestoreTest, PruningKeepsTheFiveNewestByTheDatesInTheirNames) {
             ASSERT_TRUE(writeAll(path, byAge[i].toUtf8()));
             QFile f(path);
             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-            ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2000 + i, 1, 1), QTime(0, 0)), QFileDevice::FileModificationTime));
+            ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2000 + i, 1, 1), QTime(0, 0)),
+                                      QFileDevice::FileModificationTime));
         }
     };
     const auto paths = [&](std::initializer_list<int> which) {

@@ -10,14 +10,13 @@
 #include "maintenance/safety_copy.h"
 #include "tests/maintenance/data_set.h"
 
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QFileInfo>
 
 #include <csignal>
 #include <cstdio>
 
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>

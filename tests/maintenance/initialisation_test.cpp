@@ -1,7 +1,8 @@
 // Data initialisation without windows: the safety copy first, then every
 // step, each one told when it fails.
-#include "maintenance/file_tools.h"
 #include "maintenance/initialisation.h"
+
+#include "maintenance/file_tools.h"
 #include "maintenance/restore.h"
 #include "maintenance/safety_copy.h"
 #include "tests/maintenance/data_set.h"
@@ -32,11 +33,13 @@ TEST(Initialisation, EmptiesTheFourTablesAndTheCompanySectionOnly) {
     EXPECT_EQ(ini.read("other", "key"), QStringLiteral("stays"));
     const auto after = d.dataHashes();
     for (const auto& [name, hash] : before) {
-        if (name.endsWith(QLatin1String(".grd")) || name.endsWith(QLatin1String(".mid")) || name == "cxb.edb") {
+        if (name.endsWith(QLatin1String(".grd")) || name.endsWith(QLatin1String(".mid")) ||
+            name == "cxb.edb") {
             EXPECT_EQ(after.at(name), hash) << name.toStdString();
         }
     }
-    EXPECT_EQ(testsupport::readAll(d.path(QStringLiteral("backups/old.wbak"))), QByteArray("an older backup"));
+    EXPECT_EQ(testsupport::readAll(d.path(QStringLiteral("backups/old.wbak"))),
+              QByteArray("an older backup"));
 }
 
 TEST(Initialisation, TheSafetyCopyBringsEverythingBack) {

@@ -2,17 +2,17 @@
 #include "app/login/login_window.h"
 #include "app/main_window.h"
 #include "customers/customer_form_page.h"
-#include "maintenance/backup_window.h"
 #include "maintenance/backup.h"
+#include "maintenance/backup_window.h"
+#include "maintenance/file_tools.h"
+#include "maintenance/initialisation_prompt.h"
 #include "maintenance/restore_window.h"
 #include "maintenance/safety_copy.h"
-#include "maintenance/file_tools.h"
-#include "regions/region_entry_window.h"
 #include "platform/core/ini_file.h"
+#include "program/long_work.h"
+#include "regions/region_entry_window.h"
 #include "reports/company_info_window.h"
 #include "reports/report_grid.h"
-#include "maintenance/initialisation_prompt.h"
-#include "program/long_work.h"
 #include "tests/maintenance/window_fixture.h"
 
 #include <QApplication>
@@ -43,7 +43,8 @@ protected:
     }
     static QStringList rootTexts(app::MainWindow& w) {
         QStringList texts;
-        for (int i = 0; i < w.regionTree()->topLevelItemCount(); ++i) texts << w.regionTree()->topLevelItem(i)->text(0);
+        for (int i = 0; i < w.regionTree()->topLevelItemCount(); ++i)
+            texts << w.regionTree()->topLevelItem(i)->text(0);
         return texts;
     }
     QString backup() const { return d.path(QStringLiteral("backups/data.wbak")); }
@@ -179,7 +180,8 @@ TEST_F(MainWindowMaintenanceTest, InitialisationIsRefusedWhileOtherLongWorkRuns)
     }
     EXPECT_FALSE(done);
     ASSERT_EQ(boxes.boxes().size(), 2u);  // the warning, then the refusal
-    EXPECT_EQ(boxes.boxes()[1].text, QStringLiteral("正在数据备份，这次操作没有进行。请等数据备份完成后再试。"));
+    EXPECT_EQ(boxes.boxes()[1].text,
+              QStringLiteral("正在数据备份，这次操作没有进行。请等数据备份完成后再试。"));
     EXPECT_EQ(d.dataHashes(), before);
     EXPECT_TRUE(maintenance::safetyCopies(maintenance::safetyFolderFor(d.run.dataDir())).isEmpty());
     EXPECT_TRUE(d.program.runningWork().isEmpty());
@@ -193,7 +195,8 @@ TEST_F(MainWindowMaintenanceTest, InitialisationEmptiesTheDataAndWhatTheWindowSh
     ASSERT_EQ(boxes.boxes().size(), 2u);
     const QStringList copies = maintenance::safetyCopies(maintenance::safetyFolderFor(d.run.dataDir()));
     ASSERT_EQ(copies.size(), 1);
-    EXPECT_EQ(boxes.boxes()[1].text, QStringLiteral("数据初始化完成！\n\n初始化前的数据已另存为：\n") + copies[0]);
+    EXPECT_EQ(boxes.boxes()[1].text,
+              QStringLiteral("数据初始化完成！\n\n初始化前的数据已另存为：\n") + copies[0]);
     EXPECT_EQ(boxes.boxes()[1].flags, 64);
     EXPECT_EQ(boxes.boxes()[1].title, QStringLiteral("提示"));
 
@@ -246,8 +249,8 @@ TEST_F(MainWindowMaintenanceTest, AFailedInitialisationStepIsTold) {
     testsupport::writeAll(d.run.data(QStringLiteral("bcxx.edb")), "damaged");
     trigger(w.get(), "initialiseAction");
     ASSERT_EQ(boxes.boxes().size(), 2u);
-    EXPECT_TRUE(boxes.boxes()[1].text.startsWith(
-        QStringLiteral("数据初始化没有全部完成，以下步骤失败：\n清空补充信息(bcxx.edb)\n\n初始化前的数据已另存为：\n")))
+    EXPECT_TRUE(boxes.boxes()[1].text.startsWith(QStringLiteral(
+        "数据初始化没有全部完成，以下步骤失败：\n清空补充信息(bcxx.edb)\n\n初始化前的数据已另存为：\n")))
         << boxes.boxes()[1].text.toStdString();
     EXPECT_EQ(boxes.boxes()[1].flags, 16);
     EXPECT_EQ(boxes.boxes()[1].title, QStringLiteral("错误！"));

@@ -70,7 +70,7 @@ TEST_F(BackupWindowTest, DesignedWindow) {
         const char* text;
     } controls[] = {
         {"透明标签2", {4, 178, 64, 24}, "备份路径："}, {"编辑框1", {71, 178, 305, 24}, ""},
-        {"按钮1", {379, 178, 88, 24}, "选择备份路径"},  {"按钮3", {77, 252, 80, 26}, "&B.备份开始"},
+        {"按钮1", {379, 178, 88, 24}, "选择备份路径"}, {"按钮3", {77, 252, 80, 26}, "&B.备份开始"},
         {"按钮2", {294, 251, 80, 26}, "&X.退出"},
     };
     for (const auto& c : controls) {
@@ -184,8 +184,9 @@ TEST_F(BackupWindowTest, MissingFilesAreNamedInTheSuccessMessage) {
     auto w = open();
     backUpTo(*w, target());
     ASSERT_EQ(boxes.boxes().size(), 1u);
-    EXPECT_EQ(boxes.boxes()[0].text,
-              QStringLiteral("数据备份成功！\n\n以下数据文件不在数据文件夹中，没有备份：\nbcxx.edb、709.mid"));
+    EXPECT_EQ(
+        boxes.boxes()[0].text,
+        QStringLiteral("数据备份成功！\n\n以下数据文件不在数据文件夹中，没有备份：\nbcxx.edb、709.mid"));
     EXPECT_EQ(boxes.boxes()[0].flags, 64);
     EXPECT_EQ(maintenance::readThrough(target()).size(), 19);
 }

@@ -13,8 +13,6 @@
 #include "maintenance/unpack.h"
 #include "tests/maintenance/data_set.h"
 
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -27,6 +25,7 @@
 #include <map>
 #include <set>
 
+#include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -100,9 +99,9 @@ TEST_F(RestorePlaceTest, FoldersAnotherAccountMadeBesideTheDataFolderAreNeitherU
                      encoded(bak + QStringLiteral("/unpacked-khb.edb")).constData()),
               0);
     writeAll(safety + QStringLiteral("/20990101-000000-恢复前.wbak"), "not a safety copy");
-    for (const QString& p : {bak, bak + QStringLiteral("/bak"), bak + QStringLiteral("/bak/khb.edb"),
-                             bak + QStringLiteral("/own.txt"), safety,
-                             safety + QStringLiteral("/20990101-000000-恢复前.wbak")})
+    for (const QString& p :
+         {bak, bak + QStringLiteral("/bak"), bak + QStringLiteral("/bak/khb.edb"),
+          bak + QStringLiteral("/own.txt"), safety, safety + QStringLiteral("/20990101-000000-恢复前.wbak")})
         giveAway(p);
     const auto bakBefore = testsupport::folderHashes(bak);
     const auto safetyBefore = testsupport::folderHashes(safety);
@@ -228,8 +227,8 @@ TEST_F(RestorePlaceTest, OnlyAnOwnRealFolderIsOpenedAsOnesOwn) {
         bool opens;
         int mode;  // afterwards
     } cases[] = {
-        {"own", false, true, 0700},     {"own", true, true, 0700},     {"new", true, true, 0700},
-        {"absent", false, false, 0},    {"other", true, false, 0755},  {"link", true, false, 0777},
+        {"own", false, true, 0700},      {"own", true, true, 0700},    {"new", true, true, 0700},
+        {"absent", false, false, 0},     {"other", true, false, 0755}, {"link", true, false, 0777},
         {"dangling", true, false, 0777}, {"file", true, false, 0644},
     };
     for (const auto& c : cases) {
@@ -278,7 +277,8 @@ TEST_F(RestorePlaceTest, StagedAndRestoredFilesAreTheOwnersAlone) {
     EXPECT_EQ(stagingFolderModes, std::set<int>{0700});
     EXPECT_GE(stagedModes.size(), 20u);
     for (const auto& [name, mode] : stagedModes) EXPECT_EQ(mode, 0600) << name.toStdString();
-    for (const QString& f : maintenance::BackupFileList()) EXPECT_EQ(modeOf(d.run.data(f)), 0600) << f.toStdString();
+    for (const QString& f : maintenance::BackupFileList())
+        EXPECT_EQ(modeOf(d.run.data(f)), 0600) << f.toStdString();
     EXPECT_EQ(modeOf(maintenance::safetyFolderFor(d.run.dataDir())), 0700);
     EXPECT_EQ(modeOf(r.safetyCopy), 0600);
 }
@@ -332,8 +332,7 @@ TEST_F(RestorePlaceTest, TheFoldersOfRestoreAndSafetyCopyAreNeverData) {
     ASSERT_TRUE(init.started) << init.error.toStdString();
     d.program.closeAllTables();
     EXPECT_EQ(maintenance::readThrough(init.safetyCopy), maintenance::BackupFileList());
-    EXPECT_EQ(maintenance::safetyCopies(safety),
-              (QStringList{init.safetyCopy, r.safetyCopy, earlier.path}));
+    EXPECT_EQ(maintenance::safetyCopies(safety), (QStringList{init.safetyCopy, r.safetyCopy, earlier.path}));
     EXPECT_EQ(testsupport::folderHashes(stale), staleBefore);
 }
 

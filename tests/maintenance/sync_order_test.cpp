@@ -11,20 +11,19 @@
 #include "maintenance/safety_copy.h"
 #include "tests/maintenance/data_set.h"
 
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QFileInfo>
-
-#include <fcntl.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -113,7 +112,8 @@ protected:
     // True when path was synced among events[from, to).
     static bool syncedBetween(const std::vector<Event>& events, const std::string& path, int from, int to) {
         for (int i = from; i < to; ++i)
-            if (events[std::size_t(i)].kind == Event::Sync && events[std::size_t(i)].path == path) return true;
+            if (events[std::size_t(i)].kind == Event::Sync && events[std::size_t(i)].path == path)
+                return true;
         return false;
     }
     static bool syncedAfter(const std::vector<Event>& events, const std::string& path, int after) {

@@ -8,7 +8,6 @@
 #include "tests/support/cli_run.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 namespace {
@@ -61,7 +60,8 @@ TEST_F(ToolModesTest, BackupAndRestore) {
 TEST_F(ToolModesTest, Export) {
     const QString out = d.path(QStringLiteral("exports/客户.xls"));
     QDir().mkpath(QFileInfo(out).absolutePath());
-    const CliRun r = testsupport::runCli(QStringLiteral(DORVANE_EXPORT_CLI), {d.run.data(QStringLiteral("khb.edb")), out});
+    const CliRun r =
+        testsupport::runCli(QStringLiteral(DORVANE_EXPORT_CLI), {d.run.data(QStringLiteral("khb.edb")), out});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(modeOf(out), 0600);
 }

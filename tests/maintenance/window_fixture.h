@@ -9,12 +9,12 @@
 #include "platform/ui/message_box.h"
 #include "tests/maintenance/data_set.h"
 
-#include <gtest/gtest.h>
-
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 namespace testsupport {
 
@@ -23,7 +23,8 @@ protected:
     WindowTest() {
         login::setHashCost(login::HashCost::Minimum);
         QFile::copy(QStringLiteral(DORVANE_SOURCE_DIR "/data/superuser.ini"), d.run.data("superuser.ini"));
-        login::appendOperator(d.program.table(store::kUserFile), QStringLiteral("bob"), QStringLiteral("pw"), true);
+        login::appendOperator(d.program.table(store::kUserFile), QStringLiteral("bob"), QStringLiteral("pw"),
+                              true);
         d.program.closeAllTables();
         d.program.currentOperator = QStringLiteral("bob");
         d.program.setOperatorLevel(app::OperatorLevel::Advanced);

@@ -1,14 +1,15 @@
 // Handlers connected through app::guarded(): a store failure ends the action
 // with one message box and never reaches Qt's event delivery.
 #include "program/guarded.h"
+
 #include "platform/ui/message_box.h"
 #include "tests/support/run_dir.h"
-
-#include <gtest/gtest.h>
 
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -23,10 +24,10 @@ TEST_F(GuardedTest, AStoreFailureBecomesOneMessageAndEndsTheAction) {
     QPushButton button(&window);
     int before = 0, after = 0;
     QObject::connect(&button, &QPushButton::clicked, &window, app::guarded(program, &window, [&] {
-                         ++before;
-                         throw store::StoreError("disk full");
-                         ++after;
-                     }));
+        ++before;
+        throw store::StoreError("disk full");
+        ++after;
+    }));
     QTest::mouseClick(&button, Qt::LeftButton);
     EXPECT_EQ(before, 1);
     EXPECT_EQ(after, 0);

@@ -1,12 +1,13 @@
 // Program's tables: opening on first use, uses that keep a table open, and a
 // file that cannot be opened staying unavailable and told once at start-up.
 #include "program/program.h"
+
 #include "store/tables.h"
 #include "tests/support/run_dir.h"
 
-#include <gtest/gtest.h>
-
 #include <QFile>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -128,7 +129,8 @@ TEST_P(ForeignLayoutTest, IsRefusedAndLeftAsItWas) {
         store::Table t = other.open(path, c.layout());
         store::Values v;
         for (int i = 0; i < t.fieldCount(); ++i)
-            v.push_back(t.fieldType(i + 1) == store::FieldType::Text ? QVariant(QStringLiteral("值")) : QVariant());
+            v.push_back(t.fieldType(i + 1) == store::FieldType::Text ? QVariant(QStringLiteral("值"))
+                                                                     : QVariant());
         t.append(v);
     }
     const auto bytes = [&] {

@@ -2,8 +2,8 @@
 // A temporary run directory with a Program on it, and helpers that put
 // regions and customers straight into its tables.
 
-#include "program/program.h"
 #include "platform/core/pinyin.h"
+#include "program/program.h"
 #include "regions/region_levels.h"
 #include "store/tables.h"
 #include "tests/support/run_dir.h"
@@ -19,8 +19,10 @@
 // Readable values in test failures.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 inline void PrintTo(const QVariant& v, std::ostream* os) {
-    if (v.typeId() == QMetaType::QByteArray) *os << "bytes:" << v.toByteArray().toHex().toStdString();
-    else *os << '"' << v.toString().toStdString() << '"';
+    if (v.typeId() == QMetaType::QByteArray)
+        *os << "bytes:" << v.toByteArray().toHex().toStdString();
+    else
+        *os << '"' << v.toString().toStdString() << '"';
 }
 inline void PrintTo(const QStringList& l, std::ostream* os) {
     *os << '{' << l.join(QStringLiteral(", ")).toStdString() << '}';
@@ -67,7 +69,8 @@ struct RegionData {
         addCustomer(QStringLiteral("北京甲公司"), QStringLiteral("科技园"), QStringLiteral("bjjgs"),
                     QByteArray("\x89PNG-photo", 10));
         addCustomer(QStringLiteral("北京乙公司"), QStringLiteral("科技园"), QStringLiteral("bjygs"));
-        program.table(store::kUserFile).append({QStringLiteral("alice"), QStringLiteral("$argon2id$hash"), true});
+        program.table(store::kUserFile)
+            .append({QStringLiteral("alice"), QStringLiteral("$argon2id$hash"), true});
         store::Values person(10, QString());
         person[store::person::Name - 1] = QStringLiteral("王五");
         person[store::person::Birthday - 1] = QDateTime(QDate(1970, 5, 1), QTime(0, 0));

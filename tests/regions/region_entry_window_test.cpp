@@ -1,7 +1,8 @@
 // The region entry window driven like the operator does.
+#include "regions/region_entry_window.h"
+
 #include "platform/ui/message_box.h"
 #include "regions/region_model.h"
-#include "regions/region_entry_window.h"
 #include "regions/region_tree.h"
 #include "tests/regions/region_data.h"
 #include "tests/support/typing.h"
@@ -14,9 +15,9 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include <gtest/gtest.h>
-
 #include <memory>
+
+#include <gtest/gtest.h>
 
 using regions::RegionEntryWindow;
 
@@ -30,8 +31,9 @@ struct NoticedRegionNames {
                          [this](store::RecordKey, const regions::RegionRecord& r) {
                              if (regions::levelOfName(r.level) != 0) names << r.name;
                          });
-        QObject::connect(&model, &regions::RegionModel::regionRemoved, &receiver,
-                         [this](store::RecordKey, const regions::RegionRecord& r) { names.removeAll(r.name); });
+        QObject::connect(
+            &model, &regions::RegionModel::regionRemoved, &receiver,
+            [this](store::RecordKey, const regions::RegionRecord& r) { names.removeAll(r.name); });
     }
     QObject receiver;
     QStringList names;
@@ -51,7 +53,9 @@ struct EntryTest : ::testing::Test, testsupport::RegionData {
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
     template <typename T>
-    T* child(const char* name) { return window->findChild<T*>(QLatin1String(name)); }
+    T* child(const char* name) {
+        return window->findChild<T*>(QLatin1String(name));
+    }
     QLineEdit* nameBox() { return child<QLineEdit>("NameBox"); }
     QComboBox* levelBox() { return child<QComboBox>("LevelBox"); }
     QLabel* codeLabel() { return child<QLabel>("ShortCodeLabel"); }
@@ -78,8 +82,7 @@ struct EntryTest : ::testing::Test, testsupport::RegionData {
         QListWidget* list = w.levelList(k);
         const auto found = list->findItems(text, Qt::MatchExactly);
         ASSERT_FALSE(found.isEmpty()) << text.toStdString();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          list->visualItemRect(found.first()).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.first()).center());
     }
     void typeName(const QString& name) {
         nameBox()->clear();
@@ -107,8 +110,7 @@ TEST_F(EntryTest, OpensWithListsByLevelAndLevelBoxOrder) {
     EXPECT_EQ(entries(window->levelList(5)), QStringList{"花家地"});
     EXPECT_EQ(entries(window->parentBox(1)), (QStringList{"华北", "华东"}));
     EXPECT_EQ(entries(window->parentBox(4)), QStringList{"望京"});
-    EXPECT_EQ(entries(levelBox()),
-              (QStringList{"二级子项", "三级子项", "四级子项", "五级子项", "一级子项"}));
+    EXPECT_EQ(entries(levelBox()), (QStringList{"二级子项", "三级子项", "四级子项", "五级子项", "一级子项"}));
     EXPECT_TRUE(levelBox()->currentText().isEmpty());
     EXPECT_TRUE(button("saveButton")->isEnabled());
     EXPECT_FALSE(button("deleteButton")->isEnabled());

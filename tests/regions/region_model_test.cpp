@@ -1,8 +1,9 @@
 // What the tree lists, read from the tables: level names, children of an
 // item, region lists and locating records. No widgets.
-#include "regions/region_levels.h"
 #include "regions/region_model.h"
+
 #include "program/program.h"
+#include "regions/region_levels.h"
 #include "tests/regions/region_data.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,8 @@ TEST_F(ModelTest, ChildrenAreSubRegionsElseCustomersByTrimmedName) {
     EXPECT_TRUE(regions::childrenOf(program, QStringLiteral("北京"), 6).names.isEmpty());
     EXPECT_EQ(regions::firstLevelRegions(program), QStringList{QStringLiteral("华北")});
     EXPECT_EQ(regions::regionNames(program, 0).size(), 3);
-    EXPECT_EQ(regions::regionNames(program, 2), (QStringList{QStringLiteral("北京"), QStringLiteral("天津")}));
+    EXPECT_EQ(regions::regionNames(program, 2),
+              (QStringList{QStringLiteral("北京"), QStringLiteral("天津")}));
 }
 
 TEST_F(ModelTest, LocatingFindsTheFirstMatch) {
@@ -82,16 +84,16 @@ TEST_F(ModelTest, ChangesActByKeyAndAreAnnounced) {
     const store::RecordKey beijing = model.locate(QStringLiteral("北京"));
     ASSERT_NE(beijing, 0);
     EXPECT_EQ(model.locate(QStringLiteral("北京市")), 0);
-    const store::RecordKey tianjin =
-        model.add({QStringLiteral("天津"), QStringLiteral("tj"), QStringLiteral("二级子项"), QStringLiteral("华北")});
+    const store::RecordKey tianjin = model.add(
+        {QStringLiteral("天津"), QStringLiteral("tj"), QStringLiteral("二级子项"), QStringLiteral("华北")});
     EXPECT_EQ(model.locate(QStringLiteral("天津")), tianjin);
 
     // 华北 goes: 北京 moves up a place and keeps its key.
     EXPECT_EQ(model.remove(model.locate(QStringLiteral("华北")), QStringLiteral("华北")), Outcome::Done);
     EXPECT_EQ(model.locate(QStringLiteral("北京")), beijing);
     // A name that is no longer the record's writes nothing.
-    const regions::RegionRecord renamed{QStringLiteral("北京市"), QStringLiteral("bjs"), QStringLiteral("二级子项"),
-                                        QStringLiteral("华北")};
+    const regions::RegionRecord renamed{QStringLiteral("北京市"), QStringLiteral("bjs"),
+                                        QStringLiteral("二级子项"), QStringLiteral("华北")};
     EXPECT_EQ(model.modify(beijing, QStringLiteral("北平"), renamed), Outcome::Gone);
     EXPECT_EQ(model.modify(beijing, QStringLiteral("北京"), renamed), Outcome::Done);
     EXPECT_EQ(model.remove(beijing, QStringLiteral("北京")), Outcome::Gone);
@@ -107,7 +109,8 @@ TEST_F(ModelTest, ChangesActByKeyAndAreAnnounced) {
     // While long work runs, nothing changes.
     {
         const app::LongWork work(program, QStringLiteral("导入客户"));
-        EXPECT_THROW(model.add({QStringLiteral("西北"), {}, QStringLiteral("一级子项"), {}}), app::WorkRunning);
+        EXPECT_THROW(model.add({QStringLiteral("西北"), {}, QStringLiteral("一级子项"), {}}),
+                     app::WorkRunning);
         EXPECT_THROW(model.remove(tianjin, QStringLiteral("天津")), app::WorkRunning);
     }
     EXPECT_EQ(regions().count(), 1);

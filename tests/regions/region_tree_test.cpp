@@ -1,12 +1,13 @@
 // The region tree over a real tree view: first level, opening items, picking
 // items and the operations by index.
-#include "regions/region_model.h"
 #include "regions/region_tree.h"
+
+#include "regions/region_model.h"
 #include "tests/regions/region_data.h"
 
-#include <QTest>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -180,7 +181,8 @@ TEST_F(TreeTest, SavingUnderANeverOpenedRegionShowsItsEarlierCustomersToo) {
     tree.addRoot(QStringLiteral("华东"));
     addRegion(QStringLiteral("江苏"), 2, QStringLiteral("华东"));
     EXPECT_EQ(tree.addRegionUnderParents(QStringLiteral("江苏"), {QStringLiteral("华东")}), 1);
-    EXPECT_EQ(childTexts(item(QStringLiteral("华东"))), (QStringList{QStringLiteral("上海"), QStringLiteral("江苏")}));
+    EXPECT_EQ(childTexts(item(QStringLiteral("华东"))),
+              (QStringList{QStringLiteral("上海"), QStringLiteral("江苏")}));
 }
 
 TEST_F(TreeTest, DetachRemovesOneItemOfTheCustomerUnderEachRegionItemOnly) {
@@ -229,7 +231,8 @@ TEST_F(TreeTest, AfterAnItemIsRemovedOneClickPicksItsNeighbour) {
 
 TEST_F(TreeTest, LongItemsGetAHorizontalScrollBar) {
     addRegion(QStringLiteral("华北"), 1);
-    addCustomer(QStringLiteral("北京某某某某科技发展有限责任公司第一分公司第二营业部"), QStringLiteral("华北"));
+    addCustomer(QStringLiteral("北京某某某某科技发展有限责任公司第一分公司第二营业部"),
+                QStringLiteral("华北"));
     view.resize(120, 200);
     view.show();
     tree.buildFirstLevel();
@@ -320,8 +323,8 @@ TEST_F(TreeTest, RegionGoesUnderEveryItemShowingItsParentAtThatLevel) {
     tree.addRoot(QStringLiteral("华东"));
     tree.addChild(2, QStringLiteral("北京"), true);
     tree.addRoot(QStringLiteral("北京"));  // level 1: not a level-2 parent
-    const int added = tree.addRegionUnderParents(
-        QStringLiteral("朝阳"), {QString(), QStringLiteral("北京"), QString(), QString()});
+    const int added = tree.addRegionUnderParents(QStringLiteral("朝阳"),
+                                                 {QString(), QStringLiteral("北京"), QString(), QString()});
     EXPECT_EQ(added, 2);
     EXPECT_EQ(tree.count(), 7);
     EXPECT_EQ(tree.text(2), QStringLiteral("朝阳"));

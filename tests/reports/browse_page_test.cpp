@@ -1,14 +1,13 @@
 // The browse page: the customer table in the grid, the print settings with
 // their print-column copy, the preview, the scale steps and row activation.
+#include "reports/browse_page.h"
+
 #include "platform/ui/message_box.h"
 #include "platform/ui/print_dialog.h"
-#include "reports/browse_page.h"
 #include "reports/print_columns.h"
 #include "reports/report_grid.h"
 #include "store/tables.h"
 #include "tests/regions/region_data.h"
-
-#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,6 +18,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <gtest/gtest.h>
+
 using namespace reports;
 namespace f = store::customer;
 
@@ -28,7 +29,8 @@ class BrowsePageTest : public ::testing::Test {
 protected:
     BrowsePageTest() {
         for (int i = 1; i <= kCustomers; ++i) {
-            data.addCustomer(QStringLiteral("客户%1").arg(i), QStringLiteral("西湖区"), QStringLiteral("kh%1").arg(i));
+            data.addCustomer(QStringLiteral("客户%1").arg(i), QStringLiteral("西湖区"),
+                             QStringLiteral("kh%1").arg(i));
         }
         page.show();
         page.enter();
@@ -59,15 +61,16 @@ TEST_F(BrowsePageTest, ControlsAsDesigned) {
     EXPECT_EQ(page.printSettingsGroup()->title(), QStringLiteral("打印设置"));
     EXPECT_FALSE(page.printSettingsShown());
     const std::pair<const char*, const char*> buttons[] = {
-        {"超级按钮6", "保存设置"}, {"超级按钮10", "另存为Excel"}, {"超级按钮7", "打印"}, {"超级按钮8", "退出设置"},
-        {"超级按钮3", "&F.查询"},  {"超级按钮9", "&S.另存为Excel"}, {"超级按钮4", "&P.打\u3000印"},
-        {"超级按钮5", "&B.返\u3000回"}};
+        {"超级按钮6", "保存设置"},      {"超级按钮10", "另存为Excel"}, {"超级按钮7", "打印"},
+        {"超级按钮8", "退出设置"},      {"超级按钮3", "&F.查询"},      {"超级按钮9", "&S.另存为Excel"},
+        {"超级按钮4", "&P.打\u3000印"}, {"超级按钮5", "&B.返\u3000回"}};
     for (const auto& [name, text] : buttons) {
         ASSERT_TRUE(button(name)) << name;
         EXPECT_EQ(button(name)->text(), QString::fromUtf8(text)) << name;
         EXPECT_TRUE(button(name)->isFlat()) << name;
     }
-    for (const char* on : {"超级按钮3", "超级按钮9", "超级按钮10", "超级按钮4", "超级按钮5", "超级按钮6", "超级按钮7", "超级按钮8"})
+    for (const char* on : {"超级按钮3", "超级按钮9", "超级按钮10", "超级按钮4", "超级按钮5", "超级按钮6",
+                           "超级按钮7", "超级按钮8"})
         EXPECT_TRUE(button(on)->isEnabled()) << on;
     EXPECT_EQ(page.columnBox(1)->geometry(), QRect(9, 18, 80, 24));
     EXPECT_EQ(page.columnBox(14)->geometry(), QRect(504, 48, 80, 24));
@@ -114,8 +117,12 @@ TEST_F(BrowsePageTest, SelectAllTicksAndUnticksEveryBox) {
 
 TEST_F(BrowsePageTest, SavingTheColumnChoiceWithNoneOneAndFifteenThenLeaving) {
     click("超级按钮4");
-    struct Case { std::vector<int> boxes; int columns; };
-    const Case cases[] = {{{}, 0}, {{1}, 1}, {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, 15}, {{15, 2}, 2}};
+    struct Case {
+        std::vector<int> boxes;
+        int columns;
+    };
+    const Case cases[] = {
+        {{}, 0}, {{1}, 1}, {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, 15}, {{15, 2}, 2}};
     for (const Case& c : cases) {
         for (int i = 1; i <= 15; ++i) page.columnBox(i)->setChecked(false);
         for (int i : c.boxes) page.columnBox(i)->setChecked(true);
@@ -222,7 +229,8 @@ TEST_F(BrowsePageTest, QueryResultRowsOpenTheCustomerTheyCameFrom) {
     // A result of customers 4, 7 and 11, with their keys.
     data.customers().copyOut(path("cxb.edb"), [](const store::RecordView& r) {
         const QString name = r.text(f::Name);
-        return name == QStringLiteral("客户4") || name == QStringLiteral("客户7") || name == QStringLiteral("客户11");
+        return name == QStringLiteral("客户4") || name == QStringLiteral("客户7") ||
+               name == QStringLiteral("客户11");
     });
     const store::Table t = data.customers();
     page.showQueryResult({t.keyOf(4), t.keyOf(7), t.keyOf(11)});

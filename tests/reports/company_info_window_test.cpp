@@ -1,10 +1,9 @@
 // The company information window: its six boxes over section "jbxx".
+#include "reports/company_info_window.h"
+
 #include "platform/core/ini_file.h"
 #include "platform/ui/message_box.h"
-#include "reports/company_info_window.h"
 #include "tests/support/run_dir.h"
-
-#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QLabel>
@@ -14,6 +13,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <gtest/gtest.h>
+
 using namespace reports;
 
 namespace {
@@ -21,7 +22,8 @@ namespace {
 class CompanyInfoWindowTest : public ::testing::Test {
 protected:
     CompanyInfoWindowTest() {
-        for (int i = 0; i < app::CompanyInfo::kItems; ++i) info.values[std::size_t(i)] = QStringLiteral("值%1").arg(i + 1);
+        for (int i = 0; i < app::CompanyInfo::kItems; ++i)
+            info.values[std::size_t(i)] = QStringLiteral("值%1").arg(i + 1);
         info[app::CompanyInfo::Name] = QStringLiteral("东方贸易公司");
     }
     QString ini() const { return run.data(QStringLiteral("khda.ini")); }
@@ -40,9 +42,9 @@ TEST_F(CompanyInfoWindowTest, DesignedWindowShowsTheStoredValues) {
     EXPECT_EQ(w.windowTitle(), QStringLiteral("基本信息"));
     EXPECT_EQ(w.size(), QSize(494, 313));
     EXPECT_EQ(w.shown(), info);
-    const std::pair<const char*, const char*> labels[] = {{"透明标签1", "公司名称："}, {"透明标签2", "地址："},
-                                                          {"透明标签3", "公司电话1："}, {"透明标签4", "公司电话2："},
-                                                          {"透明标签5", "联系人："}, {"透明标签6", "联系人电话："}};
+    const std::pair<const char*, const char*> labels[] = {
+        {"透明标签1", "公司名称："},  {"透明标签2", "地址："},   {"透明标签3", "公司电话1："},
+        {"透明标签4", "公司电话2："}, {"透明标签5", "联系人："}, {"透明标签6", "联系人电话："}};
     for (const auto& [name, text] : labels)
         EXPECT_EQ(w.findChild<QLabel*>(QString::fromUtf8(name))->text(), QString::fromUtf8(text));
     EXPECT_EQ(w.findChild<QPushButton*>(QStringLiteral("按钮2"))->text(), QStringLiteral("&S.保存设置"));

@@ -32,7 +32,8 @@ QByteArray readAll(const QString& path) {
 // A workbook's first sheet, row by row, through the import's own reader.
 std::vector<QStringList> readWorkbookRows(const QString& path) {
     std::vector<QStringList> rows;
-    for (const customers::import::SheetRow& r : customers::import::readXlsx(path).rows) rows.push_back(r.cells.toList());
+    for (const customers::import::SheetRow& r : customers::import::readXlsx(path).rows)
+        rows.push_back(r.cells.toList());
     return rows;
 }
 

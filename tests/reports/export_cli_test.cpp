@@ -6,8 +6,8 @@
 #include "reports/export_sheet.h"
 #include "store/record_store.h"
 #include "store/tables.h"
-#include "tests/support/run_dir.h"
 #include "tests/support/cli_run.h"
+#include "tests/support/run_dir.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,8 +79,8 @@ TEST_F(ExportCliTest, AnXlsxNameGivesAWorkbook) {
     for (const QString& name : {QStringLiteral("out.xlsx"), QStringLiteral("OUT.XLSX")}) {
         SCOPED_TRACE(name.toStdString());
         QFile::remove(out(name));
-        const CliRun r =
-            exportCli({QStringLiteral("--fields"), QStringLiteral("联系电话,客户名称"), customers(), out(name)});
+        const CliRun r = exportCli(
+            {QStringLiteral("--fields"), QStringLiteral("联系电话,客户名称"), customers(), out(name)});
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_TRUE(r.out.contains(QStringLiteral("2 条记录"))) << r.out.toStdString();
         EXPECT_TRUE(readAll(out(name)).startsWith("PK\x03\x04"));
@@ -149,7 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"missing record file, workbook", {"$DATA/none.edb", "$RUN/out.xlsx"}, "记录文件打不开"},
         FailureCase{
             "unknown field, workbook", {"--fields", "传呼", "$DATA/khb.edb", "$RUN/out.xlsx"}, "传呼"},
-        FailureCase{"output folder missing, workbook", {"$DATA/khb.edb", "$RUN/no/out.xlsx"}, "输出文件写不进去"},
+        FailureCase{
+            "output folder missing, workbook", {"$DATA/khb.edb", "$RUN/no/out.xlsx"}, "输出文件写不进去"},
         FailureCase{"one argument", {"$DATA/khb.edb"}, "两个参数"},
         FailureCase{"unknown option", {"--sheet", "$DATA/khb.edb", "$RUN/out.xls"}, "未知的选项"},
         FailureCase{"fields without names", {"$DATA/khb.edb", "$RUN/out.xls", "--fields"}, "--fields"}));

@@ -1,5 +1,6 @@
 // PrintSettings and how a grid is cut into pages by them.
 #include "reports/page_plan.h"
+
 #include "reports/print_settings.h"
 #include "reports/sheet.h"
 
@@ -46,9 +47,15 @@ struct Family {
 
 TEST(PrintSettings, ReportFamiliesSetTheirPositionsOnly) {
     const Family families[] = {
-        {"list", PrintSettings::listSheet(), {{1, 2}, {2, 1}, {3, 25}, {4, 100}, {5, 25}, {6, 100}, {7, 5}, {12, 1}, {19, -2}}},
-        {"label", PrintSettings::labelSheet(), {{1, 2}, {2, 0}, {3, 100}, {4, 100}, {5, 100}, {6, 100}, {7, 5}, {12, 1}, {19, 0}}},
-        {"single", PrintSettings::singleRecordSheet(), {{1, 0}, {2, 0}, {3, 45}, {4, 50}, {5, 50}, {6, 50}, {7, 5}, {12, 0}, {19, -2}}},
+        {"list",
+         PrintSettings::listSheet(),
+         {{1, 2}, {2, 1}, {3, 25}, {4, 100}, {5, 25}, {6, 100}, {7, 5}, {12, 1}, {19, -2}}},
+        {"label",
+         PrintSettings::labelSheet(),
+         {{1, 2}, {2, 0}, {3, 100}, {4, 100}, {5, 100}, {6, 100}, {7, 5}, {12, 1}, {19, 0}}},
+        {"single",
+         PrintSettings::singleRecordSheet(),
+         {{1, 0}, {2, 0}, {3, 45}, {4, 50}, {5, 50}, {6, 50}, {7, 5}, {12, 0}, {19, -2}}},
     };
     const PrintSettings defaults;
     for (const Family& f : families) {
@@ -140,7 +147,8 @@ TEST(PagePlan, WideSheetWithoutFittingIsCutIntoBandsDownThenAcross) {
     EXPECT_DOUBLE_EQ(plan.scale, 1.0);
     std::vector<std::pair<int, int>> bands;
     for (const PlannedPage& p : plan.pages)
-        if (bands.empty() || bands.back().first != p.firstColumn) bands.push_back({p.firstColumn, p.lastColumn});
+        if (bands.empty() || bands.back().first != p.firstColumn)
+            bands.push_back({p.firstColumn, p.lastColumn});
     EXPECT_EQ(bands, (std::vector<std::pair<int, int>>{{1, 6}, {7, 12}, {13, 14}}));
     const int rowPages = plan.pageCount() / 3;
     EXPECT_EQ(plan.pageCount(), rowPages * 3);

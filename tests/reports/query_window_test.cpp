@@ -227,8 +227,9 @@ TEST_F(QueryWindowTest, ClosingDeletesTheResultAndTheGridShowsTheCustomersAgain)
     // customer table's column headers.
     EXPECT_EQ(page.grid()->SourceFile(), path(store::kCustomerFile));
     EXPECT_EQ(gridRows(), 5);
-    EXPECT_EQ(gridNames(), (QStringList{QStringLiteral("王一"), QStringLiteral("李二"), QStringLiteral("张三"),
-                                        QStringLiteral("理四"), QStringLiteral("李五")}));
+    EXPECT_EQ(gridNames(),
+              (QStringList{QStringLiteral("王一"), QStringLiteral("李二"), QStringLiteral("张三"),
+                           QStringLiteral("理四"), QStringLiteral("李五")}));
     const QAbstractItemModel* model = page.grid()->model();
     ASSERT_EQ(model->columnCount(), data.customers().fieldCount());
     for (int c = 0; c < model->columnCount(); ++c)

@@ -10,10 +10,10 @@
 #include "store/tables.h"
 #include "tests/regions/region_data.h"
 
-#include <gtest/gtest.h>
-
 #include <QFile>
 #include <QFileInfo>
+
+#include <gtest/gtest.h>
 
 using namespace reports;
 namespace f = store::customer;
@@ -26,7 +26,8 @@ struct Customers : testsupport::RegionData {
         std::vector<store::Values> batch;
         for (int i = 1; i <= n; ++i) {
             store::Values v(f::kFieldCount, QString());
-            for (int field = 1; field <= 15; ++field) v[std::size_t(field - 1)] = QStringLiteral("%1-%2").arg(i).arg(field);
+            for (int field = 1; field <= 15; ++field)
+                v[std::size_t(field - 1)] = QStringLiteral("%1-%2").arg(i).arg(field);
             v[f::Name - 1] = QStringLiteral("客户%1").arg(i);
             v[f::Photo - 1] = i % 7 == 0 ? QByteArray("photo") + QByteArray::number(i) : QByteArray();
             batch.push_back(v);
@@ -187,7 +188,8 @@ TEST(DataFiles, OnlyFilesOfTheDataFolder) {
     const QString khb = data.program.dataFile(QStringLiteral("khb.edb"));
     EXPECT_TRUE(isDataFile(data.program, khb));
     EXPECT_TRUE(isDataFile(data.program, khb, store::kCustomerFile));
-    EXPECT_TRUE(isDataFile(data.program, data.program.dataDir() + QStringLiteral("./khb.edb"), store::kCustomerFile));
+    EXPECT_TRUE(
+        isDataFile(data.program, data.program.dataDir() + QStringLiteral("./khb.edb"), store::kCustomerFile));
     EXPECT_FALSE(isDataFile(data.program, khb, store::kQueryResultFile));
     EXPECT_FALSE(isDataFile(data.program, data.run.runDir() + QStringLiteral("/khb.edb")));
     EXPECT_FALSE(isDataFile(data.program, QString()));
@@ -207,9 +209,7 @@ protected:
         for (int i = 1; i <= n; ++i) names << data.customers().fieldName(i);
         return names;
     }
-    bool copyOnDisk() const {
-        return QFileInfo::exists(data.run.data(QStringLiteral("dyk.edb")));
-    }
+    bool copyOnDisk() const { return QFileInfo::exists(data.run.data(QStringLiteral("dyk.edb"))); }
     Customers data;
 };
 
@@ -260,7 +260,7 @@ TEST_F(PrintColumns, RemovingClosesAndDeletesThePair) {
     EXPECT_FALSE(copyOnDisk());
     EXPECT_FALSE(QFileInfo::exists(data.run.data(QStringLiteral("dyk.edt"))));
     EXPECT_TRUE(removePrintColumnCopy(data.program));  // nothing there: done all the same
-    EXPECT_EQ(data.customerCount(), 12);                // the customers stay
+    EXPECT_EQ(data.customerCount(), 12);               // the customers stay
 }
 
 TEST_F(PrintColumns, UnknownFieldNameIsRefused) {
@@ -274,8 +274,10 @@ TEST(CompanyInformation, WrittenInKeyOrderAsGbkAndReadBack) {
     const QString ini = run.data(QStringLiteral("khda.ini"));
     EXPECT_EQ(app::readCompanyInfo(ini), app::CompanyInfo());
     app::CompanyInfo info;
-    const char* values[] = {"东方贸易公司", "杭州市西湖区文三路1号", "0571-1", "0571-2", "王五", "13800000000"};
-    for (int i = 0; i < app::CompanyInfo::kItems; ++i) info.values[std::size_t(i)] = QString::fromUtf8(values[i]);
+    const char* values[] = {"东方贸易公司", "杭州市西湖区文三路1号", "0571-1", "0571-2", "王五",
+                            "13800000000"};
+    for (int i = 0; i < app::CompanyInfo::kItems; ++i)
+        info.values[std::size_t(i)] = QString::fromUtf8(values[i]);
     ASSERT_TRUE(app::writeCompanyInfo(ini, info));
     EXPECT_EQ(app::readCompanyInfo(ini), info);
 

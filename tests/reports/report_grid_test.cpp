@@ -1,36 +1,39 @@
 // The report grid on screen and on paper: a template sheet and a record file,
 // printed through the print seam into page images.
+#include "reports/report_grid.h"
+
 #include "platform/ui/message_box.h"
 #include "platform/ui/print_dialog.h"
 #include "reports/grid_painter.h"
 #include "reports/page_plan.h"
 #include "reports/record_source_model.h"
-#include "reports/report_grid.h"
 #include "store/tables.h"
 #include "tests/regions/region_data.h"
-
-#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
-#include <QPushButton>
 #include <QHeaderView>
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
 #include <QProgressDialog>
-#include <QTemporaryDir>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 using namespace reports;
 namespace f = store::customer;
 
 namespace {
 
-QString sourceFile(const char* name) { return QStringLiteral(DORVANE_SOURCE_DIR "/data/") + QLatin1String(name); }
+QString sourceFile(const char* name) {
+    return QStringLiteral(DORVANE_SOURCE_DIR "/data/") + QLatin1String(name);
+}
 
 void keep(const QImage& image, const QString& name) {
     const QString dir = qEnvironmentVariable("DORVANE_GRAB_DIR");
@@ -125,7 +128,8 @@ TEST_F(ReportGridTest, ListTemplatePrintsTitleHeaderAndLinedRowsOnLandscapeA4) {
     const int left = int(plan.pages[0].leftMm * px);
     const int width = int(plan.mm(1354) * px);
     // The title: dark text in the middle of row 1, nothing at its far left.
-    EXPECT_GT(darkPixels(page, QRect(left + width / 3, rowTop(1) + 2, width / 3, rowTop(2) - rowTop(1) - 4)), 50);
+    EXPECT_GT(darkPixels(page, QRect(left + width / 3, rowTop(1) + 2, width / 3, rowTop(2) - rowTop(1) - 4)),
+              50);
     // The header row is grey and lined.
     const QColor header = page.pixelColor(left + 30, rowTop(3) + 3);
     EXPECT_GT(header.lightness(), 190);
@@ -282,7 +286,8 @@ TEST_F(ReportGridTest, RecordFilePrintsAHeaderRowOnEveryPage) {
     keep(r.pages[1], QStringLiteral("record_list_page2.png"));
     // The top row of the second page is the grey header row.
     const double px = 96 / 25.4;
-    const QColor header = r.pages[1].pixelColor(int((plan.pages[1].leftMm + 2) * px), int((plan.topMm + 1.5) * px));
+    const QColor header =
+        r.pages[1].pixelColor(int((plan.pages[1].leftMm + 2) * px), int((plan.topMm + 1.5) * px));
     EXPECT_EQ(header, QColor(0xE0, 0xE0, 0xE0));
     EXPECT_TRUE(plan.pages[1].withFixedRows);
     EXPECT_EQ(plan.pages.back().lastRow, 121);
@@ -337,9 +342,9 @@ TEST_F(ReportGridTest, PrintSetupAndDirectPrint) {
 TEST_F(ReportGridTest, SingleCustomerTemplateLooksRight) {
     ASSERT_TRUE(grid.LoadTemplate(sourceFile("ddzldy.grd")));
     grid.SetCellText(1, 1, QStringLiteral("东方贸易公司客户资料"));
-    const std::pair<int, const char*> captions[] = {{2, "客户名称"}, {3, "客户地址"}, {4, "联系人"}, {5, "联系人手机"},
-                                                    {6, "公司电话2"}, {7, "网页"}, {8, "公司帐号"}, {9, "所属地区"},
-                                                    {10, "备注"}};
+    const std::pair<int, const char*> captions[] = {{2, "客户名称"},   {3, "客户地址"},  {4, "联系人"},
+                                                    {5, "联系人手机"}, {6, "公司电话2"}, {7, "网页"},
+                                                    {8, "公司帐号"},   {9, "所属地区"},  {10, "备注"}};
     for (const auto& [row, text] : captions) {
         grid.SetCellText(row, 1, QString::fromUtf8(text));
         grid.SetCellText(row, 2, QStringLiteral("杭州华鑫电子科技有限公司"));
@@ -348,7 +353,8 @@ TEST_F(ReportGridTest, SingleCustomerTemplateLooksRight) {
     grid.SetCellText(7, 5, QStringLiteral("电子邮件"));
     grid.SetCellText(7, 6, QStringLiteral("sales@hxdz.com.cn"));
     grid.SetCellPicture(2, 7, jpeg(QColor(30, 120, 200)));
-    for (const auto& [r, c, n] : {std::tuple{2, 2, 8}, {4, 5, 3}, {6, 7, 1}, {5, 8, 1}}) grid.FormatRange(r, c, n, 1, 165);
+    for (const auto& [r, c, n] : {std::tuple{2, 2, 8}, {4, 5, 3}, {6, 7, 1}, {5, 8, 1}})
+        grid.FormatRange(r, c, n, 1, 165);
     grid.SetPrintSettings(PrintSettings::singleRecordSheet());
     grid.Preview();
     ASSERT_EQ(prints.prints().size(), 1u);
@@ -382,7 +388,8 @@ QImage paintedPage(const GridContent& content, double dpi) {
     const PrintSettings settings = PrintSettings::singleRecordSheet();
     const PagePlan plan = planPages(content, settings);
     const double pxPerMm = dpi / 25.4;
-    QImage page(int(plan.paperMm.width() * pxPerMm), int(plan.paperMm.height() * pxPerMm), QImage::Format_RGB32);
+    QImage page(int(plan.paperMm.width() * pxPerMm), int(plan.paperMm.height() * pxPerMm),
+                QImage::Format_RGB32);
     page.fill(Qt::white);
     QPainter p(&page);
     GridPainter::paintPage(p, dpi, content, plan, plan.pages.at(0), settings);

@@ -1,9 +1,8 @@
 // The sheet of the report grid: every operation the reports call, as a table
 // of cases, and the templates it is loaded from.
-#include "reports/grid_template.h"
 #include "reports/sheet.h"
 
-#include <gtest/gtest.h>
+#include "reports/grid_template.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -12,11 +11,15 @@
 #include <ostream>
 #include <utility>
 
+#include <gtest/gtest.h>
+
 using namespace reports;
 
 namespace {
 
-QString sourceFile(const char* name) { return QStringLiteral(DORVANE_SOURCE_DIR "/data/") + QLatin1String(name); }
+QString sourceFile(const char* name) {
+    return QStringLiteral(DORVANE_SOURCE_DIR "/data/") + QLatin1String(name);
+}
 
 // A 4 x 5 sheet of empty cells.
 Sheet plain() {
@@ -56,14 +59,15 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_TRUE(s.cell(2, 4).text.isEmpty());
                       EXPECT_TRUE(s.cell(3, 3).text.isEmpty());
                   }},
-        SheetCase{"text in the last cell", [](Sheet& s) { return s.SetCellText(4, 5, QStringLiteral("末")); }, true,
-                  [](const Sheet& s) { EXPECT_EQ(s.cell(4, 5).text, QStringLiteral("末")); }},
-        SheetCase{"text below the sheet", [](Sheet& s) { return s.SetCellText(5, 1, QStringLiteral("x")); }, false,
-                  [](const Sheet& s) { EXPECT_EQ(s.rowCount(), 4); }},
+        SheetCase{"text in the last cell", [](Sheet& s) { return s.SetCellText(4, 5, QStringLiteral("末")); },
+                  true, [](const Sheet& s) { EXPECT_EQ(s.cell(4, 5).text, QStringLiteral("末")); }},
+        SheetCase{"text below the sheet", [](Sheet& s) { return s.SetCellText(5, 1, QStringLiteral("x")); },
+                  false, [](const Sheet& s) { EXPECT_EQ(s.rowCount(), 4); }},
         SheetCase{"text in row 0", [](Sheet& s) { return s.SetCellText(0, 1, QStringLiteral("x")); }, false,
                   [](const Sheet& s) { EXPECT_TRUE(s.cell(1, 1).text.isEmpty()); }},
-        SheetCase{"text right of the sheet", [](Sheet& s) { return s.SetCellText(1, 6, QStringLiteral("x")); },
-                  false, [](const Sheet& s) { EXPECT_EQ(s.columnCount(), 5); }},
+        SheetCase{"text right of the sheet",
+                  [](Sheet& s) { return s.SetCellText(1, 6, QStringLiteral("x")); }, false,
+                  [](const Sheet& s) { EXPECT_EQ(s.columnCount(), 5); }},
         SheetCase{"picture", [](Sheet& s) { return s.SetCellPicture(2, 2, kPicture); }, true,
                   [](const Sheet& s) {
                       EXPECT_EQ(s.cell(2, 2).picture, kPicture);
@@ -71,21 +75,24 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_TRUE(s.cell(2, 3).picture.isEmpty());
                   }},
         SheetCase{"empty picture leaves the cell blank",
-                  [](Sheet& s) { return s.SetCellPicture(2, 2, kPicture) && s.SetCellPicture(2, 2, {}); }, true,
-                  [](const Sheet& s) { EXPECT_TRUE(s.cell(2, 2).picture.isEmpty()); }},
-        SheetCase{"picture replaced",
-                  [](Sheet& s) { return s.SetCellPicture(1, 1, kPicture) && s.SetCellPicture(1, 1, "other"); }, true,
-                  [](const Sheet& s) { EXPECT_EQ(s.cell(1, 1).picture, QByteArray("other")); }},
+                  [](Sheet& s) { return s.SetCellPicture(2, 2, kPicture) && s.SetCellPicture(2, 2, {}); },
+                  true, [](const Sheet& s) { EXPECT_TRUE(s.cell(2, 2).picture.isEmpty()); }},
+        SheetCase{
+            "picture replaced",
+            [](Sheet& s) { return s.SetCellPicture(1, 1, kPicture) && s.SetCellPicture(1, 1, "other"); },
+            true, [](const Sheet& s) { EXPECT_EQ(s.cell(1, 1).picture, QByteArray("other")); }},
         SheetCase{"borders 63 draw every line of the range",
                   [](Sheet& s) { return s.SetRangeBorders(2, 2, 3, 4, 63); }, true,
                   [](const Sheet& s) {
                       for (int r = 2; r <= 3; ++r)
-                          for (int c = 2; c <= 4; ++c) EXPECT_EQ(lines(s, r, c), cellLine::All) << r << "," << c;
+                          for (int c = 2; c <= 4; ++c)
+                              EXPECT_EQ(lines(s, r, c), cellLine::All) << r << "," << c;
                       EXPECT_EQ(lines(s, 1, 2), 0u);
                       EXPECT_EQ(lines(s, 2, 1), 0u);
                       EXPECT_EQ(lines(s, 4, 4), 0u);
                   }},
-        SheetCase{"borders: outline only (15)", [](Sheet& s) { return s.SetRangeBorders(1, 1, 2, 3, 15); }, true,
+        SheetCase{"borders: outline only (15)", [](Sheet& s) { return s.SetRangeBorders(1, 1, 2, 3, 15); },
+                  true,
                   [](const Sheet& s) {
                       using namespace cellLine;
                       EXPECT_EQ(lines(s, 1, 1), Left | Top);
@@ -95,8 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ(lines(s, 2, 2), Bottom);
                       EXPECT_EQ(lines(s, 2, 3), Right | Bottom);
                   }},
-        SheetCase{"borders: inner lines only (48)", [](Sheet& s) { return s.SetRangeBorders(1, 1, 2, 2, 48); },
-                  true,
+        SheetCase{"borders: inner lines only (48)",
+                  [](Sheet& s) { return s.SetRangeBorders(1, 1, 2, 2, 48); }, true,
                   [](const Sheet& s) {
                       using namespace cellLine;
                       EXPECT_EQ(lines(s, 1, 1), Right | Bottom);
@@ -104,24 +111,26 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ(lines(s, 2, 1), Right | Top);
                       EXPECT_EQ(lines(s, 2, 2), Left | Top);
                   }},
-        SheetCase{"borders: bottom edge of one row (8)", [](Sheet& s) { return s.SetRangeBorders(3, 1, 5, 8); },
-                  true,
+        SheetCase{"borders: bottom edge of one row (8)",
+                  [](Sheet& s) { return s.SetRangeBorders(3, 1, 5, 8); }, true,
                   [](const Sheet& s) {
                       for (int c = 1; c <= 5; ++c) EXPECT_EQ(lines(s, 3, c), cellLine::Bottom);
                   }},
-        SheetCase{"borders 0 take the lines away",
-                  [](Sheet& s) { return s.SetRangeBorders(1, 1, 4, 5, 63) && s.SetRangeBorders(2, 2, 2, 2, 0); },
-                  true,
-                  [](const Sheet& s) {
-                      EXPECT_EQ(lines(s, 2, 2), 0u);
-                      EXPECT_EQ(lines(s, 2, 3), cellLine::All);
-                  }},
+        SheetCase{
+            "borders 0 take the lines away",
+            [](Sheet& s) { return s.SetRangeBorders(1, 1, 4, 5, 63) && s.SetRangeBorders(2, 2, 2, 2, 0); },
+            true,
+            [](const Sheet& s) {
+                EXPECT_EQ(lines(s, 2, 2), 0u);
+                EXPECT_EQ(lines(s, 2, 3), cellLine::All);
+            }},
         SheetCase{"borders over a range that leaves the sheet",
                   [](Sheet& s) { return s.SetRangeBorders(3, 1, 5, 5, 63); }, false,
                   [](const Sheet& s) { EXPECT_EQ(lines(s, 3, 1), 0u); }},
         SheetCase{"borders over a reversed range", [](Sheet& s) { return s.SetRangeBorders(3, 3, 2, 4, 63); },
                   false, [](const Sheet& s) { EXPECT_EQ(lines(s, 2, 3), 0u); }},
-        SheetCase{"background 0xBBGGRR", [](Sheet& s) { return s.SetRangeBackground(1, 1, 5, 0xC0C0C0); }, true,
+        SheetCase{"background 0xBBGGRR", [](Sheet& s) { return s.SetRangeBackground(1, 1, 5, 0xC0C0C0); },
+                  true,
                   [](const Sheet& s) {
                       for (int c = 1; c <= 5; ++c) EXPECT_EQ(s.cell(1, c).background, 0xC0C0C0);
                       EXPECT_EQ(s.cell(2, 1).background, kNoBackground);
@@ -134,16 +143,29 @@ INSTANTIATE_TEST_SUITE_P(
                   }},
         SheetCase{"background taken away",
                   [](Sheet& s) {
-                      return s.SetRangeBackground(1, 1, 1, 1, 0x123456) && s.SetRangeBackground(1, 1, 1, 1, kNoBackground);
+                      return s.SetRangeBackground(1, 1, 1, 1, 0x123456) &&
+                             s.SetRangeBackground(1, 1, 1, 1, kNoBackground);
                   },
                   true, [](const Sheet& s) { EXPECT_EQ(s.cell(1, 1).background, kNoBackground); }},
         SheetCase{"background outside", [](Sheet& s) { return s.SetRangeBackground(1, 4, 6, 0xFF); }, false,
                   [](const Sheet& s) { EXPECT_EQ(s.cell(1, 4).background, kNoBackground); }},
-        SheetCase{"fixed rows", [](Sheet& s) { s.SetFixedRows(3); return s.fixedRows() == 3; }, true,
-                  [](const Sheet&) {}},
+        SheetCase{"fixed rows",
+                  [](Sheet& s) {
+                      s.SetFixedRows(3);
+                      return s.fixedRows() == 3;
+                  },
+                  true, [](const Sheet&) {}},
         SheetCase{"fixed rows beyond the sheet stop at its end",
-                  [](Sheet& s) { s.SetFixedRows(9); return s.fixedRows() == 4; }, true, [](const Sheet&) {}},
-        SheetCase{"append one row", [](Sheet& s) { s.AppendRows(); return s.SetCellText(5, 5, QStringLiteral("x")); },
+                  [](Sheet& s) {
+                      s.SetFixedRows(9);
+                      return s.fixedRows() == 4;
+                  },
+                  true, [](const Sheet&) {}},
+        SheetCase{"append one row",
+                  [](Sheet& s) {
+                      s.AppendRows();
+                      return s.SetCellText(5, 5, QStringLiteral("x"));
+                  },
                   true,
                   [](const Sheet& s) {
                       EXPECT_EQ(s.rowCount(), 5);
@@ -151,13 +173,22 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ(s.cell(5, 5).lines, 0u);
                   }},
         SheetCase{"append eight rows, then write the last",
-                  [](Sheet& s) { s.AppendRows(8); return s.SetCellText(12, 2, QStringLiteral("八")); }, true,
+                  [](Sheet& s) {
+                      s.AppendRows(8);
+                      return s.SetCellText(12, 2, QStringLiteral("八"));
+                  },
+                  true,
                   [](const Sheet& s) {
                       EXPECT_EQ(s.rowCount(), 12);
                       EXPECT_EQ(s.cell(12, 2).text, QStringLiteral("八"));
                       EXPECT_EQ(s.rowHeight(12), Sheet::kDefaultRowHeight);
                   }},
-        SheetCase{"append nothing", [](Sheet& s) { s.AppendRows(0); s.AppendRows(-3); return s.rowCount() == 4; },
+        SheetCase{"append nothing",
+                  [](Sheet& s) {
+                      s.AppendRows(0);
+                      s.AppendRows(-3);
+                      return s.rowCount() == 4;
+                  },
                   true, [](const Sheet&) {}},
         SheetCase{"format 165 styles the block as values",
                   [](Sheet& s) { return s.FormatRange(2, 2, 3, 1, 165); }, true,
@@ -170,8 +201,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_FALSE(s.cell(1, 2).format.wrap);
                       EXPECT_FALSE(s.cell(2, 3).format.wrap);
                   }},
-        SheetCase{"another format changes nothing", [](Sheet& s) { return s.FormatRange(1, 1, 1, 1, 7); }, false,
-                  [](const Sheet& s) { EXPECT_FALSE(s.cell(1, 1).format.wrap); }},
+        SheetCase{"another format changes nothing", [](Sheet& s) { return s.FormatRange(1, 1, 1, 1, 7); },
+                  false, [](const Sheet& s) { EXPECT_FALSE(s.cell(1, 1).format.wrap); }},
         SheetCase{"format past the sheet", [](Sheet& s) { return s.FormatRange(2, 2, 8, 1, 165); }, false,
                   [](const Sheet& s) { EXPECT_FALSE(s.cell(2, 2).format.wrap); }},
         SheetCase{"print settings",
@@ -245,21 +276,28 @@ INSTANTIATE_TEST_SUITE_P(
     Files, ShippedTemplates,
     ::testing::Values(
         // Customer list: title, four header cells, field names in row 3.
-        ShippedTemplate{"dadyk.grd", 3, 14, 3,
-                        {{1, 1}, {2, 1}, {2, 5}, {2, 9}, {2, 12}, {3, 1}, {3, 7}, {3, 14}}},
+        ShippedTemplate{
+            "dadyk.grd", 3, 14, 3, {{1, 1}, {2, 1}, {2, 5}, {2, 9}, {2, 12}, {3, 1}, {3, 7}, {3, 14}}},
         // Person list: title, subtitle, field names 1-10, lines over 14 columns.
         ShippedTemplate{"grxxyl.grd", 3, 14, 3, {{1, 1}, {2, 1}, {3, 1}, {3, 10}, {3, 14}}},
         // Labels: the header and the first label's seven rows.
-        ShippedTemplate{"bqdy.grd", 9, 8, 2,
-                        {{1, 1}, {2, 1}, {2, 5}, {3, 1}, {3, 2}, {3, 3}, {3, 5}, {3, 6}, {9, 2}, {9, 3},
-                         {9, 5}, {9, 6}}},
+        ShippedTemplate{
+            "bqdy.grd",
+            9,
+            8,
+            2,
+            {{1, 1}, {2, 1}, {2, 5}, {3, 1}, {3, 2}, {3, 3}, {3, 5}, {3, 6}, {9, 2}, {9, 3}, {9, 5}, {9, 6}}},
         // Single customer.
-        ShippedTemplate{"ddzldy.grd", 10, 8, 1,
-                        {{1, 1}, {2, 1}, {2, 2}, {2, 7}, {3, 1}, {3, 2}, {4, 1}, {4, 2}, {4, 4}, {4, 5},
-                         {5, 1}, {5, 2}, {5, 4}, {5, 5}, {6, 1}, {6, 2}, {6, 4}, {6, 5}, {7, 1}, {7, 2},
-                         {7, 5}, {7, 6}, {8, 1}, {8, 2}, {9, 1}, {9, 2}, {9, 4}, {9, 5}, {10, 1}, {10, 2}}},
+        ShippedTemplate{
+            "ddzldy.grd", 10, 8, 1, {{1, 1}, {2, 1}, {2, 2}, {2, 7}, {3, 1},  {3, 2}, {4, 1}, {4, 2},
+                                     {4, 4}, {4, 5}, {5, 1}, {5, 2}, {5, 4},  {5, 5}, {6, 1}, {6, 2},
+                                     {6, 4}, {6, 5}, {7, 1}, {7, 2}, {7, 5},  {7, 6}, {8, 1}, {8, 2},
+                                     {9, 1}, {9, 2}, {9, 4}, {9, 5}, {10, 1}, {10, 2}}},
         // Single person.
-        ShippedTemplate{"grxx.grd", 7, 5, 2,
+        ShippedTemplate{"grxx.grd",
+                        7,
+                        5,
+                        2,
                         {{1, 1}, {2, 1}, {3, 1}, {3, 2}, {3, 4}, {3, 5}, {7, 1}, {7, 2}, {7, 4}, {7, 5}}}));
 
 TEST(GridTemplate, GivesSizesFontsLinesColoursAndMerges) {
@@ -331,12 +369,13 @@ QByteArray wholeSheetRanges(int count, int rows, int columns) {
     QByteArray json = R"(, "fonts": [{"size": 12}], "ranges": [)";
     for (int i = 0; i < count; ++i) {
         if (i) json += ", ";
-        json += QStringLiteral(R"({"first": [1, 1], "last": [%1, %2], "format": {"align": "%3", "font": %4}})")
-                    .arg(rows)
-                    .arg(columns)
-                    .arg(QLatin1String(aligns[i % 3]))
-                    .arg(i % 2)
-                    .toLatin1();
+        json +=
+            QStringLiteral(R"({"first": [1, 1], "last": [%1, %2], "format": {"align": "%3", "font": %4}})")
+                .arg(rows)
+                .arg(columns)
+                .arg(QLatin1String(aligns[i % 3]))
+                .arg(i % 2)
+                .toLatin1();
     }
     return json + "]";
 }
@@ -350,9 +389,11 @@ QByteArray listOf(const char* member, int count, const QByteArray& (*item)(int, 
 
 const QByteArray& fontItem(int, QByteArray& out) { return out = R"({"size": 10})"; }
 const QByteArray& mergeItem(int i, QByteArray& out) {
-    return out = QStringLiteral(R"({"first": [%1, %2], "last": [%1, %2]})").arg(i / 200 + 1).arg(i % 200 + 1).toLatin1();
+    return out = QStringLiteral(R"({"first": [%1, %2], "last": [%1, %2]})")
+                     .arg(i / 200 + 1)
+                     .arg(i % 200 + 1)
+                     .toLatin1();
 }
-
 
 struct BadTemplate {
     const char* why;
@@ -386,8 +427,7 @@ TEST_P(BadTemplates, AreRefusedAndLeaveTheSheetAsItWas) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadTemplates,
     ::testing::Values(
-        BadTemplate{"empty file", ""},
-        BadTemplate{"not JSON", "columns: 3"},
+        BadTemplate{"empty file", ""}, BadTemplate{"not JSON", "columns: 3"},
         BadTemplate{"cut off", R"({"dorvaneGrid": 1, "columns": [{"width": 10}], "rows": [{})"},
         BadTemplate{"a list", "[1, 2]"},
         BadTemplate{"no version", R"({"columns": [{"width": 10}], "rows": [{}]})"},
@@ -396,12 +436,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadTemplate{"no rows", R"({"dorvaneGrid": 1, "columns": [{"width": 10}], "rows": []})"},
         BadTemplate{"width 0", R"({"dorvaneGrid": 1, "columns": [{"width": 0}], "rows": [{}]})"},
         BadTemplate{"width as text", R"({"dorvaneGrid": 1, "columns": [{"width": "10"}], "rows": [{}]})"},
-        BadTemplate{"huge height", R"({"dorvaneGrid": 1, "columns": [{"width": 9}], "rows": [{"height": 99999}]})"},
+        BadTemplate{"huge height",
+                    R"({"dorvaneGrid": 1, "columns": [{"width": 9}], "rows": [{"height": 99999}]})"},
         BadTemplate{"a width beyond every integer",
                     R"({"dorvaneGrid": 1, "columns": [{"width": 4.7e115}], "rows": [{}]})"},
         BadTemplate{"a fractional width", R"({"dorvaneGrid": 1, "columns": [{"width": 9.5}], "rows": [{}]})"},
-        BadTemplate{"cell outside",
-                    R"({"dorvaneGrid": 1, "columns": [{"width": 9}], "rows": [{}], "cells": [{"row": 2, "column": 1}]})"},
+        BadTemplate{
+            "cell outside",
+            R"({"dorvaneGrid": 1, "columns": [{"width": 9}], "rows": [{}], "cells": [{"row": 2, "column": 1}]})"},
         BadTemplate{"unknown font",
                     R"({"dorvaneGrid": 1, "columns": [{"width": 9}], "rows": [{}],
                         "cells": [{"row": 1, "column": 1, "format": {"font": 3}}]})"},
@@ -425,8 +467,9 @@ INSTANTIATE_TEST_SUITE_P(
                         "cells": [{"row": 1, "column": 1, "picture": "***"}]})"},
         BadTemplate{"fixed rows beyond the rows",
                     R"({"dorvaneGrid": 1, "columns": [{"width": 9}], "rows": [{}], "fixedRows": 2})"},
-        BadTemplate{"bad alignment",
-                    R"({"dorvaneGrid": 1, "columns": [{"width": 9, "format": {"align": "middle"}}], "rows": [{}]})"},
+        BadTemplate{
+            "bad alignment",
+            R"({"dorvaneGrid": 1, "columns": [{"width": 9, "format": {"align": "middle"}}], "rows": [{}]})"},
         BadTemplate{"bad print position",
                     R"({"dorvaneGrid": 1, "columns": [{"width": 9}], "rows": [{}], "print": {"20": 1}})"},
         // What a template may cost.
@@ -436,7 +479,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadTemplate{"more fonts than a template may have",
                     gridJson(1, 1, listOf("fonts", kMaxTemplateFonts + 1, fontItem))},
         BadTemplate{"more merges than a template may have",
-                    gridJson(kMaxTemplateMerges / 200 + 1, 200, listOf("merges", kMaxTemplateMerges + 1, mergeItem))}));
+                    gridJson(kMaxTemplateMerges / 200 + 1, 200,
+                             listOf("merges", kMaxTemplateMerges + 1, mergeItem))}));
 
 // Ranges covering as many cells as they may in all load, each format over
 // the one before it.

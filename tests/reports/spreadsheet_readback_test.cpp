@@ -4,8 +4,8 @@
 // blanks) is written by dorvane-export as .xls and as .xlsx; LibreOffice
 // (headless, in a profile of its own, one start for both files) opens them
 // and saves them again as flat OpenDocument, and every cell must come back as
-// the text stored, as a text cell and never a formula. The same two files are then imported back through the program's own
-// import and give the same customers.
+// the text stored, as a text cell and never a formula. The same two files are then imported back through the
+// program's own import and give the same customers.
 //
 // LibreOffice is part of the test set-up (scripts/setup.sh installs it): a
 // machine without it fails here rather than skipping.
@@ -73,7 +73,9 @@ std::vector<std::vector<OfficeCell>> readFirstSheet(const QString& path) {
     OfficeCell cell;
     int rowRepeat = 1, cellRepeat = 1, paragraphs = 0;
     bool inSheet = false, inCell = false, inParagraph = false;
-    const auto attribute = [&](const char* name) { return xml.attributes().value(QLatin1String(name)).toString(); };
+    const auto attribute = [&](const char* name) {
+        return xml.attributes().value(QLatin1String(name)).toString();
+    };
     const auto repeat = [](const QString& n) { return n.isEmpty() ? 1 : std::min(n.toInt(), 64); };
     while (!xml.atEnd()) {
         xml.readNext();
@@ -164,8 +166,8 @@ protected:
     }
     // Writes the customer table through dorvane-export.
     void exportTo(const QString& out) {
-        const testsupport::CliRun r = testsupport::runCli(QStringLiteral(DORVANE_EXPORT_CLI),
-                                                          {d.run.data(store::kCustomerFile), out});
+        const testsupport::CliRun r =
+            testsupport::runCli(QStringLiteral(DORVANE_EXPORT_CLI), {d.run.data(store::kCustomerFile), out});
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     }
 
@@ -187,11 +189,11 @@ TEST_F(SpreadsheetReadBack, LibreOfficeReadsEveryCellAsTheTextStored) {
     QProcess office;
     office.setProcessChannelMode(QProcess::MergedChannels);
     // Saved again as flat OpenDocument, which tells each cell's type.
-    office.start(soffice, {QStringLiteral("-env:UserInstallation=") +
-                               QUrl::fromLocalFile(work.filePath(QStringLiteral("profile"))).toString(),
-                           QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                           QStringLiteral("--convert-to"), QStringLiteral("fods"), QStringLiteral("--outdir"),
-                           outDir, xls, xlsx});
+    office.start(soffice,
+                 {QStringLiteral("-env:UserInstallation=") +
+                      QUrl::fromLocalFile(work.filePath(QStringLiteral("profile"))).toString(),
+                  QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
+                  QStringLiteral("fods"), QStringLiteral("--outdir"), outDir, xls, xlsx});
     ASSERT_TRUE(office.waitForFinished(240'000)) << "LibreOffice did not finish";
     const QString said = QString::fromLocal8Bit(office.readAll());
     ASSERT_EQ(office.exitCode(), 0) << said.toStdString();
@@ -205,7 +207,8 @@ TEST_F(SpreadsheetReadBack, LibreOfficeReadsEveryCellAsTheTextStored) {
         for (std::size_t r = 0; r < rows.size(); ++r) {
             ASSERT_LE(rows[r].size(), std::size_t(c::kFieldCount)) << "row " << r + 1;
             for (int f = 0; f < c::kFieldCount; ++f) {
-                const OfficeCell got = std::size_t(f) < rows[r].size() ? rows[r][std::size_t(f)] : OfficeCell{};
+                const OfficeCell got =
+                    std::size_t(f) < rows[r].size() ? rows[r][std::size_t(f)] : OfficeCell{};
                 const QString& want = expected[r][f];
                 EXPECT_EQ(got.text, want) << "row " << r + 1 << ", column " << f + 1;
                 if (!want.isEmpty()) {

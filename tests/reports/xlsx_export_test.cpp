@@ -237,8 +237,8 @@ TEST(XlsxExport, ChosenFieldsInTheOrderGiven) {
         while (!expected.isEmpty() && expected.last().isEmpty()) expected.removeLast();
         EXPECT_EQ(sheet.rows[std::size_t(n)].cells, expected) << "record " << n;
     }
-    const reports::ExportResult unknown = reports::writeWorkbook(source, out.filePath(QStringLiteral("无.xlsx")),
-                                                                 {u("没有这个字段")});
+    const reports::ExportResult unknown =
+        reports::writeWorkbook(source, out.filePath(QStringLiteral("无.xlsx")), {u("没有这个字段")});
     EXPECT_EQ(unknown.status, reports::ExportStatus::UnknownField);
     EXPECT_TRUE(unknown.detail.contains(u("没有这个字段")));
     EXPECT_EQ(folderEntries(out.path()), QStringList{QStringLiteral("选.xlsx")});

@@ -205,9 +205,11 @@ int main(int argc, char** argv) {
     try {
         if (argc == 3 && QByteArray(argv[1]) == "syncs") return syncs(QString::fromLocal8Bit(argv[2]));
         if (argc == 5 && QByteArray(argv[1]) == "remove")
-            return remove(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QByteArray(argv[4]).toLong());
+            return remove(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                          QByteArray(argv[4]).toLong());
         if (argc == 5 && QByteArray(argv[1]) == "replace")
-            return replace(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QByteArray(argv[4]).toInt());
+            return replace(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                           QByteArray(argv[4]).toInt());
         if (argc == 3) return operations(QString::fromLocal8Bit(argv[1]), QByteArray(argv[2]).toInt());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());

@@ -2,21 +2,20 @@
 // fails to open with a StoreError naming the file, and every file in the
 // folder stays byte for byte as it was, modification time included.
 
-#include "tests/store/file_checks.h"
 #include "store/record_store.h"
 #include "store/tables.h"
-
-#include <gtest/gtest.h>
+#include "tests/store/file_checks.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <sqlite3.h>
-
 #include <filesystem>
 #include <map>
 #include <random>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -52,7 +51,8 @@ void makeCustomers(const QString& path, int records) {
     std::vector<store::Values> all;
     for (int i = 0; i < records; ++i) {
         store::Values v;
-        for (int f = 1; f <= 15; ++f) v.push_back(QStringLiteral("客户资料%1-%2-填充文字填充文字").arg(i).arg(f));
+        for (int f = 1; f <= 15; ++f)
+            v.push_back(QStringLiteral("客户资料%1-%2-填充文字填充文字").arg(i).arg(f));
         v.push_back(i % 4 == 0 ? garbage(3000, unsigned(i)) : QByteArray());
         all.push_back(v);
     }
@@ -76,16 +76,19 @@ void overwriteLastPage(const QString& path) {
 struct DamageCase {
     const char* name;
     void (*prepare)(const QString& dir);  // makes dir/khb.edb (and maybe khb.edt)
-    const char* culprit;                   // the file the error message names
+    const char* culprit;                  // the file the error message names
 };
 
 const DamageCase kCases[] = {
     {"GarbageBytes", [](const QString& d) { writeFile(d + "/khb.edb", garbage(10000, 1)); }, "khb.edb"},
     {"GarbageAfterSqliteHeader",
-     [](const QString& d) { writeFile(d + "/khb.edb", QByteArray("SQLite format 3\0", 16) + garbage(8000, 2)); },
+     [](const QString& d) {
+         writeFile(d + "/khb.edb", QByteArray("SQLite format 3\0", 16) + garbage(8000, 2));
+     },
      "khb.edb"},
     {"EmptyFile", [](const QString& d) { writeFile(d + "/khb.edb", QByteArray()); }, "khb.edb"},
-    {"TextFile", [](const QString& d) { writeFile(d + "/khb.edb", QByteArray("客户名称,地址\n一,二\n")); }, "khb.edb"},
+    {"TextFile", [](const QString& d) { writeFile(d + "/khb.edb", QByteArray("客户名称,地址\n一,二\n")); },
+     "khb.edb"},
     {"OtherSqliteDatabase",
      [](const QString& d) { runSql(d + "/khb.edb", "CREATE TABLE t(a, b); INSERT INTO t VALUES(1, 2);"); },
      "khb.edb"},
@@ -165,7 +168,8 @@ const DamageCase kCases[] = {
     {"FieldListShorterThanTheRecords",
      [](const QString& d) {
          makeCustomers(d + "/khb.edb", 20);
-         runSql(d + "/khb.edb", "DELETE FROM dv_fields WHERE no = 15; UPDATE dv_fields SET no = 15 WHERE no = 16");
+         runSql(d + "/khb.edb",
+                "DELETE FROM dv_fields WHERE no = 15; UPDATE dv_fields SET no = 15 WHERE no = 16");
      },
      "khb.edb"},
     {"FieldListEmpty",
@@ -239,10 +243,20 @@ struct LateDamageCase {
 };
 
 const LateDamageCase kLateDamage[] = {
-    {"ReadRecordFile", "khb.edb", [](store::Table& t, const QString&) { t.goTo(290); (void)t.readAll(); }},
-    {"ReadPhoto", "khb.edt", [](store::Table& t, const QString&) { t.goTo(288); (void)t.read(16); }},
+    {"ReadRecordFile", "khb.edb",
+     [](store::Table& t, const QString&) {
+         t.goTo(290);
+         (void)t.readAll();
+     }},
+    {"ReadPhoto", "khb.edt",
+     [](store::Table& t, const QString&) {
+         t.goTo(288);
+         (void)t.read(16);
+     }},
     {"Append", "khb.edb",
-     [](store::Table& t, const QString&) { t.append({QStringLiteral("新客户"), QStringLiteral("地址")}); }},
+     [](store::Table& t, const QString&) {
+         t.append({QStringLiteral("新客户"), QStringLiteral("地址")});
+     }},
     {"AppendPhoto", "khb.edt",
      [](store::Table& t, const QString&) {
          store::Values v(16, QString());
@@ -262,8 +276,11 @@ const LateDamageCase kLateDamage[] = {
     {"Purge", "khb.edt", [](store::Table& t, const QString&) { t.purge(); }},
     {"Clear", "khb.edb", [](store::Table& t, const QString&) { t.clear(); }},
     {"FindEqual", "khb.edb",
-     [](store::Table& t, const QString&) { (void)t.findEqual(1, QStringLiteral("客户资料250-1-填充文字填充文字")); }},
-    {"CopyOut", "khb.edb", [](store::Table& t, const QString& dir) { t.copyOut(dir + QStringLiteral("/dyk.edb")); }},
+     [](store::Table& t, const QString&) {
+         (void)t.findEqual(1, QStringLiteral("客户资料250-1-填充文字填充文字"));
+     }},
+    {"CopyOut", "khb.edb",
+     [](store::Table& t, const QString& dir) { t.copyOut(dir + QStringLiteral("/dyk.edb")); }},
 };
 
 class LateDamageTest : public ::testing::TestWithParam<LateDamageCase> {};

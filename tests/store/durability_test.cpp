@@ -3,24 +3,23 @@
 // check and hold exactly the first m operations, where m is the last operation
 // the writer reported done or the one after it.
 
-#include "tests/store/file_checks.h"
 #include "crash_ops.h"
 #include "print_values.h"
-
-#include <gtest/gtest.h>
+#include "tests/store/file_checks.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -86,20 +85,22 @@ TEST(InterruptedChangeTest, IsRolledBackInBothFilesOnOpen) {
     }
     const QString crashed = dir.filePath(QStringLiteral("crashed"));
     ASSERT_TRUE(QDir().mkdir(crashed));
-    const QStringList names = {QStringLiteral("c.edb"), QStringLiteral("c.edb-journal"), QStringLiteral("c.edt"),
-                               QStringLiteral("c.edt-journal")};
+    const QStringList names = {QStringLiteral("c.edb"), QStringLiteral("c.edb-journal"),
+                               QStringLiteral("c.edt"), QStringLiteral("c.edt-journal")};
     QFile original(path);
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
     const QByteArray originalBytes = original.readAll();
 
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &raw), SQLITE_OK);
-    const QByteArray attach = "ATTACH DATABASE '" + QFile::encodeName(store::companionPath(path)) + "' AS edt";
+    const QByteArray attach =
+        "ATTACH DATABASE '" + QFile::encodeName(store::companionPath(path)) + "' AS edt";
     const QByteArray change = attach +
                               "; PRAGMA main.cache_size=10; PRAGMA edt.cache_size=10; BEGIN;"
                               "UPDATE main.records SET f1 = 'changed' || rid, f2 = hex(randomblob(200));"
                               "UPDATE edt.blobs SET f3 = randomblob(5000);";
-    ASSERT_EQ(sqlite3_exec(raw, change.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+    ASSERT_EQ(sqlite3_exec(raw, change.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(raw);
     for (const QString& name : names)
         ASSERT_TRUE(QFile::copy(dir.filePath(name), crashed + QLatin1Char('/') + name)) << name.toStdString();
     sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -211,8 +212,8 @@ TEST(DurabilitySettingsTest, AnAppendSyncsJournalsThenFilesAndLeavesNoJournal) {
     ASSERT_TRUE(writer.waitForFinished(60000));
     ASSERT_EQ(writer.exitStatus(), QProcess::NormalExit);
     ASSERT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
-    const QStringList synced = QString::fromLocal8Bit(writer.readAllStandardOutput()).split(
-        QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList synced =
+        QString::fromLocal8Bit(writer.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 
     const QString folder = QFileInfo(dir.path()).fileName();
     for (const QString file : {QStringLiteral("r.edb"), QStringLiteral("r.edt")}) {
@@ -221,18 +222,18 @@ TEST(DurabilitySettingsTest, AnAppendSyncsJournalsThenFilesAndLeavesNoJournal) {
         EXPECT_GE(synced.count(file), 1) << synced.join(QLatin1Char(' ')).toStdString();
         EXPECT_LT(synced.indexOf(journal), synced.indexOf(file));
     }
-    EXPECT_TRUE(std::any_of(synced.begin(), synced.end(),
-                            [](const QString& name) { return name.startsWith(QLatin1String("r.edb-mj")); }))
-        << synced.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(std::any_of(synced.begin(), synced.end(), [](const QString& name) {
+        return name.startsWith(QLatin1String("r.edb-mj"));
+    })) << synced.join(QLatin1Char(' ')).toStdString();
     EXPECT_GE(synced.count(folder), 1);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
               QStringList({QStringLiteral("r.edb"), QStringLiteral("r.edt")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kills, DurabilityTest,
-                         ::testing::Values(KillCase{5, 0}, KillCase{20, 1}, KillCase{40, 2},
-                                           KillCase{60, 3}, KillCase{80, 5}, KillCase{100, 7},
-                                           KillCase{120, 11}, KillCase{150, 13}),
+                         ::testing::Values(KillCase{5, 0}, KillCase{20, 1}, KillCase{40, 2}, KillCase{60, 3},
+                                           KillCase{80, 5}, KillCase{100, 7}, KillCase{120, 11},
+                                           KillCase{150, 13}),
                          [](const auto& info) {
                              return "After" + std::to_string(info.param.reportedBeforeKill) + "Plus" +
                                     std::to_string(info.param.delayMs) + "ms";

@@ -8,10 +8,10 @@
 #include <QFile>
 #include <QString>
 
-#include <sqlite3.h>
-
 #include <filesystem>
 #include <map>
+
+#include <sqlite3.h>
 
 namespace storetest {
 

@@ -5,24 +5,23 @@
 // StoreError naming the file, and every file of the folder stays byte for
 // byte as it was. Genuine files with every kind of lookup index open.
 
-#include "tests/store/file_checks.h"
 #include "store/record_store.h"
 #include "store/tables.h"
-
-#include <gtest/gtest.h>
+#include "tests/store/file_checks.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <sqlite3.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <map>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -35,7 +34,8 @@ using store::StoreError;
 void runSql(const QString& path, const char* sql) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db) << " in " << sql;
+    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db) << " in " << sql;
     sqlite3_close(db);
 }
 
@@ -64,8 +64,8 @@ void makeCustomers(const QString& dir) {
 
 struct HostileCase {
     const char* name;
-    const char* file;       // "yhb.edb" or "khb.edb": the genuine file the case starts from
-    const char* target;     // the file the SQL runs on
+    const char* file;    // "yhb.edb" or "khb.edb": the genuine file the case starts from
+    const char* target;  // the file the SQL runs on
     const char* sql;
 };
 
@@ -92,10 +92,12 @@ const HostileCase kCases[] = {
     {"ForeignTable", "yhb.edb", "yhb.edb", "CREATE TABLE notes(text TEXT)"},
     {"ForeignIndex", "yhb.edb", "yhb.edb", "CREATE INDEX names ON records(f1)"},
     {"StatisticsTable", "yhb.edb", "yhb.edb", "CREATE INDEX dv_lookup_f1 ON records(f1); ANALYZE"},
-    {"LookupIndexWithACondition", "yhb.edb", "yhb.edb", "CREATE INDEX dv_lookup_f1 ON records(f1) WHERE f1 <> ''"},
+    {"LookupIndexWithACondition", "yhb.edb", "yhb.edb",
+     "CREATE INDEX dv_lookup_f1 ON records(f1) WHERE f1 <> ''"},
     {"LookupIndexOnAnExpression", "yhb.edb", "yhb.edb", "CREATE INDEX dv_lookup_f1 ON records(upper(f1))"},
     {"LookupIndexOnALogicalField", "yhb.edb", "yhb.edb", "CREATE INDEX dv_lookup_f3 ON records(f3)"},
-    {"LookupIndexOfANonTextResult", "yhb.edb", "yhb.edb", "CREATE INDEX dv_lookup_f1_f3 ON records(f1, rid, f3)"},
+    {"LookupIndexOfANonTextResult", "yhb.edb", "yhb.edb",
+     "CREATE INDEX dv_lookup_f1_f3 ON records(f1, rid, f3)"},
     {"LookupIndexPastTheFields", "yhb.edb", "yhb.edb", "CREATE INDEX dv_lookup_f9 ON records(f1)"},
     {"RecordsWithACheck", "yhb.edb", "yhb.edb",
      "ALTER TABLE records RENAME TO old;"
@@ -144,7 +146,8 @@ TEST_P(HostileFileTest, IsRefusedQuicklyAndLeftUntouched) {
                 if (attempt == 0)
                     db.open(path);
                 else
-                    db.open(path, QByteArray(c.file) == "yhb.edb" ? store::userLayout() : store::customerLayout());
+                    db.open(path,
+                            QByteArray(c.file) == "yhb.edb" ? store::userLayout() : store::customerLayout());
                 messages += "opened without error (no file named);";
             } catch (const StoreError& e) {
                 messages += std::string(e.what()) + ";";
@@ -156,7 +159,8 @@ TEST_P(HostileFileTest, IsRefusedQuicklyAndLeftUntouched) {
         ADD_FAILURE() << c.name << ": the open is still busy after 20 s";
         std::_Exit(1);
     }
-    const QStringList messages = QString::fromStdString(refusal.get()).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const QStringList messages =
+        QString::fromStdString(refusal.get()).split(QLatin1Char(';'), Qt::SkipEmptyParts);
     ASSERT_EQ(messages.size(), 2);
     for (const QString& message : messages) EXPECT_TRUE(message.contains(named)) << message.toStdString();
     EXPECT_TRUE(snapshot(folder) == before);
@@ -186,8 +190,9 @@ TEST(GenuineFileTest, WithEveryKindOfLookupIndexOpens) {
     RecordStore db;
     store::Table t = db.open(path);
     EXPECT_EQ(t.count(), 5);
-    EXPECT_EQ(t.columnWhereEqual(store::customer::Name, store::customer::Region, QStringLiteral("华东区"), true),
-              QStringList({"客户1", "客户2", "客户3", "客户4", "客户5"}));
+    EXPECT_EQ(
+        t.columnWhereEqual(store::customer::Name, store::customer::Region, QStringLiteral("华东区"), true),
+        QStringList({"客户1", "客户2", "客户3", "客户4", "客户5"}));
 }
 
 }  // namespace

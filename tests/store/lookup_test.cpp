@@ -7,17 +7,16 @@
 #include "store/record_store.h"
 #include "store/tables.h"
 
-#include <gtest/gtest.h>
-
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <random>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -44,9 +43,9 @@ enum Field { Name = 1, Region, Photo, Active, Code, Since };
 
 const Layout& lookupLayout() {
     static const Layout l = {
-        {QStringLiteral("名称"), FieldType::Text},   {QStringLiteral("地区"), FieldType::Text},
-        {QStringLiteral("照片"), FieldType::Bytes},  {QStringLiteral("启用"), FieldType::Logical},
-        {QStringLiteral("代码"), FieldType::Text},   {QStringLiteral("日期"), FieldType::DateTime},
+        {QStringLiteral("名称"), FieldType::Text},  {QStringLiteral("地区"), FieldType::Text},
+        {QStringLiteral("照片"), FieldType::Bytes}, {QStringLiteral("启用"), FieldType::Logical},
+        {QStringLiteral("代码"), FieldType::Text},  {QStringLiteral("日期"), FieldType::DateTime},
     };
     return l;
 }
@@ -70,7 +69,8 @@ bool matches(const QString& stored, const QString& value, bool trimmed) {
 QStringList lookupIndexes(const QString& path) {
     QStringList out;
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db,
                            "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'dv_lookup_%' "
@@ -106,9 +106,12 @@ protected:
     }
 
     static Values record(int n, const QString& code, const QString& region = QString()) {
-        return {QStringLiteral("n%1").arg(n), region.isNull() ? QStringLiteral("r%1").arg(n % 3) : region,
-                QByteArray("photo") + QByteArray::number(n), n % 2 == 0,
-                code, QDateTime(QDate(2020, 1, 1).addDays(n), QTime(8, 0))};
+        return {QStringLiteral("n%1").arg(n),
+                region.isNull() ? QStringLiteral("r%1").arg(n % 3) : region,
+                QByteArray("photo") + QByteArray::number(n),
+                n % 2 == 0,
+                code,
+                QDateTime(QDate(2020, 1, 1).addDays(n), QTime(8, 0))};
     }
 
     // What findEqual must give, by walking the records.
@@ -161,8 +164,8 @@ struct FindCase {
 };
 
 void PrintTo(const FindCase& c, std::ostream* os) {
-    *os << c.name << ": from " << c.start << " \"" << c.value.toStdString() << "\"" << (c.trimmed ? " trimmed" : "")
-        << " -> " << c.expected;
+    *os << c.name << ": from " << c.start << " \"" << c.value.toStdString() << "\""
+        << (c.trimmed ? " trimmed" : "") << " -> " << c.expected;
 }
 
 class FindEqualTest : public LookupTest, public ::testing::WithParamInterface<FindCase> {};
@@ -187,33 +190,24 @@ TEST_P(FindEqualTest, FindsTheFirstMatchFromTheCurrentRecordOn) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, FindEqualTest,
     ::testing::Values(
-        FindCase{"ExactFromFirst", 1, "A", false, 1},
-        FindCase{"ExactCurrentRecordCounts", 6, "A", false, 6},
+        FindCase{"ExactFromFirst", 1, "A", false, 1}, FindCase{"ExactCurrentRecordCounts", 6, "A", false, 6},
         FindCase{"ExactMovesOnToTheNext", 2, "A", false, 6},
         FindCase{"ExactFindsAMarkedRecord", 7, "A", false, 11},
         FindCase{"ExactNoneAfterTheLast", 12, "A", false, 0},
-        FindCase{"AtEndSearchesNothing", 0, "A", false, 0},
-        FindCase{"ExactBlanksCount", 1, " A", false, 2},
+        FindCase{"AtEndSearchesNothing", 0, "A", false, 0}, FindCase{"ExactBlanksCount", 1, " A", false, 2},
         FindCase{"ExactFullWidthBlankCounts", 1, "A" + kFull, false, 3},
-        FindCase{"ExactCaseCounts", 1, "a", false, 9},
-        FindCase{"ExactTab", 1, "A\t", false, 4},
-        FindCase{"ExactEmpty", 1, "", false, 7},
-        FindCase{"ExactEmptyIsNotBlanks", 8, "", false, 0},
-        FindCase{"ExactLastRecord", 12, "B", false, 12},
-        FindCase{"ExactNotThere", 1, "Z", false, 0},
-        FindCase{"TrimmedFromFirst", 1, "A", true, 1},
-        FindCase{"TrimmedHalfWidthLeading", 2, "A", true, 2},
+        FindCase{"ExactCaseCounts", 1, "a", false, 9}, FindCase{"ExactTab", 1, "A\t", false, 4},
+        FindCase{"ExactEmpty", 1, "", false, 7}, FindCase{"ExactEmptyIsNotBlanks", 8, "", false, 0},
+        FindCase{"ExactLastRecord", 12, "B", false, 12}, FindCase{"ExactNotThere", 1, "Z", false, 0},
+        FindCase{"TrimmedFromFirst", 1, "A", true, 1}, FindCase{"TrimmedHalfWidthLeading", 2, "A", true, 2},
         FindCase{"TrimmedFullWidthTrailing", 3, "A", true, 3},
-        FindCase{"TrimmedTabIsNotABlank", 4, "A", true, 5},
-        FindCase{"TrimmedTabStays", 1, "A\t", true, 4},
+        FindCase{"TrimmedTabIsNotABlank", 4, "A", true, 5}, FindCase{"TrimmedTabStays", 1, "A\t", true, 4},
         FindCase{"TrimmedMixedBlanksBothEnds", 5, "A", true, 5},
         FindCase{"TrimmedFindsAMarkedRecord", 7, "A", true, 11},
         FindCase{"TrimmedValueIsTakenAsItIs", 1, " A", true, 0},
         FindCase{"TrimmedInnerBlankStays", 1, "A B", true, 10},
-        FindCase{"TrimmedInnerBlankNeeded", 1, "AB", true, 0},
-        FindCase{"TrimmedEmpty", 1, "", true, 7},
-        FindCase{"TrimmedBlanksOnlyAreEmpty", 8, "", true, 8},
-        FindCase{"TrimmedAtEnd", 0, "A", true, 0},
+        FindCase{"TrimmedInnerBlankNeeded", 1, "AB", true, 0}, FindCase{"TrimmedEmpty", 1, "", true, 7},
+        FindCase{"TrimmedBlanksOnlyAreEmpty", 8, "", true, 8}, FindCase{"TrimmedAtEnd", 0, "A", true, 0},
         FindCase{"TrimmedNoneAfterTheLast", 12, "A", true, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -362,8 +356,8 @@ struct BadFieldCase {
 };
 
 void PrintTo(const BadFieldCase& c, std::ostream* os) {
-    *os << c.name << ": " << (c.find ? "findEqual" : "columnWhereEqual") << " result " << c.resultField << " key "
-        << c.keyField;
+    *os << c.name << ": " << (c.find ? "findEqual" : "columnWhereEqual") << " result " << c.resultField
+        << " key " << c.keyField;
 }
 
 class BadFieldTest : public LookupTest, public ::testing::WithParamInterface<BadFieldCase> {};
@@ -376,7 +370,8 @@ TEST_P(BadFieldTest, Throws) {
         if (c.find) {
             EXPECT_THROW(t.findEqual(c.keyField, QStringLiteral("a"), trimmed), StoreError);
         } else {
-            EXPECT_THROW(t.columnWhereEqual(c.resultField, c.keyField, QStringLiteral("a"), trimmed), StoreError);
+            EXPECT_THROW(t.columnWhereEqual(c.resultField, c.keyField, QStringLiteral("a"), trimmed),
+                         StoreError);
         }
         EXPECT_EQ(t.position(), 2);
     }
@@ -387,23 +382,22 @@ TEST_P(BadFieldTest, Throws) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BadFieldTest,
-    ::testing::Values(BadFieldCase{"FindFieldZero", true, 0, 0},
-                      BadFieldCase{"FindFieldNegative", true, 0, -1},
-                      BadFieldCase{"FindPastTheLastField", true, 0, 7},
-                      BadFieldCase{"FindByteArray", true, 0, Photo},
-                      BadFieldCase{"FindLogical", true, 0, Active},
-                      BadFieldCase{"FindDate", true, 0, Since},
-                      BadFieldCase{"ColumnKeyZero", false, Name, 0},
-                      BadFieldCase{"ColumnKeyPastTheEnd", false, Name, 7},
-                      BadFieldCase{"ColumnKeyByteArray", false, Name, Photo},
-                      BadFieldCase{"ColumnKeyLogical", false, Name, Active},
-                      BadFieldCase{"ColumnKeyDate", false, Name, Since},
-                      BadFieldCase{"ColumnResultZero", false, 0, Code},
-                      BadFieldCase{"ColumnResultPastTheEnd", false, 7, Code},
-                      BadFieldCase{"ColumnResultNegative", false, -1, Code}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, BadFieldTest,
+                         ::testing::Values(BadFieldCase{"FindFieldZero", true, 0, 0},
+                                           BadFieldCase{"FindFieldNegative", true, 0, -1},
+                                           BadFieldCase{"FindPastTheLastField", true, 0, 7},
+                                           BadFieldCase{"FindByteArray", true, 0, Photo},
+                                           BadFieldCase{"FindLogical", true, 0, Active},
+                                           BadFieldCase{"FindDate", true, 0, Since},
+                                           BadFieldCase{"ColumnKeyZero", false, Name, 0},
+                                           BadFieldCase{"ColumnKeyPastTheEnd", false, Name, 7},
+                                           BadFieldCase{"ColumnKeyByteArray", false, Name, Photo},
+                                           BadFieldCase{"ColumnKeyLogical", false, Name, Active},
+                                           BadFieldCase{"ColumnKeyDate", false, Name, Since},
+                                           BadFieldCase{"ColumnResultZero", false, 0, Code},
+                                           BadFieldCase{"ColumnResultPastTheEnd", false, 7, Code},
+                                           BadFieldCase{"ColumnResultNegative", false, -1, Code}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LookupTest, ClosedFileThrows) {
     Table t = makeFile(QStringLiteral("x.edb"), {"a"});
@@ -418,7 +412,8 @@ TEST_F(LookupTest, ClosedFileThrows) {
 // A plan that finds the rows through the index, reading no whole table or
 // index.
 bool usesIndex(const QStringList& plan, const QString& index) {
-    const QRegularExpression search(QStringLiteral("^SEARCH \\S+ USING (COVERING )?INDEX %1( |$)").arg(index));
+    const QRegularExpression search(
+        QStringLiteral("^SEARCH \\S+ USING (COVERING )?INDEX %1( |$)").arg(index));
     bool used = false;
     for (const QString& step : plan) {
         if (step.startsWith(QLatin1String("SCAN"))) return false;
@@ -494,8 +489,8 @@ TEST_F(LookupTest, AFileGainsItsIndexesOnFirstUseAndKeepsThem) {
                 for (int result : {0, int(Name), int(Photo)}) {
                     const QStringList plan = f.lookupPlan(Code, value, trimmed, result);
                     EXPECT_TRUE(usesIndex(plan, indexFor(trimmed, result)))
-                        << "value \"" << value.toStdString() << "\" trimmed " << trimmed << " result " << result
-                        << ": " << plan.join(QLatin1String(" | ")).toStdString();
+                        << "value \"" << value.toStdString() << "\" trimmed " << trimmed << " result "
+                        << result << ": " << plan.join(QLatin1String(" | ")).toStdString();
                     if (!value.isEmpty()) {
                         EXPECT_FALSE(sorts(plan)) << plan.join(QLatin1String(" | ")).toStdString();
                     }
@@ -510,8 +505,10 @@ TEST_F(LookupTest, AFileGainsItsIndexesOnFirstUseAndKeepsThem) {
     EXPECT_EQ(lookupIndexes(path).size(), 4);
     db.close(path);
     store::RecordFile f(path);
-    EXPECT_TRUE(usesIndex(f.lookupPlan(Code, QStringLiteral("a"), true), QStringLiteral("dv_lookup_f5_trim")));
-    EXPECT_TRUE(usesIndex(f.lookupPlan(Code, QStringLiteral("a"), false, Name), QStringLiteral("dv_lookup_f5_f1")));
+    EXPECT_TRUE(
+        usesIndex(f.lookupPlan(Code, QStringLiteral("a"), true), QStringLiteral("dv_lookup_f5_trim")));
+    EXPECT_TRUE(
+        usesIndex(f.lookupPlan(Code, QStringLiteral("a"), false, Name), QStringLiteral("dv_lookup_f5_f1")));
 }
 
 TEST_F(LookupTest, ACopyStartsWithoutIndexesAndGainsThemToo) {
@@ -639,7 +636,9 @@ TEST_F(LookupTest, AgreesWithAWalkOverRandomRecords) {
     const auto valuesOf = [&](int field) {
         QStringList values = t.readColumn(field);
         for (const QString& s : t.readColumn(field)) values << trimBlanks(s);
-        values << "none" << " " << "甲甲甲甲甲";
+        values << "none"
+               << " "
+               << "甲甲甲甲甲";
         values.removeDuplicates();
         return values;
     };
@@ -663,11 +662,13 @@ TEST_F(LookupTest, AgreesWithAWalkOverRandomRecords) {
                         t.goTo(start);
                         const int want = bruteFind(keys, t.position(), value, trimmed);
                         ASSERT_EQ(t.findEqual(keyField, value, trimmed), want)
-                            << "from " << start << " value \"" << value.toStdString() << "\" trimmed " << trimmed;
+                            << "from " << start << " value \"" << value.toStdString() << "\" trimmed "
+                            << trimmed;
                         ASSERT_EQ(t.position(), want);
                     }
                     QStringList walked;
-                    for (t.first(); t.findEqual(keyField, value, trimmed) > 0; t.skip()) walked << t.readText(Name);
+                    for (t.first(); t.findEqual(keyField, value, trimmed) > 0; t.skip())
+                        walked << t.readText(Name);
                     ASSERT_EQ(walked, expected);
                 }
         }

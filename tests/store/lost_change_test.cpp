@@ -6,9 +6,9 @@
 #include "print_values.h"
 #include "store/record_store.h"
 
-#include <gtest/gtest.h>
-
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -31,7 +31,9 @@ const Layout& bytesOnlyLayout() {
     return l;
 }
 
-Values record(int n) { return {QStringLiteral("客户%1").arg(n), QByteArray("photo") + QByteArray::number(n), n % 2 == 0}; }
+Values record(int n) {
+    return {QStringLiteral("客户%1").arg(n), QByteArray("photo") + QByteArray::number(n), n % 2 == 0};
+}
 
 std::vector<Values> readEvery(const QString& path) {
     RecordStore db;

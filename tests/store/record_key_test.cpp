@@ -3,15 +3,15 @@
 // after the file was closed and opened again; a key is never given twice in a
 // file; a key whose record is gone reads nothing and writes nothing.
 
-#include "tests/store/file_checks.h"
 #include "store/record_store.h"
-
-#include <gtest/gtest.h>
+#include "tests/store/file_checks.h"
 
 #include <QTemporaryDir>
 
 #include <functional>
 #include <set>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -100,8 +100,8 @@ TEST_P(KeysAcrossChanges, TheKeyStillNamesItsRecord) {
 INSTANTIATE_TEST_SUITE_P(
     Changes, KeysAcrossChanges,
     ::testing::Values(
-        OtherChange{"Nothing", [](store::Table&, const std::vector<RecordKey>&) {},
-                    {"a", "b", "c", "d", "e"}},
+        OtherChange{
+            "Nothing", [](store::Table&, const std::vector<RecordKey>&) {}, {"a", "b", "c", "d", "e"}},
         OtherChange{"EarlierRecordPurged",
                     [](store::Table& t, const std::vector<RecordKey>&) {
                         t.goTo(2);
@@ -117,11 +117,12 @@ INSTANTIATE_TEST_SUITE_P(
                         t.appendAll({rec(QStringLiteral("f")), rec(QStringLiteral("g"))});
                     },
                     {"a", "b", "c", "d", "e", "f", "g"}},
-        OtherChange{"BatchWritten",
-                    [](store::Table& t, const std::vector<RecordKey>&) {
-                        ASSERT_TRUE(t.applyBatch({{1, rec(QStringLiteral("a1"))}}, {rec(QStringLiteral("h"))}));
-                    },
-                    {"a1", "b", "c", "d", "e", "h"}},
+        OtherChange{
+            "BatchWritten",
+            [](store::Table& t, const std::vector<RecordKey>&) {
+                ASSERT_TRUE(t.applyBatch({{1, rec(QStringLiteral("a1"))}}, {rec(QStringLiteral("h"))}));
+            },
+            {"a1", "b", "c", "d", "e", "h"}},
         OtherChange{"CursorMovedAndOthersModified",
                     [](store::Table& t, const std::vector<RecordKey>&) {
                         t.goTo(5);
@@ -176,21 +177,21 @@ TEST_P(KeysAreNeverReused, ANewRecordGetsAKeyNotGivenBefore) {
 
 INSTANTIATE_TEST_SUITE_P(
     Removals, KeysAreNeverReused,
-    ::testing::Values(Reuse{"LastRemovedByKey",
-                            [](store::Table& t, const std::vector<RecordKey>& k) { ASSERT_TRUE(t.removeKey(k[4])); },
-                            false},
-                      Reuse{"LastRemovedThenReopened",
-                            [](store::Table& t, const std::vector<RecordKey>& k) { ASSERT_TRUE(t.removeKey(k[4])); },
-                            true},
-                      Reuse{"LastPurgedThenReopened",
-                            [](store::Table& t, const std::vector<RecordKey>&) {
-                                t.goTo(5);
-                                t.markDeleted();
-                                t.purge();
-                            },
-                            true},
-                      Reuse{"ClearedThenReopened", [](store::Table& t, const std::vector<RecordKey>&) { t.clear(); },
-                            true}),
+    ::testing::Values(
+        Reuse{"LastRemovedByKey",
+              [](store::Table& t, const std::vector<RecordKey>& k) { ASSERT_TRUE(t.removeKey(k[4])); },
+              false},
+        Reuse{"LastRemovedThenReopened",
+              [](store::Table& t, const std::vector<RecordKey>& k) { ASSERT_TRUE(t.removeKey(k[4])); }, true},
+        Reuse{"LastPurgedThenReopened",
+              [](store::Table& t, const std::vector<RecordKey>&) {
+                  t.goTo(5);
+                  t.markDeleted();
+                  t.purge();
+              },
+              true},
+        Reuse{"ClearedThenReopened", [](store::Table& t, const std::vector<RecordKey>&) { t.clear(); },
+              true}),
     [](const ::testing::TestParamInfo<Reuse>& info) { return std::string(info.param.name); });
 
 TEST_F(RecordKeyTest, ACancelledBatchLeavesTheNextKeysAsTheyWere) {

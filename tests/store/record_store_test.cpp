@@ -2,11 +2,10 @@
 // delete marks and purge, find, copy out, stored layouts, several open files
 // and handles, value round trips.
 
-#include "print_values.h"
 #include "store/record_store.h"
-#include "store/tables.h"
 
-#include <gtest/gtest.h>
+#include "print_values.h"
+#include "store/tables.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +15,8 @@
 #include <algorithm>
 #include <functional>
 #include <utility>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -29,17 +30,16 @@ using store::Values;
 // A small layout with one field of every type.
 const Layout& mixedLayout() {
     static const Layout l = {
-        {QStringLiteral("名称"), FieldType::Text},
-        {QStringLiteral("照片"), FieldType::Bytes},
-        {QStringLiteral("启用"), FieldType::Logical},
-        {QStringLiteral("日期"), FieldType::DateTime},
+        {QStringLiteral("名称"), FieldType::Text},    {QStringLiteral("照片"), FieldType::Bytes},
+        {QStringLiteral("启用"), FieldType::Logical}, {QStringLiteral("日期"), FieldType::DateTime},
         {QStringLiteral("备注"), FieldType::Text},
     };
     return l;
 }
 
 const Layout& textLayout() {
-    static const Layout l = {{QStringLiteral("名称"), FieldType::Text}, {QStringLiteral("代码"), FieldType::Text}};
+    static const Layout l = {{QStringLiteral("名称"), FieldType::Text},
+                             {QStringLiteral("代码"), FieldType::Text}};
     return l;
 }
 
@@ -57,7 +57,8 @@ protected:
         const QString path = file(name);
         t = db.open(path, textLayout());
         std::vector<Values> all;
-        for (int i = 1; i <= records; ++i) all.push_back({QStringLiteral("r%1").arg(i), QStringLiteral("c%1").arg(i % 3)});
+        for (int i = 1; i <= records; ++i)
+            all.push_back({QStringLiteral("r%1").arg(i), QStringLiteral("c%1").arg(i % 3)});
         t.appendAll(all);
         return path;
     }
@@ -98,40 +99,45 @@ TEST_P(CursorTest, MovesAsDocumented) {
     t = db.open(path);
     if (c.start != -100) t.goTo(c.start);
     switch (c.move) {
-    case Move::Open: break;
-    case Move::GoTo: t.goTo(c.arg); break;
-    case Move::First: t.first(); break;
-    case Move::Skip: t.skip(c.arg); break;
+        case Move::Open:
+            break;
+        case Move::GoTo:
+            t.goTo(c.arg);
+            break;
+        case Move::First:
+            t.first();
+            break;
+        case Move::Skip:
+            t.skip(c.arg);
+            break;
     }
     EXPECT_EQ(t.position(), c.position);
     EXPECT_EQ(t.atEnd(), c.position == 0);
     EXPECT_EQ(t.readText(1), c.position == 0 ? QString() : QStringLiteral("r%1").arg(c.position));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CursorTest,
-    ::testing::Values(
-        CursorCase{"EmptyOpensAtEnd", 0, -100, Move::Open, 0, 0},
-        CursorCase{"EmptyFirstStaysAtEnd", 0, -100, Move::First, 0, 0},
-        CursorCase{"EmptyGoToOne", 0, -100, Move::GoTo, 1, 0},
-        CursorCase{"EmptySkipForward", 0, -100, Move::Skip, 1, 0},
-        CursorCase{"EmptySkipBack", 0, -100, Move::Skip, -1, 0},
-        CursorCase{"OneRecordOpensOnIt", 1, -100, Move::Open, 0, 1},
-        CursorCase{"OneRecordSkipPastIt", 1, -100, Move::Skip, 1, 0},
-        CursorCase{"NonEmptyOpensOnFirst", 3, -100, Move::Open, 0, 1},
-        CursorCase{"GoToLast", 3, -100, Move::GoTo, 3, 3},
-        CursorCase{"GoToPastLast", 3, -100, Move::GoTo, 4, 0},
-        CursorCase{"GoToZero", 3, -100, Move::GoTo, 0, 0},
-        CursorCase{"GoToNegative", 3, -100, Move::GoTo, -1, 0},
-        CursorCase{"FirstFromEnd", 3, 0, Move::First, 0, 1},
-        CursorCase{"SkipFromLast", 3, 3, Move::Skip, 1, 0},
-        CursorCase{"SkipTwo", 3, 1, Move::Skip, 2, 3},
-        CursorCase{"SkipZeroStays", 3, 2, Move::Skip, 0, 2},
-        CursorCase{"SkipBackStopsOnFirst", 3, 2, Move::Skip, -5, 1},
-        CursorCase{"SkipBackFromEndToLast", 3, 0, Move::Skip, -1, 3},
-        CursorCase{"SkipBackTwoFromEnd", 3, 0, Move::Skip, -2, 2},
-        CursorCase{"SkipForwardAtEndStays", 3, 0, Move::Skip, 1, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, CursorTest,
+                         ::testing::Values(CursorCase{"EmptyOpensAtEnd", 0, -100, Move::Open, 0, 0},
+                                           CursorCase{"EmptyFirstStaysAtEnd", 0, -100, Move::First, 0, 0},
+                                           CursorCase{"EmptyGoToOne", 0, -100, Move::GoTo, 1, 0},
+                                           CursorCase{"EmptySkipForward", 0, -100, Move::Skip, 1, 0},
+                                           CursorCase{"EmptySkipBack", 0, -100, Move::Skip, -1, 0},
+                                           CursorCase{"OneRecordOpensOnIt", 1, -100, Move::Open, 0, 1},
+                                           CursorCase{"OneRecordSkipPastIt", 1, -100, Move::Skip, 1, 0},
+                                           CursorCase{"NonEmptyOpensOnFirst", 3, -100, Move::Open, 0, 1},
+                                           CursorCase{"GoToLast", 3, -100, Move::GoTo, 3, 3},
+                                           CursorCase{"GoToPastLast", 3, -100, Move::GoTo, 4, 0},
+                                           CursorCase{"GoToZero", 3, -100, Move::GoTo, 0, 0},
+                                           CursorCase{"GoToNegative", 3, -100, Move::GoTo, -1, 0},
+                                           CursorCase{"FirstFromEnd", 3, 0, Move::First, 0, 1},
+                                           CursorCase{"SkipFromLast", 3, 3, Move::Skip, 1, 0},
+                                           CursorCase{"SkipTwo", 3, 1, Move::Skip, 2, 3},
+                                           CursorCase{"SkipZeroStays", 3, 2, Move::Skip, 0, 2},
+                                           CursorCase{"SkipBackStopsOnFirst", 3, 2, Move::Skip, -5, 1},
+                                           CursorCase{"SkipBackFromEndToLast", 3, 0, Move::Skip, -1, 3},
+                                           CursorCase{"SkipBackTwoFromEnd", 3, 0, Move::Skip, -2, 2},
+                                           CursorCase{"SkipForwardAtEndStays", 3, 0, Move::Skip, 1, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StoreTest, WalkByNumberAndBySkipVisitTheSameRecords) {
     makeTextFile(QStringLiteral("w.edb"), 300);  // more than one read-ahead batch
@@ -271,17 +277,16 @@ TEST_P(PurgeTest, MarkedRecordsStayUntilPurgedThenRenumber) {
     EXPECT_EQ(names(), c.remaining);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PurgeTest,
-    ::testing::Values(
-        PurgeCase{"NothingMarked", 3, {}, 2, {"r1", "r2", "r3"}, 2},
-        PurgeCase{"MiddleMarkedCursorOnIt", 3, {2}, 2, {"r1", "r3"}, 2},
-        PurgeCase{"FirstMarkedCursorAfter", 4, {1}, 3, {"r2", "r3", "r4"}, 2},
-        PurgeCase{"LastMarkedCursorOnIt", 3, {3}, 3, {"r1", "r2"}, 0},
-        PurgeCase{"SeveralMarked", 6, {1, 3, 4, 6}, 5, {"r2", "r5"}, 2},
-        PurgeCase{"AllMarked", 3, {1, 2, 3}, 1, {}, 0},
-        PurgeCase{"CursorAtEnd", 3, {1}, 0, {"r2", "r3"}, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PurgeTest,
+                         ::testing::Values(PurgeCase{"NothingMarked", 3, {}, 2, {"r1", "r2", "r3"}, 2},
+                                           PurgeCase{"MiddleMarkedCursorOnIt", 3, {2}, 2, {"r1", "r3"}, 2},
+                                           PurgeCase{
+                                               "FirstMarkedCursorAfter", 4, {1}, 3, {"r2", "r3", "r4"}, 2},
+                                           PurgeCase{"LastMarkedCursorOnIt", 3, {3}, 3, {"r1", "r2"}, 0},
+                                           PurgeCase{"SeveralMarked", 6, {1, 3, 4, 6}, 5, {"r2", "r5"}, 2},
+                                           PurgeCase{"AllMarked", 3, {1, 2, 3}, 1, {}, 0},
+                                           PurgeCase{"CursorAtEnd", 3, {1}, 0, {"r2", "r3"}, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StoreTest, ClearRemovesEveryRecordAndItsBytes) {
     const QString path = file(QStringLiteral("x.edb"));
@@ -318,16 +323,15 @@ TEST_P(FindTest, SearchesFromTheCurrentRecordOn) {
     EXPECT_EQ(t.position(), c.position);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FindTest,
-    ::testing::Values(FindCase{"CurrentRecordMatches", 1, "c1", true, 1},
-                      FindCase{"NextMatch", 2, "c1", true, 4},
-                      FindCase{"FromTheMiddle", 5, "c0", true, 6},
-                      FindCase{"LastRecord", 5, "c1", true, 7},
-                      FindCase{"NoMatchAfterCursor", 7, "c0", false, 0},
-                      FindCase{"NoMatchAtAll", 1, "zz", false, 0},
-                      FindCase{"FromEnd", 0, "c1", false, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, FindTest,
+                         ::testing::Values(FindCase{"CurrentRecordMatches", 1, "c1", true, 1},
+                                           FindCase{"NextMatch", 2, "c1", true, 4},
+                                           FindCase{"FromTheMiddle", 5, "c0", true, 6},
+                                           FindCase{"LastRecord", 5, "c1", true, 7},
+                                           FindCase{"NoMatchAfterCursor", 7, "c0", false, 0},
+                                           FindCase{"NoMatchAtAll", 1, "zz", false, 0},
+                                           FindCase{"FromEnd", 0, "c1", false, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StoreTest, FindSeesEveryFieldWithItsType) {
     t = db.open(file(QStringLiteral("f.edb")), mixedLayout());
@@ -388,8 +392,10 @@ protected:
 
 TEST_F(CopyOutTest, ConditionAndFieldListGiveNamesTypesAndOrder) {
     const QString target = file(QStringLiteral("dyk.edb"));
-    const QStringList fields = {QStringLiteral("相片"), QStringLiteral("所属地区"), QStringLiteral("客户名称")};
-    t.copyOut(target, [](const RecordView& r) { return r.field(16).toByteArray().size() > 0; }, fields);
+    const QStringList fields = {QStringLiteral("相片"), QStringLiteral("所属地区"),
+                                QStringLiteral("客户名称")};
+    t.copyOut(
+        target, [](const RecordView& r) { return r.field(16).toByteArray().size() > 0; }, fields);
     // The source is unchanged, its cursor where it was.
     EXPECT_EQ(t.path(), source);
     EXPECT_EQ(t.count(), 10);
@@ -462,14 +468,17 @@ TEST_P(ReplaceTargetTest, ReplacesAnOlderTargetPair) {
         RecordStore other;
         store::Table older = other.open(target, c.olderHasBytes ? mixedLayout() : textLayout());
         std::vector<Values> all;
-        for (int i = 0; i < 50; ++i) all.push_back(c.olderHasBytes ? mixedRecord(i) : Values{QStringLiteral("old")});
+        for (int i = 0; i < 50; ++i)
+            all.push_back(c.olderHasBytes ? mixedRecord(i) : Values{QStringLiteral("old")});
         older.appendAll(all);
     }
     ASSERT_EQ(QFile::exists(companion), c.olderHasBytes);
 
-    const QStringList fields = c.newerHasBytes ? QStringList{QStringLiteral("客户名称"), QStringLiteral("相片")}
-                                               : QStringList{QStringLiteral("客户名称")};
-    t.copyOut(target, [](const RecordView& r) { return r.text(1) == QStringLiteral("客户9-1"); }, fields);
+    const QStringList fields = c.newerHasBytes
+                                   ? QStringList{QStringLiteral("客户名称"), QStringLiteral("相片")}
+                                   : QStringList{QStringLiteral("客户名称")};
+    t.copyOut(
+        target, [](const RecordView& r) { return r.text(1) == QStringLiteral("客户9-1"); }, fields);
     EXPECT_EQ(QFile::exists(companion), c.newerHasBytes);
     EXPECT_EQ(t.position(), 4);
 
@@ -478,7 +487,9 @@ TEST_P(ReplaceTargetTest, ReplacesAnOlderTargetPair) {
     ASSERT_EQ(copy.fieldCount(), fields.size());
     EXPECT_EQ(copy.readText(1), QStringLiteral("客户9-1"));
     if (c.newerHasBytes) {
-        EXPECT_EQ(copy.read(2).toByteArray(), QByteArray("JPEG\0\xff" "9", 7));
+        EXPECT_EQ(copy.read(2).toByteArray(), QByteArray("JPEG\0\xff"
+                                                         "9",
+                                                         7));
     }
     // No temporary files are left behind.
     QStringList left = QDir(dir.path()).entryList(QDir::Files);
@@ -535,7 +546,9 @@ TEST_F(CopyOutTest, UnknownFieldOrAnOpenFileAsTargetIsAnError) {
     EXPECT_EQ(t.count(), 10);
     EXPECT_EQ(t.position(), 4);
     t.goTo(3);
-    EXPECT_EQ(t.read(16).toByteArray(), QByteArray("JPEG\0\xff" "3", 7));
+    EXPECT_EQ(t.read(16).toByteArray(), QByteArray("JPEG\0\xff"
+                                                   "3",
+                                                   7));
 }
 
 // --- Layouts ----------------------------------------------------------------------
@@ -573,14 +586,19 @@ TEST_P(TableLayoutTest, FileKeepsFieldNamesAndTypes) {
 constexpr FieldType T = FieldType::Text;
 INSTANTIATE_TEST_SUITE_P(
     Tables, TableLayoutTest,
-    ::testing::Values(
-        TableCase{store::kCustomerFile, &store::customerLayout,
-                  {T, T, T, T, T, T, T, T, T, T, T, T, T, T, T, FieldType::Bytes}, true},
-        TableCase{store::kRegionFile, &store::regionLayout, {T, T, T, T}, false},
-        TableCase{store::kUserFile, &store::userLayout, {T, T, FieldType::Logical}, false},
-        TableCase{store::kPersonFile, &store::personLayout, {T, T, T, T, T, T, T, FieldType::DateTime, T, T},
-                  false}),
-    [](const auto& info) { return QFileInfo(QString::fromLatin1(info.param.fileName)).baseName().toStdString(); });
+    ::testing::Values(TableCase{store::kCustomerFile,
+                                &store::customerLayout,
+                                {T, T, T, T, T, T, T, T, T, T, T, T, T, T, T, FieldType::Bytes},
+                                true},
+                      TableCase{store::kRegionFile, &store::regionLayout, {T, T, T, T}, false},
+                      TableCase{store::kUserFile, &store::userLayout, {T, T, FieldType::Logical}, false},
+                      TableCase{store::kPersonFile,
+                                &store::personLayout,
+                                {T, T, T, T, T, T, T, FieldType::DateTime, T, T},
+                                false}),
+    [](const auto& info) {
+        return QFileInfo(QString::fromLatin1(info.param.fileName)).baseName().toStdString();
+    });
 
 TEST(TablesTest, QueryResultSharesTheCustomerLayoutAndOthersHaveNone) {
     EXPECT_EQ(store::layoutForFile(QString::fromLatin1(store::kQueryResultFile)), &store::customerLayout());
@@ -598,7 +616,8 @@ struct CompanionCase {
 class CompanionPathTest : public ::testing::TestWithParam<CompanionCase> {};
 
 TEST_P(CompanionPathTest, ReplacesTheExtension) {
-    EXPECT_EQ(store::companionPath(QString::fromUtf8(GetParam().path)), QString::fromUtf8(GetParam().companion));
+    EXPECT_EQ(store::companionPath(QString::fromUtf8(GetParam().path)),
+              QString::fromUtf8(GetParam().companion));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CompanionPathTest,
@@ -685,7 +704,8 @@ TEST_F(StoreTest, PurgeKeepsEveryKeptCustomersOwnPhoto) {
     for (int i = 1; i <= 6; ++i) {
         Values v(store::customer::kFieldCount, QString());
         v[store::customer::Name - 1] = QStringLiteral("客户%1").arg(i);
-        v[store::customer::Photo - 1] = i % 3 == 0 ? QByteArray() : QByteArray(100 + i, char('A' + i)) + QByteArray("\0end", 4);
+        v[store::customer::Photo - 1] =
+            i % 3 == 0 ? QByteArray() : QByteArray(100 + i, char('A' + i)) + QByteArray("\0end", 4);
         all.push_back(v);
     }
     t.appendAll(all);
@@ -699,7 +719,8 @@ TEST_F(StoreTest, PurgeKeepsEveryKeptCustomersOwnPhoto) {
         ASSERT_EQ(t.count(), int(all.size()));
         for (int n = 1; n <= t.count(); ++n) {
             t.goTo(n);
-            EXPECT_EQ(t.readText(store::customer::Name), all[std::size_t(n - 1)][store::customer::Name - 1].toString());
+            EXPECT_EQ(t.readText(store::customer::Name),
+                      all[std::size_t(n - 1)][store::customer::Name - 1].toString());
             EXPECT_EQ(t.read(store::customer::Photo).toByteArray(),
                       all[std::size_t(n - 1)][store::customer::Photo - 1].toByteArray())
                 << n;
@@ -735,7 +756,8 @@ TEST_F(StoreTest, HandleActsOnItsFileAndNoOther) {
     ta.markDeleted();
     ta.purge();
     EXPECT_EQ(names(tb), (QStringList{QStringLiteral("客户5"), QStringLiteral("客户7")}));
-    EXPECT_EQ(names(ta), (QStringList{QStringLiteral("changed"), QStringLiteral("r3"), QStringLiteral("r4")}));
+    EXPECT_EQ(names(ta),
+              (QStringList{QStringLiteral("changed"), QStringLiteral("r3"), QStringLiteral("r4")}));
     EXPECT_EQ(tb.count(), 2);
     tb.goTo(2);
     EXPECT_EQ(tb.readText(1), QStringLiteral("客户7"));
@@ -882,7 +904,8 @@ TEST_P(RoundTripTest, ValueComesBackAsWritten) {
     EXPECT_EQ(back, c.value);
     if (c.value.typeId() == QMetaType::QDateTime) {
         EXPECT_EQ(back.toDateTime().timeSpec(), c.value.toDateTime().timeSpec());
-        EXPECT_EQ(back.toDateTime().toString(Qt::ISODateWithMs), c.value.toDateTime().toString(Qt::ISODateWithMs));
+        EXPECT_EQ(back.toDateTime().toString(Qt::ISODateWithMs),
+                  c.value.toDateTime().toString(Qt::ISODateWithMs));
     }
 }
 
@@ -923,31 +946,33 @@ TEST_P(ConversionTest, ValueIsConvertedToTheFieldType) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConversionTest,
-    ::testing::Values(
-        ConversionCase{"IntToText", 1, 42, QStringLiteral("42")},
-        ConversionCase{"BoolToText", 1, true, QStringLiteral("true")},
-        ConversionCase{"InvalidToText", 1, QVariant(), QStringLiteral("")},
-        ConversionCase{"BytesToText", 1, QByteArray("abc"), QStringLiteral("abc")},
-        ConversionCase{"TextToBytes", 2, QStringLiteral("汉"), QByteArray("\xe6\xb1\x89")},
-        ConversionCase{"InvalidToBytes", 2, QVariant(), QByteArray()},
-        ConversionCase{"TextTrueToLogical", 3, QStringLiteral("true"), true},
-        ConversionCase{"TextFalseToLogical", 3, QStringLiteral("false"), false},
-        ConversionCase{"TextZeroToLogical", 3, QStringLiteral("0"), false},
-        ConversionCase{"EmptyTextToLogical", 3, QStringLiteral(""), false},
-        ConversionCase{"IntToLogical", 3, 1, true},
-        ConversionCase{"InvalidToLogical", 3, QVariant(), false},
-        ConversionCase{"DateToDateTime", 4, QDate(1980, 5, 17), QDateTime(QDate(1980, 5, 17), QTime(0, 0))},
-        ConversionCase{"IsoTextToDateTime", 4, QStringLiteral("1999-12-31T10:20:30"),
-                       QDateTime(QDate(1999, 12, 31), QTime(10, 20, 30))},
-        ConversionCase{"GarbageTextToDateTime", 4, QStringLiteral("not a date"), QDateTime()},
-        ConversionCase{"InvalidToDateTime", 4, QVariant(), QDateTime()}),
+    ::testing::Values(ConversionCase{"IntToText", 1, 42, QStringLiteral("42")},
+                      ConversionCase{"BoolToText", 1, true, QStringLiteral("true")},
+                      ConversionCase{"InvalidToText", 1, QVariant(), QStringLiteral("")},
+                      ConversionCase{"BytesToText", 1, QByteArray("abc"), QStringLiteral("abc")},
+                      ConversionCase{"TextToBytes", 2, QStringLiteral("汉"), QByteArray("\xe6\xb1\x89")},
+                      ConversionCase{"InvalidToBytes", 2, QVariant(), QByteArray()},
+                      ConversionCase{"TextTrueToLogical", 3, QStringLiteral("true"), true},
+                      ConversionCase{"TextFalseToLogical", 3, QStringLiteral("false"), false},
+                      ConversionCase{"TextZeroToLogical", 3, QStringLiteral("0"), false},
+                      ConversionCase{"EmptyTextToLogical", 3, QStringLiteral(""), false},
+                      ConversionCase{"IntToLogical", 3, 1, true},
+                      ConversionCase{"InvalidToLogical", 3, QVariant(), false},
+                      ConversionCase{"DateToDateTime", 4, QDate(1980, 5, 17),
+                                     QDateTime(QDate(1980, 5, 17), QTime(0, 0))},
+                      ConversionCase{"IsoTextToDateTime", 4, QStringLiteral("1999-12-31T10:20:30"),
+                                     QDateTime(QDate(1999, 12, 31), QTime(10, 20, 30))},
+                      ConversionCase{"GarbageTextToDateTime", 4, QStringLiteral("not a date"), QDateTime()},
+                      ConversionCase{"InvalidToDateTime", 4, QVariant(), QDateTime()}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StoreTest, MissingTrailingValuesAreEmptyAndExtraOnesIgnored) {
     t = db.open(file(QStringLiteral("t.edb")), mixedLayout());
     t.append({QStringLiteral("only name")});
-    EXPECT_EQ(t.readAll(), (Values{QStringLiteral("only name"), QByteArray(), false, QDateTime(), QStringLiteral("")}));
-    t.modify({QStringLiteral("a"), QByteArray("b"), true, QDateTime(), QStringLiteral("e"), QStringLiteral("extra")});
+    EXPECT_EQ(t.readAll(),
+              (Values{QStringLiteral("only name"), QByteArray(), false, QDateTime(), QStringLiteral("")}));
+    t.modify({QStringLiteral("a"), QByteArray("b"), true, QDateTime(), QStringLiteral("e"),
+              QStringLiteral("extra")});
     EXPECT_EQ(t.readAll().size(), 5u);
     EXPECT_EQ(t.readText(5), QStringLiteral("e"));
 }

@@ -5,12 +5,10 @@
 // temporary file is left beside them. Every file the store makes is for its
 // owner alone.
 
-#include "tests/store/file_checks.h"
 #include "crash_ops.h"
 #include "print_values.h"
 #include "store/record_file.h"
-
-#include <gtest/gtest.h>
+#include "tests/store/file_checks.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,11 +16,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <sqlite3.h>
-
 #include <chrono>
 #include <string>
 #include <thread>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -34,8 +33,9 @@ using storetest::integrityCheck;
 
 // Files of the folder that a replacement writes on its way.
 QStringList temporaries(const QString& folder) {
-    return QDir(folder).entryList({QStringLiteral("*.dvtmp"), QStringLiteral("*.dvnew"), QStringLiteral("*-journal")},
-                                  QDir::Files | QDir::Hidden);
+    return QDir(folder).entryList(
+        {QStringLiteral("*.dvtmp"), QStringLiteral("*.dvnew"), QStringLiteral("*-journal")},
+        QDir::Files | QDir::Hidden);
 }
 
 std::vector<store::Values> textOnly(const std::vector<store::Values>& records) {
@@ -83,8 +83,8 @@ TEST_P(ReplaceStopTest, LeavesTheOlderOrTheNewerTableAndNoTemporaries) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QProcess writer;
-    writer.start(QStringLiteral(STORE_CRASH_WRITER),
-                 {QStringLiteral("replace"), QString::fromLatin1(c.how), dir.path(), QString::number(c.stopAt)});
+    writer.start(QStringLiteral(STORE_CRASH_WRITER), {QStringLiteral("replace"), QString::fromLatin1(c.how),
+                                                      dir.path(), QString::number(c.stopAt)});
     ASSERT_TRUE(writer.waitForFinished(60000));
     if (c.stopAt > 0) {
         ASSERT_EQ(writer.exitStatus(), QProcess::CrashExit) << writer.readAllStandardError().toStdString();
@@ -110,7 +110,8 @@ TEST_P(ReplaceStopTest, LeavesTheOlderOrTheNewerTableAndNoTemporaries) {
         << "records found: " << found.records.size() << ", expected: " << expected.records.size()
         << ", left behind by the writer: " << leftBehind.join(QLatin1Char(' ')).toStdString();
 
-    EXPECT_TRUE(temporaries(dir.path()).isEmpty()) << temporaries(dir.path()).join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(temporaries(dir.path()).isEmpty())
+        << temporaries(dir.path()).join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(integrityCheck(target), QStringLiteral("ok"));
     EXPECT_EQ(modeOf(target), 0600);
     if (found.fields == int(crashops::layout().size())) {
@@ -124,20 +125,19 @@ TEST_P(ReplaceStopTest, LeavesTheOlderOrTheNewerTableAndNoTemporaries) {
 // replacement counts), then each over its older namesake. A copy without byte
 // arrays renames its record file twice; a new empty file is written as a copy
 // is.
-INSTANTIATE_TEST_SUITE_P(Steps, ReplaceStopTest,
-                         ::testing::Values(StopCase{"copy", 1, false}, StopCase{"copy", 2, false},
-                                           StopCase{"copy", 3, true}, StopCase{"copy", 4, true},
-                                           StopCase{"copy", 0, true}, StopCase{"copy-text", 1, false},
-                                           StopCase{"copy-text", 2, true}, StopCase{"copy-text", 0, true},
-                                           StopCase{"create", 1, false}, StopCase{"create", 2, false},
-                                           StopCase{"create", 3, true}, StopCase{"create", 4, true},
-                                           StopCase{"create", 0, true}),
-                         [](const auto& info) {
-                             std::string name = info.param.how;
-                             std::erase(name, '-');
-                             return name + (info.param.stopAt ? "StoppedBeforeRename" + std::to_string(info.param.stopAt)
-                                                              : std::string("NotStopped"));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ReplaceStopTest,
+    ::testing::Values(StopCase{"copy", 1, false}, StopCase{"copy", 2, false}, StopCase{"copy", 3, true},
+                      StopCase{"copy", 4, true}, StopCase{"copy", 0, true}, StopCase{"copy-text", 1, false},
+                      StopCase{"copy-text", 2, true}, StopCase{"copy-text", 0, true},
+                      StopCase{"create", 1, false}, StopCase{"create", 2, false}, StopCase{"create", 3, true},
+                      StopCase{"create", 4, true}, StopCase{"create", 0, true}),
+    [](const auto& info) {
+        std::string name = info.param.how;
+        std::erase(name, '-');
+        return name + (info.param.stopAt ? "StoppedBeforeRename" + std::to_string(info.param.stopAt)
+                                         : std::string("NotStopped"));
+    });
 
 struct KillCase {
     int copiesBeforeKill;  // copies the writer has reported before the kill is timed
@@ -174,7 +174,8 @@ TEST_P(ReplaceKillTest, AWriterKilledInARunOfCopiesLeavesOneOfThemWhole) {
     const auto copy = [](int k) { return k % 2 ? crashops::replace::after() : crashops::replace::before(); };
     EXPECT_TRUE(found.records == copy(reported) || found.records == copy(reported + 1))
         << "records found: " << found.records.size() << ", copies reported: " << reported;
-    EXPECT_TRUE(temporaries(dir.path()).isEmpty()) << temporaries(dir.path()).join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(temporaries(dir.path()).isEmpty())
+        << temporaries(dir.path()).join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(integrityCheck(target), QStringLiteral("ok"));
     EXPECT_EQ(integrityCheck(store::companionPath(target)), QStringLiteral("ok"));
 }
@@ -205,7 +206,8 @@ TEST(OwnerOnlyFiles, EveryFileTheStoreMakesIsTheOwnersAlone) {
     }
     ::umask(previous);
     const QStringList names = {"m.edb", "m.edt", "c.edb", "c.edt", "d.edb"};
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"c.edb", "c.edt", "d.edb", "m.edb", "m.edt"}));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({"c.edb", "c.edt", "d.edb", "m.edb", "m.edt"}));
     for (const QString& name : names) EXPECT_EQ(modeOf(dir.filePath(name)), 0600) << name.toStdString();
 #else
     GTEST_SKIP() << "needs Unix file modes";

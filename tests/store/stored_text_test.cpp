@@ -3,12 +3,12 @@
 
 #include "store/sqlite_db.h"
 
-#include <gtest/gtest.h>
-
 #include <QString>
 
 #include <random>
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -45,8 +45,7 @@ TEST_P(StoredTextTest, DecodesAsQtDoes) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, StoredTextTest,
     ::testing::Values(
-        TextCase{"Empty", "", QString()},
-        TextCase{"Ascii", "010-60001234", QStringLiteral("010-60001234")},
+        TextCase{"Empty", "", QString()}, TextCase{"Ascii", "010-60001234", QStringLiteral("010-60001234")},
         TextCase{"LongAscii", "www.company12345.com.cn and more than eight bytes",
                  QStringLiteral("www.company12345.com.cn and more than eight bytes")},
         TextCase{"Chinese", "北京市海淀区中关村大街１号", QStringLiteral("北京市海淀区中关村大街１号")},
@@ -56,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"TwoByteLetters", "Größe café", QStringLiteral("Größe café")},
         TextCase{"FullWidthSpace", "\xe3\x80\x80华东区", QStringLiteral("\u3000华东区")},
         TextCase{"NulInside", std::string("a\0b", 3), QStringView(u"a\0b", 3).toString()},
-        TextCase{"BeyondTheBasicPlane", "\xf0\x9f\x98\x80\xf0\xa0\x80\x80", QString::fromUcs4(U"\U0001F600\U00020000")},
+        TextCase{"BeyondTheBasicPlane", "\xf0\x9f\x98\x80\xf0\xa0\x80\x80",
+                 QString::fromUcs4(U"\U0001F600\U00020000")},
         TextCase{"LargestCodePoint", "\xf4\x8f\xbf\xbf", QString::fromUcs4(U"\U0010FFFF")},
         TextCase{"NonCharacters", "\xef\xbf\xbe\xef\xbf\xbf", QString::fromUtf8("\xef\xbf\xbe\xef\xbf\xbf")},
         TextCase{"LastBeforeSurrogates", "\xed\x9f\xbf", QStringLiteral("\uD7FF")},
@@ -84,8 +84,19 @@ TEST(StoredTextTest, NullViewGivesANullString) {
 // cut and changed at random.
 TEST(StoredTextTest, RandomBytesDecodeAsQtDoes) {
     std::mt19937 gen(20261214);
-    const std::string pieces[] = {"a", "Z", "0", " ", "é", "客", "户", "\xe3\x80\x80", "😀", "\xef\xbb\xbf",
-                                  "\xed\x9f\xbf", "\xee\x80\x80", "\xf4\x8f\xbf\xbf"};
+    const std::string pieces[] = {"a",
+                                  "Z",
+                                  "0",
+                                  " ",
+                                  "é",
+                                  "客",
+                                  "户",
+                                  "\xe3\x80\x80",
+                                  "😀",
+                                  "\xef\xbb\xbf",
+                                  "\xed\x9f\xbf",
+                                  "\xee\x80\x80",
+                                  "\xf4\x8f\xbf\xbf"};
     const std::string ascii = "abcdefghijklmnopqrstuvwxyz0123456789-.@ ";
     for (int round = 0; round < 40000; ++round) {
         const bool mostlyAscii = round >= 20000;

@@ -9,11 +9,9 @@
 // (SIGXFSZ ignored, so a write past the limit fails with EFBIG instead of
 // killing the process) or gives up root to meet the write protection.
 
-#include "tests/store/file_checks.h"
 #include "crash_ops.h"
 #include "print_values.h"
-
-#include <gtest/gtest.h>
+#include "tests/store/file_checks.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +20,7 @@
 #include <csignal>
 #include <string>
 
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -96,7 +95,9 @@ struct Change {
     bool grows;
 };
 
-QString copyTarget(const QString& path) { return QFileInfo(path).absolutePath() + QStringLiteral("/copy.edb"); }
+QString copyTarget(const QString& path) {
+    return QFileInfo(path).absolutePath() + QStringLiteral("/copy.edb");
+}
 
 const Change kChanges[] = {
     {"Append",
@@ -142,8 +143,8 @@ const Change kChanges[] = {
      },
      false},
     {"Clear", [](Table& t, const QString&) { t.clear(); }, [] { return Records(); }, false},
-    {"CopyOut", [](Table& t, const QString& path) { t.copyOut(copyTarget(path)); }, [] { return startRecords(); },
-     false},
+    {"CopyOut", [](Table& t, const QString& path) { t.copyOut(copyTarget(path)); },
+     [] { return startRecords(); }, false},
 };
 
 enum class Block { TightLimit, GrowthLimit, WriteProtected };
@@ -205,13 +206,15 @@ std::string inChild(const std::function<void(Findings&)>& body) {
     ::close(pipeFds[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) out += "child ended abnormally, status " + std::to_string(status);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        out += "child ended abnormally, status " + std::to_string(status);
     return out;
 }
 
 qint64 largestFile(const QString& folder) {
     qint64 largest = 0;
-    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) largest = std::max(largest, f.size());
+    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
+        largest = std::max(largest, f.size());
     return largest;
 }
 
@@ -293,13 +296,15 @@ TEST_P(WriteFailureTest, FailsWithStoreErrorAndTheFileAndTheMapStayAsTheyWere) {
     ::chmod(QFile::encodeName(store::companionPath(path)).constData(), 0600);
     EXPECT_EQ(storetest::integrityCheck(path), QStringLiteral("ok"));
     EXPECT_EQ(storetest::integrityCheck(store::companionPath(path)), QStringLiteral("ok"));
-    EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("*.dvtmp"), QStringLiteral("*.dvnew"),
-                                        QStringLiteral("*-journal")},
-                                       QDir::Files | QDir::Hidden)
-                    .isEmpty());
+    EXPECT_TRUE(
+        QDir(folder)
+            .entryList({QStringLiteral("*.dvtmp"), QStringLiteral("*.dvnew"), QStringLiteral("*-journal")},
+                       QDir::Files | QDir::Hidden)
+            .isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WriteFailureTest, ::testing::ValuesIn(failureCases()),
-                         [](const auto& info) { return std::string(info.param.change.name) + info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, WriteFailureTest, ::testing::ValuesIn(failureCases()), [](const auto& info) {
+    return std::string(info.param.change.name) + info.param.name;
+});
 
 }  // namespace

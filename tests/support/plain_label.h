@@ -1,10 +1,10 @@
 #pragma once
 // Checks that a label shows text from a file as written, never as markup.
 
-#include <gtest/gtest.h>
-
 #include <QLabel>
 #include <QString>
+
+#include <gtest/gtest.h>
 
 namespace testsupport {
 

@@ -6,8 +6,6 @@
 #include "store/tables.h"
 #include "tools/demo/demo_data.h"
 
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +14,8 @@
 
 #include <map>
 #include <set>
+
+#include <gtest/gtest.h>
 
 namespace f = store::customer;
 
@@ -57,15 +57,18 @@ TEST(Demo, WritesACompleteDataFolder) {
     int perLevel[6] = {};
     for (const auto& r : regions) {
         const QString name = r[0].toString();
-        EXPECT_TRUE(level.emplace(name, int(levels.indexOf(r[2].toString())) + 1).second) << name.toStdString();
+        EXPECT_TRUE(level.emplace(name, int(levels.indexOf(r[2].toString())) + 1).second)
+            << name.toStdString();
         EXPECT_EQ(r[1].toString(), platform::pinyin::initialsOf(name));
     }
     for (const auto& r : regions) {
         const int l = level[r[0].toString()];
         ASSERT_GE(l, 1);
         ++perLevel[l];
-        if (l == 1) EXPECT_TRUE(r[3].toString().isEmpty());
-        else EXPECT_EQ(level[r[3].toString()], l - 1) << r[0].toString().toStdString();
+        if (l == 1)
+            EXPECT_TRUE(r[3].toString().isEmpty());
+        else
+            EXPECT_EQ(level[r[3].toString()], l - 1) << r[0].toString().toStdString();
     }
     EXPECT_EQ(perLevel[1], 7);
     EXPECT_GE(perLevel[2], 20);
@@ -113,7 +116,8 @@ TEST(Demo, WritesACompleteDataFolder) {
     for (const char* key : {"gsmc", "gsdz", "gsdh1", "gsdh2", "lxr", "lxrdh"})
         EXPECT_FALSE(ini.read(QStringLiteral("jbxx"), QLatin1String(key)).isEmpty()) << key;
 
-    for (const char* shipped : {"dadyk.grd", "bqdy.grd", "ddzldy.grd", "grxx.grd", "grxxyl.grd", "superuser.ini"}) {
+    for (const char* shipped :
+         {"dadyk.grd", "bqdy.grd", "ddzldy.grd", "grxx.grd", "grxxyl.grd", "superuser.ini"}) {
         EXPECT_TRUE(out.shippedFiles.contains(QLatin1String(shipped))) << shipped;
         EXPECT_TRUE(QFileInfo::exists(QDir(dir).filePath(QLatin1String(shipped)))) << shipped;
     }
@@ -128,7 +132,8 @@ TEST(Demo, SameSeedSameRecordsOtherSeedOthers) {
     ASSERT_TRUE(demo::writeDemoData(options(c, 120, 8)).ok);
     store::RecordStore s;
     for (const char* file : {"qyb.edb", "khb.edb", "bcxx.edb"}) {
-        EXPECT_EQ(records(s, QDir(a).filePath(QLatin1String(file))), records(s, QDir(b).filePath(QLatin1String(file))))
+        EXPECT_EQ(records(s, QDir(a).filePath(QLatin1String(file))),
+                  records(s, QDir(b).filePath(QLatin1String(file))))
             << file;
     }
     EXPECT_NE(records(s, QDir(a).filePath(QStringLiteral("khb.edb"))),
@@ -186,7 +191,8 @@ ToolRun runTool(const QStringList& args) {
     QProcess p;
     p.start(QStringLiteral(DORVANE_DEMO), args);
     p.waitForFinished(120000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
 }
 
 TEST(DemoTool, WritesTheFolderWithTheShippedFilesInside) {
@@ -205,10 +211,10 @@ TEST(DemoTool, WritesTheFolderWithTheShippedFilesInside) {
 
 TEST(DemoTool, WrongArgumentsAreUsageErrors) {
     QTemporaryDir tmp;
-    for (const QStringList& args : {QStringList{}, QStringList{QStringLiteral("12")},
-                                    QStringList{QStringLiteral("many"), tmp.path()},
-                                    QStringList{QStringLiteral("--seed"), QStringLiteral("x"), QStringLiteral("1"), tmp.path()},
-                                    QStringList{QStringLiteral("--fast"), QStringLiteral("1"), tmp.path()}}) {
+    for (const QStringList& args :
+         {QStringList{}, QStringList{QStringLiteral("12")}, QStringList{QStringLiteral("many"), tmp.path()},
+          QStringList{QStringLiteral("--seed"), QStringLiteral("x"), QStringLiteral("1"), tmp.path()},
+          QStringList{QStringLiteral("--fast"), QStringLiteral("1"), tmp.path()}}) {
         const ToolRun r = runTool(args);
         EXPECT_EQ(r.exitCode, 2) << args.join(' ').toStdString();
         EXPECT_TRUE(r.err.contains(QStringLiteral("用法"))) << args.join(' ').toStdString();

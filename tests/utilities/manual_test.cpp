@@ -64,7 +64,9 @@ TEST(Manual, CoversEveryWindowAndTask) {
 TEST(Manual, NamesTheTuneOfEveryMusicButton) {
     const QString html = manual();
     for (int k = 1; k <= utilities::kBackgroundMusicCount; ++k) {
-        const QString row = QStringLiteral("<tr><td>音乐%1</td><td>%2</td></tr>").arg(k).arg(utilities::backgroundMusicTitle(k));
+        const QString row = QStringLiteral("<tr><td>音乐%1</td><td>%2</td></tr>")
+                                .arg(k)
+                                .arg(utilities::backgroundMusicTitle(k));
         EXPECT_TRUE(html.contains(row)) << row.toStdString();
     }
 }

@@ -77,7 +77,7 @@ TEST_F(MusicWindowTest, DesignedWithNineButtonsNoneSelected) {
 
 TEST_F(MusicWindowTest, TheWindowNamesTheTunes) {
     auto w = open();
-    const char* titles[] = {"茉莉花", "欢乐颂", "送别", "友谊地久天长", "摇篮曲（勃拉姆斯）",
+    const char* titles[] = {"茉莉花", "欢乐颂",   "送别",       "友谊地久天长", "摇篮曲（勃拉姆斯）",
                             "小星星", "两只老虎", "铃儿响叮当", "念故乡"};
     QLabel* label = w->tuneLabel();
     ASSERT_TRUE(label);

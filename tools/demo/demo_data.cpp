@@ -34,33 +34,43 @@ const T& pick(Dice& dice, const std::array<T, N>& list) {
 QString s(const char* utf8) { return QString::fromUtf8(utf8); }
 
 const std::array<const char*, 40> kTradeNames = {
-    "华鑫", "恒达", "宏远", "金泰", "瑞丰", "鼎盛", "新锐", "天成", "永安", "嘉禾", "伟业", "博源", "顺发", "汇通",
-    "联创", "兴隆", "海川", "东方", "长城", "明珠", "泰和", "正大", "安泰", "信诚", "中科", "德邦", "万达", "华联",
-    "银河", "春晖", "广厦", "九州", "星光", "晨阳", "富源", "康达", "国泰", "鸿运", "立信", "同创"};
+    "华鑫", "恒达", "宏远", "金泰", "瑞丰", "鼎盛", "新锐", "天成", "永安", "嘉禾",
+    "伟业", "博源", "顺发", "汇通", "联创", "兴隆", "海川", "东方", "长城", "明珠",
+    "泰和", "正大", "安泰", "信诚", "中科", "德邦", "万达", "华联", "银河", "春晖",
+    "广厦", "九州", "星光", "晨阳", "富源", "康达", "国泰", "鸿运", "立信", "同创"};
 const std::array<const char*, 20> kTrades = {
-    "电子科技", "机械制造", "商贸", "建材", "食品", "纺织", "医药", "物流", "化工", "家具", "印刷", "软件",
-    "汽车配件", "服装", "五金", "环保科技", "电器", "包装", "光电", "水产"};
+    "电子科技", "机械制造", "商贸",     "建材", "食品", "纺织",     "医药", "物流", "化工", "家具",
+    "印刷",     "软件",     "汽车配件", "服装", "五金", "环保科技", "电器", "包装", "光电", "水产"};
 const std::array<const char*, 4> kForms = {"有限公司", "有限公司", "股份有限公司", "有限责任公司"};
 const std::array<const char*, 20> kRoads = {
-    "人民路", "中山路", "解放路", "建设路", "新华路", "和平路", "长江路", "黄河路", "文化路", "滨江路",
+    "人民路", "中山路", "解放路",   "建设路", "新华路", "和平路", "长江路", "黄河路", "文化路",   "滨江路",
     "学院路", "科技路", "工业园路", "东风路", "胜利路", "青年路", "幸福路", "花园路", "园区大道", "环城北路"};
-const std::array<const char*, 30> kSurnames = {
-    "王", "李", "张", "刘", "陈", "杨", "黄", "赵", "吴", "周", "徐", "孙", "马", "朱", "胡",
-    "郭", "何", "高", "林", "罗", "郑", "梁", "谢", "宋", "唐", "许", "韩", "冯", "邓", "曹"};
+const std::array<const char*, 30> kSurnames = {"王", "李", "张", "刘", "陈", "杨", "黄", "赵", "吴", "周",
+                                               "徐", "孙", "马", "朱", "胡", "郭", "何", "高", "林", "罗",
+                                               "郑", "梁", "谢", "宋", "唐", "许", "韩", "冯", "邓", "曹"};
 const std::array<const char*, 40> kGivenNames = {
-    "伟", "芳", "娜", "敏", "静", "丽", "强", "磊", "军", "洋", "勇", "艳", "杰", "娟", "涛", "明", "超", "秀英",
-    "霞", "平", "刚", "桂英", "建华", "志强", "海燕", "晓东", "国庆", "红梅", "建国", "丽华", "文博", "雪梅",
-    "俊杰", "子涵", "浩然", "雨婷", "思远", "晨曦", "立新", "春生"};
-const std::array<const char*, 6> kBanks = {"工商银行", "建设银行", "农业银行", "中国银行", "交通银行", "招商银行"};
-const std::array<const char*, 10> kRemarks = {
-    "", "", "", "老客户，按月结算。", "需开增值税专用发票。", "节假日送货需提前电话预约。", "2023年新签约客户。",
-    "付款及时，信誉良好。", "年底对账，联系财务部。", "样品已寄出，等待回复。\n下次拜访带新产品目录。"};
-const std::array<const char*, 10> kPositions = {"总经理", "副总经理", "销售经理", "采购经理", "财务主管",
-                                                "办公室主任", "技术总监", "厂长", "业务员", "董事长"};
-const std::array<const char*, 12> kHobbies = {"钓鱼", "书法", "摄影", "登山", "羽毛球", "围棋",
-                                              "旅游", "太极拳", "乒乓球", "读书", "茶艺", "游泳"};
-const std::array<const char*, 6> kPersonRemarks = {"", "", "喜欢喝龙井茶。", "生日前一周寄贺卡。",
-                                                   "周末不便联系。", "孩子在读大学。"};
+    "伟",   "芳",   "娜",   "敏",   "静",   "丽",   "强",   "磊",   "军",   "洋",
+    "勇",   "艳",   "杰",   "娟",   "涛",   "明",   "超",   "秀英", "霞",   "平",
+    "刚",   "桂英", "建华", "志强", "海燕", "晓东", "国庆", "红梅", "建国", "丽华",
+    "文博", "雪梅", "俊杰", "子涵", "浩然", "雨婷", "思远", "晨曦", "立新", "春生"};
+const std::array<const char*, 6> kBanks = {"工商银行", "建设银行", "农业银行",
+                                           "中国银行", "交通银行", "招商银行"};
+const std::array<const char*, 10> kRemarks = {"",
+                                              "",
+                                              "",
+                                              "老客户，按月结算。",
+                                              "需开增值税专用发票。",
+                                              "节假日送货需提前电话预约。",
+                                              "2023年新签约客户。",
+                                              "付款及时，信誉良好。",
+                                              "年底对账，联系财务部。",
+                                              "样品已寄出，等待回复。\n下次拜访带新产品目录。"};
+const std::array<const char*, 10> kPositions = {"总经理",     "副总经理", "销售经理", "采购经理", "财务主管",
+                                                "办公室主任", "技术总监", "厂长",     "业务员",   "董事长"};
+const std::array<const char*, 12> kHobbies = {"钓鱼", "书法",   "摄影",   "登山", "羽毛球", "围棋",
+                                              "旅游", "太极拳", "乒乓球", "读书", "茶艺",   "游泳"};
+const std::array<const char*, 6> kPersonRemarks = {
+    "", "", "喜欢喝龙井茶。", "生日前一周寄贺卡。", "周末不便联系。", "孩子在读大学。"};
 
 struct Street {
     const LargeRegion* region;
@@ -79,8 +89,8 @@ QString stem(const char* cityName) {
 QString personName(Dice& dice) { return s(pick(dice, kSurnames)) + s(pick(dice, kGivenNames)); }
 
 QString mobile(Dice& dice) {
-    static const std::array<const char*, 12> prefixes = {"130", "131", "135", "136", "137", "138", "139",
-                                                         "150", "158", "159", "186", "189"};
+    static const std::array<const char*, 12> prefixes = {"130", "131", "135", "136", "137", "138",
+                                                         "139", "150", "158", "159", "186", "189"};
     return s(pick(dice, prefixes)) + dice.digits(8);
 }
 
@@ -94,7 +104,9 @@ QString phone(Dice& dice, const City& city) {
 QByteArray photo(Dice& dice) {
     QImage image(160, 120, QImage::Format_RGB32);
     QPainter painter(&image);
-    const auto colour = [&dice] { return QColor(40 + dice.below(200), 40 + dice.below(200), 40 + dice.below(200)); };
+    const auto colour = [&dice] {
+        return QColor(40 + dice.below(200), 40 + dice.below(200), 40 + dice.below(200));
+    };
     QLinearGradient gradient(0, 0, 160, 120);
     gradient.setColorAt(0, colour());
     gradient.setColorAt(1, colour());
@@ -104,8 +116,10 @@ QByteArray photo(Dice& dice) {
         painter.setPen(QPen(colour(), 2 + dice.below(4)));
         painter.setBrush(colour());
         const QRect r(dice.below(120), dice.below(90), 20 + dice.below(60), 20 + dice.below(50));
-        if (dice.oneIn(2)) painter.drawEllipse(r);
-        else painter.drawRoundedRect(r, 6, 6);
+        if (dice.oneIn(2))
+            painter.drawEllipse(r);
+        else
+            painter.drawRoundedRect(r, 6, 6);
     }
     painter.end();
     QByteArray bytes;
@@ -168,8 +182,9 @@ private:
         const QString domain = platform::pinyin::initialsOf(trade + business).toLower();
         store::Values v(f::kFieldCount, QString());
         v[f::Name - 1] = name;
-        v[f::Address - 1] = s(at.province->name) + s(at.city->name) + s(at.district->name) + s(pick(dice_, kRoads)) +
-                            QString::number(1 + dice_.below(399)) + QStringLiteral("号");
+        v[f::Address - 1] = s(at.province->name) + s(at.city->name) + s(at.district->name) +
+                            s(pick(dice_, kRoads)) + QString::number(1 + dice_.below(399)) +
+                            QStringLiteral("号");
         v[f::Contact - 1] = personName(dice_);
         v[f::ContactPhone - 1] = phone(dice_, *at.city);
         v[f::ContactMobile - 1] = mobile(dice_);
@@ -179,7 +194,8 @@ private:
         v[f::Web - 1] = dice_.oneIn(3) ? QString() : QStringLiteral("www.%1.com.cn").arg(domain);
         v[f::Email - 1] = dice_.oneIn(4) ? QStringLiteral("%1%2@163.com").arg(domain).arg(dice_.below(1000))
                                          : QStringLiteral("sales@%1.com.cn").arg(domain);
-        v[f::Account - 1] = s(pick(dice_, kBanks)) + stem(at.city->name) + QStringLiteral("分行 ") + dice_.digits(19);
+        v[f::Account - 1] =
+            s(pick(dice_, kBanks)) + stem(at.city->name) + QStringLiteral("分行 ") + dice_.digits(19);
         v[f::Region - 1] = s(at.name);
         const QString post = s(at.city->postCode);
         v[f::PostCode - 1] = post.left(4) + QString::number(dice_.below(10)) + post.right(1);
@@ -223,10 +239,11 @@ private:
             v[p::Mobile - 1] = mobile(dice_);
             v[p::Phs - 1] = dice_.oneIn(4) ? phone(dice_, *at.city) : QString();
             v[p::HomePhone - 1] = dice_.oneIn(2) ? phone(dice_, *at.city) : QString();
-            v[p::Employer - 1] = employers_.isEmpty() ? QString() : employers_[dice_.below(int(employers_.size()))];
+            v[p::Employer - 1] =
+                employers_.isEmpty() ? QString() : employers_[dice_.below(int(employers_.size()))];
             v[p::Position - 1] = s(pick(dice_, kPositions));
-            v[p::Birthday - 1] = QDateTime(QDate(1950 + dice_.below(50), 1 + dice_.below(12), 1 + dice_.below(28)),
-                                           QTime(0, 0));
+            v[p::Birthday - 1] = QDateTime(
+                QDate(1950 + dice_.below(50), 1 + dice_.below(12), 1 + dice_.below(28)), QTime(0, 0));
             v[p::Hobbies - 1] = s(pick(dice_, kHobbies)) + QStringLiteral("、") + s(pick(dice_, kHobbies));
             v[p::Remarks - 1] = s(pick(dice_, kPersonRemarks));
             batch.push_back(v);
@@ -237,12 +254,16 @@ private:
 
     void company() {
         platform::IniFile ini(file(store::kSettingsFile));
-        const std::pair<const char*, const char*> values[] = {
-            {"gsmc", "杭州明达商贸有限公司"}, {"gsdz", "浙江省杭州市西湖区文三路90号"}, {"gsdh1", "0571-88211234"},
-            {"gsdh2", "0571-88215678"},      {"lxr", "陈明"},                          {"lxrdh", "13905712345"}};
+        const std::pair<const char*, const char*> values[] = {{"gsmc", "杭州明达商贸有限公司"},
+                                                              {"gsdz", "浙江省杭州市西湖区文三路90号"},
+                                                              {"gsdh1", "0571-88211234"},
+                                                              {"gsdh2", "0571-88215678"},
+                                                              {"lxr", "陈明"},
+                                                              {"lxrdh", "13905712345"}};
         for (const auto& [key, value] : values)
             if (!ini.write(QStringLiteral("jbxx"), QLatin1String(key), s(value)))
-                throw store::StoreError(QStringLiteral("%1: cannot be written").arg(ini.path()).toStdString());
+                throw store::StoreError(
+                    QStringLiteral("%1: cannot be written").arg(ini.path()).toStdString());
     }
 
     const Options& o_;
@@ -266,7 +287,8 @@ bool copyShipped(const QString& from, const QString& to, Outcome& out) {
             out.error = QStringLiteral("不能复制 %1 到 %2").arg(source, target);
             return false;
         }
-        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        QFile::setPermissions(target,
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
         out.shippedFiles << name;
     }
     return true;
@@ -291,9 +313,9 @@ QString Dice::digits(int n) {
 }
 
 QStringList dataFileNames() {
-    return {QStringLiteral("khb.edb"),  QStringLiteral("khb.edt"),  QStringLiteral("qyb.edb"),
-            QStringLiteral("yhb.edb"),  QStringLiteral("bcxx.edb"), QStringLiteral("cxb.edb"),
-            QStringLiteral("cxb.edt"),  QStringLiteral("dyk.edb"),  QStringLiteral("dyk.edt"),
+    return {QStringLiteral("khb.edb"), QStringLiteral("khb.edt"),  QStringLiteral("qyb.edb"),
+            QStringLiteral("yhb.edb"), QStringLiteral("bcxx.edb"), QStringLiteral("cxb.edb"),
+            QStringLiteral("cxb.edt"), QStringLiteral("dyk.edb"),  QStringLiteral("dyk.edt"),
             QStringLiteral("khda.ini")};
 }
 

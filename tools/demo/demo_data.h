@@ -16,15 +16,15 @@ namespace demo {
 
 struct Options {
     int customers = 1000;
-    QString dataDir;           // the folder to write
+    QString dataDir;  // the folder to write
     std::uint32_t seed = 1;
     int persons = 300;
-    QString shippedDir;        // where the shipped files are copied from; empty: none
+    QString shippedDir;  // where the shipped files are copied from; empty: none
 };
 
 struct Outcome {
     bool ok = false;
-    QString error;             // why nothing (or not everything) was written
+    QString error;  // why nothing (or not everything) was written
     int regions = 0;
     int customers = 0;
     int photos = 0;

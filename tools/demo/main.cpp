@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
         if (args[i] == "--seed") {
             if (i + 1 >= args.size()) return tool.refuse("--seed 后面要有一个数", stderr);
             if (!parseNumber(args[i + 1], 4294967295LL, &seed))
-                return tool.refuse("种子不是 0 到 4294967295 之间的整数：" + platform::shownArgument(args[i + 1]), stderr);
+                return tool.refuse(
+                    "种子不是 0 到 4294967295 之间的整数：" + platform::shownArgument(args[i + 1]), stderr);
             ++i;
         } else if (args[i] == "--") {
             positional.insert(positional.end(), args.begin() + long(i) + 1, args.end());
@@ -59,12 +60,14 @@ int main(int argc, char** argv) {
     if (positional.size() != 2) return tool.refuse("需要客户数和数据文件夹两个参数", stderr);
     long long customers = 0;
     if (!parseNumber(positional[0], 2000000, &customers))
-        return tool.refuse("客户数不是 0 到 2000000 之间的整数：" + platform::shownArgument(positional[0]), stderr);
+        return tool.refuse("客户数不是 0 到 2000000 之间的整数：" + platform::shownArgument(positional[0]),
+                           stderr);
 
     demo::Options options;
     options.customers = int(customers);
     options.seed = std::uint32_t(seed);
-    options.dataDir = QDir::cleanPath(QDir::current().absoluteFilePath(QString::fromLocal8Bit(positional[1].c_str())));
+    options.dataDir =
+        QDir::cleanPath(QDir::current().absoluteFilePath(QString::fromLocal8Bit(positional[1].c_str())));
     options.shippedDir = QStringLiteral(":/shipped");
     const demo::Outcome out = demo::writeDemoData(options);
     if (!out.ok) {

@@ -13,9 +13,9 @@ struct District {
 };
 
 struct City {
-    const char* name;       // "杭州市"
-    const char* areaCode;   // "0571"
-    const char* postCode;   // "310000"
+    const char* name;      // "杭州市"
+    const char* areaCode;  // "0571"
+    const char* postCode;  // "310000"
     std::vector<District> districts;
 };
 

@@ -5,12 +5,12 @@
 // Usage: dorvane-manual-pictures OUTPUT_FOLDER
 #include "app/login/login_window.h"
 #include "app/main_window.h"
-#include "program/program.h"
 #include "app/program_icon.h"
 #include "platform/core/ini_file.h"
 #include "platform/core/pinyin.h"
 #include "platform/ui/look.h"
 #include "platform/ui/message_box.h"
+#include "program/program.h"
 #include "regions/region_levels.h"
 #include "store/tables.h"
 

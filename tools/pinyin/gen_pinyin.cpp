@@ -24,7 +24,7 @@
 //
 // The output is deterministic: the same input always gives the same bytes.
 
-#include <iconv.h>
+#include "gen_util.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -37,7 +37,7 @@
 #include <string>
 #include <vector>
 
-#include "gen_util.h"
+#include <iconv.h>
 
 namespace {
 
@@ -49,15 +49,48 @@ using gen::writeFile;
 // The base letter of an accented pinyin vowel or nasal; 0 when unknown.
 char baseLetter(char32_t cp) {
     switch (cp) {
-    case U'ā': case U'á': case U'ǎ': case U'à': return 'a';
-    case U'ē': case U'é': case U'ě': case U'è': case U'ê': case U'ế': case U'ề': return 'e';
-    case U'ī': case U'í': case U'ǐ': case U'ì': return 'i';
-    case U'ō': case U'ó': case U'ǒ': case U'ò': return 'o';
-    case U'ū': case U'ú': case U'ǔ': case U'ù': return 'u';
-    case U'ü': case U'ǖ': case U'ǘ': case U'ǚ': case U'ǜ': return 'v';
-    case U'ḿ': return 'm';
-    case U'ń': case U'ň': case U'ǹ': return 'n';
-    default: return 0;
+        case U'ā':
+        case U'á':
+        case U'ǎ':
+        case U'à':
+            return 'a';
+        case U'ē':
+        case U'é':
+        case U'ě':
+        case U'è':
+        case U'ê':
+        case U'ế':
+        case U'ề':
+            return 'e';
+        case U'ī':
+        case U'í':
+        case U'ǐ':
+        case U'ì':
+            return 'i';
+        case U'ō':
+        case U'ó':
+        case U'ǒ':
+        case U'ò':
+            return 'o';
+        case U'ū':
+        case U'ú':
+        case U'ǔ':
+        case U'ù':
+            return 'u';
+        case U'ü':
+        case U'ǖ':
+        case U'ǘ':
+        case U'ǚ':
+        case U'ǜ':
+            return 'v';
+        case U'ḿ':
+            return 'm';
+        case U'ń':
+        case U'ň':
+        case U'ǹ':
+            return 'n';
+        default:
+            return 0;
     }
 }
 
@@ -77,8 +110,8 @@ std::string toneless(const std::string& marked) {
         } else if (char base = baseLetter(cp)) {
             out += base;
         } else {
-            fail("unexpected character U+" + std::to_string(static_cast<unsigned>(cp)) + " in \"" +
-                 marked + "\"");
+            fail("unexpected character U+" + std::to_string(static_cast<unsigned>(cp)) + " in \"" + marked +
+                 "\"");
         }
     }
     if (out.empty()) fail("empty reading \"" + marked + "\"");
@@ -222,7 +255,8 @@ void writeArray(std::ostream& out, const char* type, const char* name, const std
 int main(int argc, char** argv) {
     gen::toolName = "dv_pinyin_gen";
     if (argc != 4 && argc != 5)
-        fail("usage: dv_pinyin_gen <Unihan_Readings.txt> <UnicodeData.txt | -> <output.inc> [<readings.txt>]");
+        fail(
+            "usage: dv_pinyin_gen <Unihan_Readings.txt> <UnicodeData.txt | -> <output.inc> [<readings.txt>]");
     const auto unihan = readUnihan(argv[1]);
     const auto compat = readCompatibility(argv[2]);
 

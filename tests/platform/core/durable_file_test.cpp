@@ -2,9 +2,8 @@
 // mode, no temporary file), the order of syncs and renames, and what every
 // kind of failure leaves and says, a full disk included.
 #include "platform/core/durable_file.h"
-#include "tests/support/file_calls.h"
 
-#include <gtest/gtest.h>
+#include "tests/support/file_calls.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +16,7 @@
 #include <functional>
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -40,8 +40,8 @@ void put(const QString& path, const QByteArray& bytes) {
 }
 
 QStringList entries(const QString& folder) {
-    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                               QDir::NoDotAndDotDot);
+    QStringList names =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     names.sort();
     return names;
 }
@@ -157,10 +157,10 @@ TEST_F(DurableFileTest, TheFileIsSyncedBeforeTheRenameAndTheFolderAfterIt) {
 // why in the system's words.
 struct FailureCase {
     const char* name;
-    QString target;                                  // inside the test folder
+    QString target;                                     // inside the test folder
     std::function<void(const QString& target)> before;  // what is there first
-    std::function<bool(DurableFile&)> steps;         // true when a step failed as expected
-    int expectedErrno;                               // 0: no error text expected
+    std::function<bool(DurableFile&)> steps;            // true when a step failed as expected
+    int expectedErrno;                                  // 0: no error text expected
 };
 
 TEST_F(DurableFileTest, AFailureLeavesTheTargetAsItWasAndNoTemporaryFile) {
@@ -237,7 +237,8 @@ QByteArray writeWhereItCannotFit(const QString& folder) {
     const QString target = folder + QStringLiteral("/khb.xls");
     {
         QFile older(target);
-        if (!older.open(QIODevice::WriteOnly) || older.write("older") != 5) return "cannot make the older file";
+        if (!older.open(QIODevice::WriteOnly) || older.write("older") != 5)
+            return "cannot make the older file";
     }
     QString error;
     if (platform::writeFileDurably(target, bigContent(1 << 20), &error)) return "the write succeeded";
@@ -262,7 +263,8 @@ TEST_F(DurableFileTest, AFileTooLargeForItsLimitIsRefusedWithTheSystemsReason) {
     const QList<QByteArray> lines = report.split('\n');
     ASSERT_EQ(lines.size(), 2) << report.toStdString();
     EXPECT_EQ(lines[0], "ok");
-    EXPECT_TRUE(QString::fromUtf8(lines[1]).contains(platform::systemErrorText(EFBIG))) << report.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(lines[1]).contains(platform::systemErrorText(EFBIG)))
+        << report.toStdString();
     EXPECT_FALSE(QString::fromUtf8(lines[1]).contains(QStringLiteral("Unknown error")));
 }
 
@@ -281,18 +283,23 @@ TEST_F(DurableFileTest, AFullDiskIsToldAsAFullDisk) {
             if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return "unavailable: no user namespace";
             const auto writeFile = [](const char* file, const QByteArray& text) {
                 const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
-                const bool ok = fd >= 0 && ::write(fd, text.constData(), std::size_t(text.size())) == text.size();
+                const bool ok =
+                    fd >= 0 && ::write(fd, text.constData(), std::size_t(text.size())) == text.size();
                 if (fd >= 0) ::close(fd);
                 return ok;
             };
             if (!writeFile("/proc/self/setgroups", "deny") ||
-                !writeFile("/proc/self/uid_map", QByteArray::number(uid) + ' ' + QByteArray::number(uid) + " 1") ||
-                !writeFile("/proc/self/gid_map", QByteArray::number(gid) + ' ' + QByteArray::number(gid) + " 1"))
+                !writeFile("/proc/self/uid_map",
+                           QByteArray::number(uid) + ' ' + QByteArray::number(uid) + " 1") ||
+                !writeFile("/proc/self/gid_map",
+                           QByteArray::number(gid) + ' ' + QByteArray::number(gid) + " 1"))
                 return "unavailable: cannot map the user";
         }
         // Nothing mounted here reaches the test's own namespace.
-        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return "unavailable: mounts shared";
-        if (::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=64k,mode=0700") != 0)
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return "unavailable: mounts shared";
+        if (::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=64k,mode=0700") !=
+            0)
             return "unavailable: cannot mount a memory file system";
         return writeWhereItCannotFit(mountPoint);
     });
@@ -300,7 +307,8 @@ TEST_F(DurableFileTest, AFullDiskIsToldAsAFullDisk) {
     const QList<QByteArray> lines = report.split('\n');
     ASSERT_EQ(lines.size(), 2) << report.toStdString();
     EXPECT_EQ(lines[0], "ok");
-    EXPECT_TRUE(QString::fromUtf8(lines[1]).contains(platform::systemErrorText(ENOSPC))) << report.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(lines[1]).contains(platform::systemErrorText(ENOSPC)))
+        << report.toStdString();
     EXPECT_TRUE(entries(mountPoint).isEmpty());  // the test's own view never saw the mount
 }
 

@@ -6,13 +6,16 @@ using platform::fromGbk;
 using platform::toGbk;
 
 TEST(Encoding, KnownGbkBytes) {
-    struct Case { const char* utf8; QByteArray gbk; };
+    struct Case {
+        const char* utf8;
+        QByteArray gbk;
+    };
     const Case cases[] = {
         {"", QByteArray()},
         {"abc 123", QByteArray("abc 123")},
         {"北京", QByteArray("\xB1\xB1\xBE\xA9")},
         {"中文Mixed", QByteArray("\xD6\xD0\xCE\xC4Mixed")},
-        {"？", QByteArray("\xA3\xBF")},        // full-width question mark
+        {"？", QByteArray("\xA3\xBF")},  // full-width question mark
     };
     for (const Case& c : cases) {
         const QString text = QString::fromUtf8(c.utf8);
@@ -25,7 +28,9 @@ TEST(Encoding, EuroSignReadsInBothForms) {
     // Written as GB18030 gives it; the single byte 0x80 of older GBK files reads back too.
     EXPECT_EQ(toGbk(QString::fromUtf8("€")), QByteArray("\xA2\xE3"));
     EXPECT_EQ(fromGbk(QByteArray("\xA2\xE3")), QString::fromUtf8("€"));
-    EXPECT_EQ(fromGbk(QByteArray("1\x80" "2")), QString::fromUtf8("1€2"));
+    EXPECT_EQ(fromGbk(QByteArray("1\x80"
+                                 "2")),
+              QString::fromUtf8("1€2"));
 }
 
 TEST(Encoding, CharacterGbkLacksSurvivesRoundTrip) {
@@ -39,7 +44,9 @@ TEST(Encoding, CharacterGbkLacksSurvivesRoundTrip) {
 }
 
 TEST(Encoding, InvalidBytesDecodeToReplacementAndGoOn) {
-    const QString s = fromGbk(QByteArray("A\xFF" "B"));
+    const QString s =
+        fromGbk(QByteArray("A\xFF"
+                           "B"));
     EXPECT_TRUE(s.startsWith(QLatin1Char('A')));
     EXPECT_TRUE(s.endsWith(QLatin1Char('B')));
     EXPECT_TRUE(s.contains(QChar(0xFFFD)));

@@ -1,11 +1,12 @@
-#include "platform/core/encoding.h"
 #include "platform/core/ini_file.h"
 
-#include <gtest/gtest.h>
+#include "platform/core/encoding.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 using platform::IniFile;
 

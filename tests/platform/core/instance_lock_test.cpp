@@ -1,10 +1,10 @@
 #include "platform/core/instance_lock.h"
 
-#include <gtest/gtest.h>
-
 #include <QTemporaryDir>
 
 #include <csignal>
+
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 

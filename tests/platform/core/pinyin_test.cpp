@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include "platform/core/pinyin.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <ostream>
 
-#include "platform/core/pinyin.h"
+#include <gtest/gtest.h>
 
 namespace py = platform::pinyin;
 
@@ -47,49 +47,48 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ShortCode,
     ::testing::Values(ShortCodeCase{"北京", "bj"}, ShortCodeCase{"上海", "sh"},
                       ShortCodeCase{"北京市海淀区某某科技有限公司", "bjshdqmmkjyxgs"},
-                      ShortCodeCase{"安徽", "h"},          // 安 has no initial
-                      ShortCodeCase{"欧阳", "y"},          // nor has 欧
-                      ShortCodeCase{"3M中国", "zg"},       // latin and digits add nothing
-                      ShortCodeCase{"A北 B京", "bj"},      // and do not shift what follows
-                      ShortCodeCase{"行", "x"},            // alone: xing, not hang
-                      ShortCodeCase{"重", "z"},            // alone: zhong, not chong
-                      ShortCodeCase{"银行", "yh"},         // in its word: hang
-                      ShortCodeCase{"重庆", "cq"}, ShortCodeCase{"长城", "cc"},
-                      ShortCodeCase{"快乐", "kl"}, ShortCodeCase{"绿色", "ls"},
-                      ShortCodeCase{"女子", "nz"}, ShortCodeCase{"中华人民共和国", "zhrmghg"},
-                      ShortCodeCase{"", ""}, ShortCodeCase{"ABC 123", ""},
-                      ShortCodeCase{"𠀀北", "b"},          // a character outside GBK adds nothing
+                      ShortCodeCase{"安徽", "h"},      // 安 has no initial
+                      ShortCodeCase{"欧阳", "y"},      // nor has 欧
+                      ShortCodeCase{"3M中国", "zg"},   // latin and digits add nothing
+                      ShortCodeCase{"A北 B京", "bj"},  // and do not shift what follows
+                      ShortCodeCase{"行", "x"},        // alone: xing, not hang
+                      ShortCodeCase{"重", "z"},        // alone: zhong, not chong
+                      ShortCodeCase{"银行", "yh"},     // in its word: hang
+                      ShortCodeCase{"重庆", "cq"}, ShortCodeCase{"长城", "cc"}, ShortCodeCase{"快乐", "kl"},
+                      ShortCodeCase{"绿色", "ls"}, ShortCodeCase{"女子", "nz"},
+                      ShortCodeCase{"中华人民共和国", "zhrmghg"}, ShortCodeCase{"", ""},
+                      ShortCodeCase{"ABC 123", ""},
+                      ShortCodeCase{"𠀀北", "b"},  // a character outside GBK adds nothing
                       ShortCodeCase{"北京，上海！", "bjsh"}));
 
 // A character with several readings takes the one it has in its word; the
 // words are found by the longest phrase at each position.
 INSTANTIATE_TEST_SUITE_P(
     Words, ShortCode,
-    ::testing::Values(
-        ShortCodeCase{"长沙", "cs"}, ShortCodeCase{"厦门", "xm"}, ShortCodeCase{"乐山", "ls"},
-        ShortCodeCase{"音乐", "yy"}, ShortCodeCase{"单县", "sx"},
-        ShortCodeCase{"朝阳区", "cyq"},            // first character of a three-character word
-        ShortCodeCase{"行业协会", "hyxh"}, ShortCodeCase{"音乐学院", "yyxy"},
-        ShortCodeCase{"银行业", "yhy"},            // in the middle of a word
-        ShortCodeCase{"音乐会", "yyh"},
-        ShortCodeCase{"东莞", "dg"},               // last character: guan, alone wan
-        ShortCodeCase{"番禺", "py"},               // first character: pan, alone fan
-        ShortCodeCase{"乐清", "yq"},               // 乐 as yue, where 乐山 has le
-        ShortCodeCase{"会计师事务所", "kjssws"},   // kuai
-        ShortCodeCase{"重庆银行", "cqyh"},         // two words in a row
-        ShortCodeCase{"长沙乐器厂", "csyqc"},      // 长沙 乐器 厂
-        ShortCodeCase{"厦门大学", "xmdx"}, ShortCodeCase{"中国银行", "zgyh"},
-        ShortCodeCase{"银行行长", "yhhz"},         // 银行 行长: each 行 in its own word
-        ShortCodeCase{"银行长", "yhz"},            // 银行 and 行长 overlap: the first word wins,
-                                                   // 长 is left alone (zhang)
-        ShortCodeCase{"行行", "xx"},               // a word may also keep the common reading
-        ShortCodeCase{"ABC重庆银行123", "cqyh"},   // latin and digits around words
-        ShortCodeCase{"重庆A银行", "cqyh"},
-        ShortCodeCase{"重A庆", "zq"},              // a letter ends a word
-        ShortCodeCase{"重 庆", "zq"},              // and so does a blank
-        ShortCodeCase{"  重庆  银行 ", "cqyh"}, ShortCodeCase{"重庆，银行", "cqyh"},
-        ShortCodeCase{"𠀀重庆", "cq"},             // a character outside GBK before a word
-        ShortCodeCase{"3M重庆", "cq"}));
+    ::testing::Values(ShortCodeCase{"长沙", "cs"}, ShortCodeCase{"厦门", "xm"}, ShortCodeCase{"乐山", "ls"},
+                      ShortCodeCase{"音乐", "yy"}, ShortCodeCase{"单县", "sx"},
+                      ShortCodeCase{"朝阳区", "cyq"},  // first character of a three-character word
+                      ShortCodeCase{"行业协会", "hyxh"}, ShortCodeCase{"音乐学院", "yyxy"},
+                      ShortCodeCase{"银行业", "yhy"},  // in the middle of a word
+                      ShortCodeCase{"音乐会", "yyh"},
+                      ShortCodeCase{"东莞", "dg"},              // last character: guan, alone wan
+                      ShortCodeCase{"番禺", "py"},              // first character: pan, alone fan
+                      ShortCodeCase{"乐清", "yq"},              // 乐 as yue, where 乐山 has le
+                      ShortCodeCase{"会计师事务所", "kjssws"},  // kuai
+                      ShortCodeCase{"重庆银行", "cqyh"},        // two words in a row
+                      ShortCodeCase{"长沙乐器厂", "csyqc"},     // 长沙 乐器 厂
+                      ShortCodeCase{"厦门大学", "xmdx"}, ShortCodeCase{"中国银行", "zgyh"},
+                      ShortCodeCase{"银行行长", "yhhz"},  // 银行 行长: each 行 in its own word
+                      ShortCodeCase{"银行长", "yhz"},     // 银行 and 行长 overlap: the first word wins,
+                                                          // 长 is left alone (zhang)
+                      ShortCodeCase{"行行", "xx"},        // a word may also keep the common reading
+                      ShortCodeCase{"ABC重庆银行123", "cqyh"},  // latin and digits around words
+                      ShortCodeCase{"重庆A银行", "cqyh"},
+                      ShortCodeCase{"重A庆", "zq"},  // a letter ends a word
+                      ShortCodeCase{"重 庆", "zq"},  // and so does a blank
+                      ShortCodeCase{"  重庆  银行 ", "cqyh"}, ShortCodeCase{"重庆，银行", "cqyh"},
+                      ShortCodeCase{"𠀀重庆", "cq"},  // a character outside GBK before a word
+                      ShortCodeCase{"3M重庆", "cq"}));
 
 // ---- reading of each character ------------------------------------------
 
@@ -119,9 +118,27 @@ TEST(ReadingsOfText, OneEntryPerCharacter) {
 
 // Sample names the property tests below run over.
 const char* const kNames[] = {
-    "重庆银行", "长沙乐器厂", "厦门大学", "单县", "朝阳区", "行业协会", "音乐学院", "北京市海淀区某某科技有限公司",
-    "中国农业银行股份有限公司重庆分行", "会计师事务所", "乐山长江贸易有限公司", "银行行长", "调查研究",
-    "重新开始", "长城宽带", "番禺", "东莞", "3M中国", "A北 B京", "乐清", "欧阳",
+    "重庆银行",
+    "长沙乐器厂",
+    "厦门大学",
+    "单县",
+    "朝阳区",
+    "行业协会",
+    "音乐学院",
+    "北京市海淀区某某科技有限公司",
+    "中国农业银行股份有限公司重庆分行",
+    "会计师事务所",
+    "乐山长江贸易有限公司",
+    "银行行长",
+    "调查研究",
+    "重新开始",
+    "长城宽带",
+    "番禺",
+    "东莞",
+    "3M中国",
+    "A北 B京",
+    "乐清",
+    "欧阳",
 };
 
 TEST(ReadingsOfText, EveryChosenReadingIsOneOfTheCharactersReadings) {
@@ -257,42 +274,45 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LetterCase{"bj", "北京", true}, LetterCase{"BJ", "北京", true}, LetterCase{"Bj", "北京", true},
         LetterCase{"beijing", "北京", true}, LetterCase{"BeiJing", "北京", true},
-        LetterCase{"北京", "北京", true}, LetterCase{"北j", "北京", true}, LetterCase{"b", "北京", false}, LetterCase{"bjs", "北京", false},
-        LetterCase{"bx", "北京", false}, LetterCase{"beijin", "北京", false},
+        LetterCase{"北京", "北京", true}, LetterCase{"北j", "北京", true}, LetterCase{"b", "北京", false},
+        LetterCase{"bjs", "北京", false}, LetterCase{"bx", "北京", false},
+        LetterCase{"beijin", "北京", false},
         LetterCase{"beij", "北京", false},  // the two forms are not mixed
-        LetterCase{"bjing", "北京", false}, LetterCase{"jb", "北京", false},
-        LetterCase{"sh", "上海", true}, LetterCase{"shh", "上海", true},  // zh/ch/sh may be typed in full
+        LetterCase{"bjing", "北京", false}, LetterCase{"jb", "北京", false}, LetterCase{"sh", "上海", true},
+        LetterCase{"shh", "上海", true},  // zh/ch/sh may be typed in full
         LetterCase{"shanghai", "上海", true}, LetterCase{"h", "安徽", false},
         LetterCase{"ah", "安徽", true},  // 安 is typed as its first letter
-        LetterCase{"anhui", "安徽", true},
-        LetterCase{"yh", "银行", true}, LetterCase{"yx", "银行", true},  // any reading counts
+        LetterCase{"anhui", "安徽", true}, LetterCase{"yh", "银行", true},
+        LetterCase{"yx", "银行", true},  // any reading counts
         LetterCase{"yinhang", "银行", true}, LetterCase{"yinxing", "银行", true},
         LetterCase{"zq", "重庆", true}, LetterCase{"cq", "重庆", true}, LetterCase{"chongqing", "重庆", true},
-        LetterCase{"zhongqing", "重庆", true}, LetterCase{"sq", "重庆", false},
-        LetterCase{"lv", "绿", true}, LetterCase{"l", "绿", true}, LetterCase{"lu", "绿", true},
-        LetterCase{"3mzg", "3M中国", true}, LetterCase{"3Mzhongguo", "3M中国", true},
-        LetterCase{"zg", "3M中国", false}, LetterCase{"b j", "北京", true}, LetterCase{"bj", "北 京", true},
-        LetterCase{"", "", true}, LetterCase{"", "北京", false}, LetterCase{"bj", "", false},
-        LetterCase{"abc", "ABC", true}, LetterCase{"abd", "ABC", false}));
+        LetterCase{"zhongqing", "重庆", true}, LetterCase{"sq", "重庆", false}, LetterCase{"lv", "绿", true},
+        LetterCase{"l", "绿", true}, LetterCase{"lu", "绿", true}, LetterCase{"3mzg", "3M中国", true},
+        LetterCase{"3Mzhongguo", "3M中国", true}, LetterCase{"zg", "3M中国", false},
+        LetterCase{"b j", "北京", true}, LetterCase{"bj", "北 京", true}, LetterCase{"", "", true},
+        LetterCase{"", "北京", false}, LetterCase{"bj", "", false}, LetterCase{"abc", "ABC", true},
+        LetterCase{"abd", "ABC", false}));
 
 // The reading a character has in its word is typed like any of its readings,
 // and the other readings still match.
 INSTANTIATE_TEST_SUITE_P(
     Words, LetterMatch,
-    ::testing::Values(
-        LetterCase{"cqyh", "重庆银行", true}, LetterCase{"chongqingyinhang", "重庆银行", true},
-        LetterCase{"CQ YH", "重庆银行", true}, LetterCase{"chqyh", "重庆银行", true},
-        LetterCase{"zqyx", "重庆银行", true},  // the most common readings still match
-        LetterCase{"zhongqingyinxing", "重庆银行", true}, LetterCase{"cqyhh", "重庆银行", false},
-        LetterCase{"qcyh", "重庆银行", false}, LetterCase{"cqy", "重庆银行", false},
-        LetterCase{"csyqc", "长沙乐器厂", true}, LetterCase{"changshayueqichang", "长沙乐器厂", true},
-        LetterCase{"zslqc", "长沙乐器厂", true}, LetterCase{"xm", "厦门", true},
-        LetterCase{"xiamen", "厦门", true}, LetterCase{"sm", "厦门", true}, LetterCase{"sx", "单县", true},
-        LetterCase{"shanxian", "单县", true}, LetterCase{"dx", "单县", true}, LetterCase{"cyq", "朝阳区", true},
-        LetterCase{"chaoyangqu", "朝阳区", true}, LetterCase{"hyxh", "行业协会", true},
-        LetterCase{"yyxy", "音乐学院", true}, LetterCase{"yinyuexueyuan", "音乐学院", true},
-        LetterCase{"ls", "乐山", true}, LetterCase{"leshan", "乐山", true}, LetterCase{"ys", "乐山", true},
-        LetterCase{"yhhz", "银行行长", true}, LetterCase{"cq", "重 庆", true}));
+    ::testing::Values(LetterCase{"cqyh", "重庆银行", true}, LetterCase{"chongqingyinhang", "重庆银行", true},
+                      LetterCase{"CQ YH", "重庆银行", true}, LetterCase{"chqyh", "重庆银行", true},
+                      LetterCase{"zqyx", "重庆银行", true},  // the most common readings still match
+                      LetterCase{"zhongqingyinxing", "重庆银行", true},
+                      LetterCase{"cqyhh", "重庆银行", false}, LetterCase{"qcyh", "重庆银行", false},
+                      LetterCase{"cqy", "重庆银行", false}, LetterCase{"csyqc", "长沙乐器厂", true},
+                      LetterCase{"changshayueqichang", "长沙乐器厂", true},
+                      LetterCase{"zslqc", "长沙乐器厂", true}, LetterCase{"xm", "厦门", true},
+                      LetterCase{"xiamen", "厦门", true}, LetterCase{"sm", "厦门", true},
+                      LetterCase{"sx", "单县", true}, LetterCase{"shanxian", "单县", true},
+                      LetterCase{"dx", "单县", true}, LetterCase{"cyq", "朝阳区", true},
+                      LetterCase{"chaoyangqu", "朝阳区", true}, LetterCase{"hyxh", "行业协会", true},
+                      LetterCase{"yyxy", "音乐学院", true}, LetterCase{"yinyuexueyuan", "音乐学院", true},
+                      LetterCase{"ls", "乐山", true}, LetterCase{"leshan", "乐山", true},
+                      LetterCase{"ys", "乐山", true}, LetterCase{"yhhz", "银行行长", true},
+                      LetterCase{"cq", "重 庆", true}));
 
 TEST(LetterMatchWords, TheChosenReadingsAlwaysMatch) {
     for (const char* name : kNames) {
@@ -330,17 +350,17 @@ TEST(LetterMatchLong, ManyPolyphonicCharactersDoNotExplode) {
 
 TEST(CharsAlike, EqualIgnoringCaseOrSharedReading) {
     EXPECT_TRUE(py::charsAlike(U'北', U'北'));
-    EXPECT_TRUE(py::charsAlike(U'北', U'背'));   // bei
-    EXPECT_TRUE(py::charsAlike(U'京', U'景'));   // jing
-    EXPECT_TRUE(py::charsAlike(U'行', U'航'));   // hang, not its common reading
+    EXPECT_TRUE(py::charsAlike(U'北', U'背'));  // bei
+    EXPECT_TRUE(py::charsAlike(U'京', U'景'));  // jing
+    EXPECT_TRUE(py::charsAlike(U'行', U'航'));  // hang, not its common reading
     EXPECT_TRUE(py::charsAlike(U'a', U'A'));
     EXPECT_TRUE(py::charsAlike(U'7', U'7'));
     EXPECT_FALSE(py::charsAlike(U'北', U'京'));
-    EXPECT_TRUE(py::charsAlike(U'绿', U'驴'));   // lv
+    EXPECT_TRUE(py::charsAlike(U'绿', U'驴'));  // lv
     EXPECT_TRUE(py::charsAlike(U'驴', U'绿'));
     EXPECT_FALSE(py::charsAlike(U'女', U'努'));  // nv is not nu
     EXPECT_FALSE(py::charsAlike(U'a', U'b'));
-    EXPECT_FALSE(py::charsAlike(U'a', U'安'));   // letters are not readings
+    EXPECT_FALSE(py::charsAlike(U'a', U'安'));  // letters are not readings
 }
 
 struct SoundCase {
@@ -365,10 +385,11 @@ INSTANTIATE_TEST_SUITE_P(
     Table, SoundsLike,
     ::testing::Values(SoundCase{"北京", "北京某某公司", true}, SoundCase{"背景", "北京某某公司", true},
                       SoundCase{"某某", "北京某某公司", true}, SoundCase{"公司", "北京某某公司", true},
-                      SoundCase{"北京某某公司", "北京某某公司", true}, SoundCase{"上海", "北京某某公司", false},
-                      SoundCase{"北京某某公司有", "北京某某公司", false}, SoundCase{"京北", "北京某某公司", false},
-                      SoundCase{"", "北京某某公司", true}, SoundCase{"", "", true},
-                      SoundCase{"北", "", false}, SoundCase{"abc", "xABCx", true},
+                      SoundCase{"北京某某公司", "北京某某公司", true},
+                      SoundCase{"上海", "北京某某公司", false},
+                      SoundCase{"北京某某公司有", "北京某某公司", false},
+                      SoundCase{"京北", "北京某某公司", false}, SoundCase{"", "北京某某公司", true},
+                      SoundCase{"", "", true}, SoundCase{"北", "", false}, SoundCase{"abc", "xABCx", true},
                       SoundCase{"ABC", "abc", true}, SoundCase{"abd", "abc", false},
                       SoundCase{"13901234567", "13901234567", true}, SoundCase{"0123", "13901234567", true},
                       SoundCase{"0124", "13901234567", false}, SoundCase{"银航", "中国银行", true},
@@ -433,8 +454,8 @@ TEST(PhraseGenerator, RebuildsTheSameTableWhateverTheOrderOfTheEntries) {
     ASSERT_FALSE(built.isEmpty());
 
     const QString again = dir.filePath("again.inc");
-    const GenResult first = runGenerator({DORVANE_PINYIN_TABLE, DORVANE_PINYIN_DICT,
-                                          DORVANE_PINYIN_DICT_SIMPLIFIED, again});
+    const GenResult first =
+        runGenerator({DORVANE_PINYIN_TABLE, DORVANE_PINYIN_DICT, DORVANE_PINYIN_DICT_SIMPLIFIED, again});
     ASSERT_EQ(first.exitCode, 0) << first.output.toStdString();
     EXPECT_EQ(readAll(again), built);
 
@@ -459,12 +480,22 @@ class PhraseGeneratorSample : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(writeAll(path("table.txt"),
-                             characterTable({{"行", "heng hang xing"}, {"银", "yin"}, {"重", "tong chong zhong"},
-                                             {"庆", "qing"}, {"长", "chang zhang"}, {"城", "cheng"},
-                                             {"大", "tai dai da"}, {"学", "xue"}, {"北", "bei"}, {"京", "jing"},
-                                             {"乐", "yue le"}, {"山", "shan"}, {"着", "zhuo zhao zhe"},
-                                             {"陆", "liu lu"}, {"沙", "suo sha"}, {"市", "shi"}})));
+        ASSERT_TRUE(writeAll(path("table.txt"), characterTable({{"行", "heng hang xing"},
+                                                                {"银", "yin"},
+                                                                {"重", "tong chong zhong"},
+                                                                {"庆", "qing"},
+                                                                {"长", "chang zhang"},
+                                                                {"城", "cheng"},
+                                                                {"大", "tai dai da"},
+                                                                {"学", "xue"},
+                                                                {"北", "bei"},
+                                                                {"京", "jing"},
+                                                                {"乐", "yue le"},
+                                                                {"山", "shan"},
+                                                                {"着", "zhuo zhao zhe"},
+                                                                {"陆", "liu lu"},
+                                                                {"沙", "suo sha"},
+                                                                {"市", "shi"}})));
     }
 
     QString path(const char* name) const { return dir.filePath(name); }
@@ -472,7 +503,8 @@ protected:
     // The dictionary's header, then its entries: each line in traditional
     // script and as the conversion gives it.
     void writeDictionary(const QList<std::pair<const char*, const char*>>& entries) {
-        QByteArray original = "# Rime dictionary\n---\nname: sample\nversion: \"1\"\nsort: by_weight\n...\n\n";
+        QByteArray original =
+            "# Rime dictionary\n---\nname: sample\nversion: \"1\"\nsort: by_weight\n...\n\n";
         QByteArray simplified = original;
         for (const auto& [traditional, converted] : entries) {
             original += QByteArray(traditional) + '\n';
@@ -493,23 +525,23 @@ protected:
 TEST_F(PhraseGeneratorSample, KeepsTheBestReadingOfEachSimplifiedPhrase) {
     writeDictionary({
         {"# 以下爲詞組", "# 以下为词组"},
-        {"北\tbei", "北\tbei"},                             // a single character
+        {"北\tbei", "北\tbei"},  // a single character
         {"重\tchong", "重\tchong"},
         {"銀行\tyin hang", "银行\tyin hang"},
-        {"銀行\tyin xing\t5%", "银行\tyin xing\t5%"},       // weighted below the other
+        {"銀行\tyin xing\t5%", "银行\tyin xing\t5%"},  // weighted below the other
         {"重慶\tchong qing", "重庆\tchong qing"},
-        {"重庆\tzhong qing\t1%", "重庆\tzhong qing\t1%"},   // same phrase written simplified
+        {"重庆\tzhong qing\t1%", "重庆\tzhong qing\t1%"},  // same phrase written simplified
         {"大學\ttai xue\t0%", "大学\ttai xue\t0%"},
         {"大學\tda xue", "大学\tda xue"},
-        {"北京\tbei jing", "北京\tbei jing"},               // no character with two readings
+        {"北京\tbei jing", "北京\tbei jing"},  // no character with two readings
         {"長城\tchang cheng", "长城\tchang cheng"},
-        {"著陸\tzhuo lu", "着陆\tzhuo lu"},                 // equal weights: zhao is the more
-        {"著陸\tzhao lu", "着陆\tzhao lu"},                 // common reading of 着
-        {"樂山\tyao shan", "乐山\tyao shan"},               // yao is not a reading of 乐 here
-        {"沙漠\tsha mo", "沙漠\tsha mo"},                   // 漠 is not in the table
-        {"長沙市\tchang sha", "长沙市\tchang sha"},         // three characters, two syllables
-        {"行長\thang zhang\t30%", "行长\thang zhang\t30%"}, // only a minority reading is given
-        {"湧\tyong  0%", "涌\tyong  0%"},                   // weight after blanks: unreadable
+        {"著陸\tzhuo lu", "着陆\tzhuo lu"},                        // equal weights: zhao is the more
+        {"著陸\tzhao lu", "着陆\tzhao lu"},                        // common reading of 着
+        {"樂山\tyao shan", "乐山\tyao shan"},                      // yao is not a reading of 乐 here
+        {"沙漠\tsha mo", "沙漠\tsha mo"},                          // 漠 is not in the table
+        {"長沙市\tchang sha", "长沙市\tchang sha"},                // three characters, two syllables
+        {"行長\thang zhang\t30%", "行长\thang zhang\t30%"},        // only a minority reading is given
+        {"湧\tyong  0%", "涌\tyong  0%"},                          // weight after blanks: unreadable
         {"重慶市\tchong qing shi\t", "重庆市\tchong qing shi\t"},  // an empty weight
     });
     const GenResult result = generate();

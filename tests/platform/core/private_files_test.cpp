@@ -8,18 +8,17 @@
 #include "platform/core/private_folder.h"
 #include "platform/core/registry.h"
 
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <utility>
-#include <vector>
 
 using platform::IniFile;
 using platform::InstanceLock;
@@ -133,7 +132,8 @@ TEST_F(PrivateFiles, TheValuesFileIsNotFollowedThroughALink) {
 TEST_F(PrivateFiles, TheValuesFolderIsMadeForTheOwnerAlone) {
     const QString file = dir.filePath(QStringLiteral("home/.config/Dorvane/registry.ini"));
     Registry reg(file);
-    ASSERT_TRUE(reg.write(RegistryRoot::CurrentUser, QStringLiteral("softwar\\Dorvane\\用户名"), QStringLiteral("a")));
+    ASSERT_TRUE(reg.write(RegistryRoot::CurrentUser, QStringLiteral("softwar\\Dorvane\\用户名"),
+                          QStringLiteral("a")));
     EXPECT_EQ(modeOf(dir.filePath(QStringLiteral("home"))), 0700);
     EXPECT_EQ(modeOf(dir.filePath(QStringLiteral("home/.config"))), 0700);
     EXPECT_EQ(modeOf(dir.filePath(QStringLiteral("home/.config/Dorvane"))), 0700);

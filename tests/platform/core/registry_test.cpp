@@ -1,9 +1,9 @@
 #include "platform/core/registry.h"
 
-#include <gtest/gtest.h>
-
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 using platform::Registry;
 using platform::RegistryRoot;
@@ -55,5 +55,6 @@ TEST(Registry, ValuesKeepTheirBlanksAndOlderUnquotedValuesRead) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("[HKEY_CURRENT_CONFIG]\nold=  rootadmin  \n");
     f.close();
-    EXPECT_EQ(Registry(f.fileName()).read(RegistryRoot::CurrentConfig, "old").value(), QStringLiteral("rootadmin"));
+    EXPECT_EQ(Registry(f.fileName()).read(RegistryRoot::CurrentConfig, "old").value(),
+              QStringLiteral("rootadmin"));
 }

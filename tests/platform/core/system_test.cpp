@@ -142,12 +142,14 @@ TEST(MountTable, WithoutALocalDiskTheRootVolumeIsReported) {
     };
     for (const Case& c : cases) {
         QStringList asked;
-        const auto disks = platform::disksOrRootVolume(
-            platform::parseMountTable(c.table), [&](const QString& mountPoint) -> std::optional<platform::DiskSpace> {
-                asked << mountPoint;
-                if (mountPoint == QLatin1String("/")) return platform::DiskSpace{20 * kGiB, 5 * kGiB};
-                return std::nullopt;
-            });
+        const auto disks =
+            platform::disksOrRootVolume(platform::parseMountTable(c.table),
+                                        [&](const QString& mountPoint) -> std::optional<platform::DiskSpace> {
+                                            asked << mountPoint;
+                                            if (mountPoint == QLatin1String("/"))
+                                                return platform::DiskSpace{20 * kGiB, 5 * kGiB};
+                                            return std::nullopt;
+                                        });
         ASSERT_EQ(disks.size(), 1u) << c.what;
         EXPECT_EQ(disks[0].root, QStringLiteral("/")) << c.what;
         EXPECT_EQ(disks[0].name, c.name) << c.what;
@@ -164,9 +166,10 @@ TEST(MountTable, WithoutALocalDiskTheRootVolumeIsReported) {
     ASSERT_EQ(disks.size(), 1u);
     EXPECT_EQ(disks[0].root, QStringLiteral("/data"));
     // And a root folder that cannot be asked reports nothing.
-    EXPECT_TRUE(platform::disksOrRootVolume(platform::parseMountTable("proc /proc proc rw 0 0\n"),
-                                            [](const QString&) { return std::optional<platform::DiskSpace>(); })
-                    .empty());
+    EXPECT_TRUE(
+        platform::disksOrRootVolume(platform::parseMountTable("proc /proc proc rw 0 0\n"),
+                                    [](const QString&) { return std::optional<platform::DiskSpace>(); })
+            .empty());
 }
 
 TEST(MountTable, SpaceOfTheRootVolume) {

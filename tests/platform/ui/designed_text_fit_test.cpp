@@ -1,10 +1,7 @@
 // Every text of a designed window must show whole in the control the window
 // was designed with, in the program's font and style.
 #include "designed_window.h"
-
 #include "platform/ui/look.h"
-
-#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
@@ -15,11 +12,14 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <gtest/gtest.h>
+
 namespace {
 
 QString rect(int x, int y, int w, int h) {
-    return QStringLiteral("<property name=\"geometry\"><rect><x>%1</x><y>%2</y><width>%3</width>"
-                          "<height>%4</height></rect></property>")
+    return QStringLiteral(
+               "<property name=\"geometry\"><rect><x>%1</x><y>%2</y><width>%3</width>"
+               "<height>%4</height></rect></property>")
         .arg(x)
         .arg(y)
         .arg(w)
@@ -34,7 +34,8 @@ QString stringProperty(const QString& name, const QString& value) {
 QString widget(const QString& cls, const QString& name, int w, int h, const QString& text,
                const QString& inner = {}, const QString& textProperty = QStringLiteral("text")) {
     return QStringLiteral("<widget class=\"%1\" name=\"%2\">").arg(cls, name) + rect(10, 10, w, h) +
-           (text.isNull() ? QString() : stringProperty(textProperty, text)) + inner + QStringLiteral("</widget>");
+           (text.isNull() ? QString() : stringProperty(textProperty, text)) + inner +
+           QStringLiteral("</widget>");
 }
 
 QByteArray form(const QString& widgets, const QString& tail = {}) {
@@ -82,7 +83,8 @@ TEST(DesignedText, InkWidthFollowsTheAlignment) {
     // right aligned it lies inside and the whole advance is needed.
     EXPECT_LE(designed::inkWidth(text, font, Qt::AlignLeft), fm.horizontalAdvance(text));
     EXPECT_GE(designed::inkWidth(text, font, Qt::AlignRight), fm.horizontalAdvance(text) - 1);
-    EXPECT_GE(designed::inkWidth(QStringLiteral("客户"), font, Qt::AlignLeft), 2 * fm.horizontalAdvance(QChar(0x5BA2)) - 2);
+    EXPECT_GE(designed::inkWidth(QStringLiteral("客户"), font, Qt::AlignLeft),
+              2 * fm.horizontalAdvance(QChar(0x5BA2)) - 2);
     EXPECT_EQ(designed::inkWidth(QStringLiteral("   "), font, Qt::AlignLeft), 0);
 }
 
@@ -96,7 +98,8 @@ TEST(DesignedTextFit, TooNarrowButtonIsReported) {
     EXPECT_EQ(m.className, QStringLiteral("QPushButton"));
     EXPECT_EQ(m.text, QStringLiteral("&S 保存客户资料"));
     EXPECT_EQ(m.designed, QSize(40, 24));
-    const int textWidth = designed::inkWidth(QStringLiteral("S 保存客户资料"), platform::programFont(), Qt::AlignHCenter);
+    const int textWidth =
+        designed::inkWidth(QStringLiteral("S 保存客户资料"), platform::programFont(), Qt::AlignHCenter);
     EXPECT_GT(m.needed.width(), textWidth);  // the text and the button's margins
     EXPECT_LT(m.needed.width(), textWidth + 30);
     EXPECT_TRUE(m.describe().contains(QStringLiteral("narrow")));
@@ -158,8 +161,10 @@ TEST(DesignedTextFit, LabelsWrapWhenTheyMay) {
 }
 
 TEST(DesignedTextFit, FontsOfTheDesignAreHonoured) {
-    const QString big = QStringLiteral("<property name=\"font\"><font><pointsize>20</pointsize></font></property>");
-    const QString pixels = QStringLiteral("<property name=\"font\"><font><pixelsize>30</pixelsize></font></property>");
+    const QString big =
+        QStringLiteral("<property name=\"font\"><font><pointsize>20</pointsize></font></property>");
+    const QString pixels =
+        QStringLiteral("<property name=\"font\"><font><pixelsize>30</pixelsize></font></property>");
     const QString label = widget("QLabel", "inherits", 60, 20, "客户名称");
     const auto misfits = misfitsOf(form(widget("QLabel", "plain", 60, 20, "客户名称") +
                                         widget("QLabel", "points", 60, 20, "客户名称", big) +
@@ -176,19 +181,23 @@ TEST(DesignedTextFit, FontsOfTheDesignAreHonoured) {
 
 TEST(DesignedTextFit, GroupBoxTitleTabsLineEditsAndComboBoxes) {
     const QString tabs = QStringLiteral(
-        "<widget class=\"QWidget\" name=\"p1\"><attribute name=\"title\"><string>新增客户</string></attribute></widget>"
-        "<widget class=\"QWidget\" name=\"p2\"><attribute name=\"title\"><string>图标显示</string></attribute></widget>"
-        "<widget class=\"QWidget\" name=\"p3\"><attribute name=\"title\"><string>浏览查询</string></attribute></widget>");
-    const QString item = QStringLiteral("<item><property name=\"text\"><string>一级子项目名称</string></property></item>");
-    const auto misfits = misfitsOf(form(
-        widget("QGroupBox", "narrowGroup", 30, 60, "所属地区显示", {}, "title") +
-        widget("QGroupBox", "group", 200, 60, "所属地区显示", {}, "title") +
-        widget("QTabWidget", "narrowTabs", 120, 100, QString(), tabs) +
-        widget("QTabWidget", "tabs", 600, 100, QString(), tabs) +
-        widget("QLineEdit", "narrowEdit", 40, 24, "一二三四五六") +
-        widget("QLineEdit", "emptyEdit", 10, 24, QString()) +
-        widget("QComboBox", "narrowCombo", 60, 24, QString(), item) +
-        widget("QComboBox", "combo", 200, 24, QString(), item)));
+        "<widget class=\"QWidget\" name=\"p1\"><attribute "
+        "name=\"title\"><string>新增客户</string></attribute></widget>"
+        "<widget class=\"QWidget\" name=\"p2\"><attribute "
+        "name=\"title\"><string>图标显示</string></attribute></widget>"
+        "<widget class=\"QWidget\" name=\"p3\"><attribute "
+        "name=\"title\"><string>浏览查询</string></attribute></widget>");
+    const QString item =
+        QStringLiteral("<item><property name=\"text\"><string>一级子项目名称</string></property></item>");
+    const auto misfits =
+        misfitsOf(form(widget("QGroupBox", "narrowGroup", 30, 60, "所属地区显示", {}, "title") +
+                       widget("QGroupBox", "group", 200, 60, "所属地区显示", {}, "title") +
+                       widget("QTabWidget", "narrowTabs", 120, 100, QString(), tabs) +
+                       widget("QTabWidget", "tabs", 600, 100, QString(), tabs) +
+                       widget("QLineEdit", "narrowEdit", 40, 24, "一二三四五六") +
+                       widget("QLineEdit", "emptyEdit", 10, 24, QString()) +
+                       widget("QComboBox", "narrowCombo", 60, 24, QString(), item) +
+                       widget("QComboBox", "combo", 200, 24, QString(), item)));
     EXPECT_EQ(misfits.size(), 4u) << describeAll(misfits).toStdString();
     EXPECT_NE(find(misfits, "narrowGroup"), nullptr);
     ASSERT_NE(find(misfits, "narrowTabs"), nullptr);
@@ -230,8 +239,9 @@ TEST(DesignedWindows, AreFoundInTheSourceTreeOutsideBuildFolders) {
               (QStringList{QStringLiteral("customers/a.ui"), QStringLiteral("customers/sub/b.ui")}));
 
     const QStringList real = designed::uiFiles(sourceDir());
-    for (const char* known : {"app/main_window.ui", "app/login/login_window.ui", "calendar/calendar_window.ui",
-                              "customers/customer_form_page.ui", "regions/region_entry_window.ui"})
+    for (const char* known :
+         {"app/main_window.ui", "app/login/login_window.ui", "calendar/calendar_window.ui",
+          "customers/customer_form_page.ui", "regions/region_entry_window.ui"})
         EXPECT_TRUE(real.contains(QString::fromLatin1(known))) << known;
 }
 

@@ -82,8 +82,7 @@ bool parse(const QByteArray& xml, Node& document, QString* error) {
         }
     }
     if (reader.hasError()) {
-        if (error)
-            *error = QStringLiteral("line %1: %2").arg(reader.lineNumber()).arg(reader.errorString());
+        if (error) *error = QStringLiteral("line %1: %2").arg(reader.lineNumber()).arg(reader.errorString());
         return false;
     }
     return true;
@@ -120,13 +119,20 @@ QFont fontFrom(const Node& value) {
             font.setBold(v == QLatin1String("true"));
         } else if (c.tag == QLatin1String("weight")) {
             const int w = v.toInt();
-            if (w >= 100) font.setWeight(QFont::Weight(w));           // the 100..900 scale
-            else if (w >= 75) font.setWeight(QFont::Bold);            // the old 0..99 scale
-            else if (w >= 63) font.setWeight(QFont::DemiBold);
-            else if (w >= 57) font.setWeight(QFont::Medium);
-            else if (w >= 50) font.setWeight(QFont::Normal);
-            else if (w >= 25) font.setWeight(QFont::Light);
-            else font.setWeight(QFont::Thin);
+            if (w >= 100)
+                font.setWeight(QFont::Weight(w));  // the 100..900 scale
+            else if (w >= 75)
+                font.setWeight(QFont::Bold);  // the old 0..99 scale
+            else if (w >= 63)
+                font.setWeight(QFont::DemiBold);
+            else if (w >= 57)
+                font.setWeight(QFont::Medium);
+            else if (w >= 50)
+                font.setWeight(QFont::Normal);
+            else if (w >= 25)
+                font.setWeight(QFont::Light);
+            else
+                font.setWeight(QFont::Thin);
         } else if (c.tag == QLatin1String("italic")) {
             font.setItalic(v == QLatin1String("true"));
         } else if (c.tag == QLatin1String("underline")) {
@@ -236,8 +242,10 @@ private:
 
     void collectActions(const Node& n) {
         for (const Node& c : n.children) {
-            if (c.tag == QLatin1String("action")) actionNodes_.push_back(&c);
-            else collectActions(c);
+            if (c.tag == QLatin1String("action"))
+                actionNodes_.push_back(&c);
+            else
+                collectActions(c);
         }
     }
 
@@ -277,13 +285,17 @@ private:
 
     void addAction(QWidget* target, const QString& name) {
         if (name == QLatin1String("separator")) {
-            if (auto* bar = qobject_cast<QToolBar*>(target)) bar->addSeparator();
-            else if (auto* menu = qobject_cast<QMenu*>(target)) menu->addSeparator();
+            if (auto* bar = qobject_cast<QToolBar*>(target))
+                bar->addSeparator();
+            else if (auto* menu = qobject_cast<QMenu*>(target))
+                menu->addSeparator();
             return;
         }
         if (QMenu* menu = menus_.value(name)) {
-            if (auto* bar = qobject_cast<QMenuBar*>(target)) bar->addMenu(menu);
-            else if (auto* m = qobject_cast<QMenu*>(target)) m->addMenu(menu);
+            if (auto* bar = qobject_cast<QMenuBar*>(target))
+                bar->addMenu(menu);
+            else if (auto* m = qobject_cast<QMenu*>(target))
+                m->addMenu(menu);
             return;
         }
         if (QAction* a = action(name)) target->addAction(a);
@@ -322,8 +334,10 @@ private:
         const Node* currentIndex = nullptr;
         for (const Node& c : n.children) {
             if (c.tag != QLatin1String("property")) continue;
-            if (c.attr("name") == QLatin1String("currentIndex")) currentIndex = &c;
-            else applyProperty(w, c, top);
+            if (c.attr("name") == QLatin1String("currentIndex"))
+                currentIndex = &c;
+            else
+                applyProperty(w, c, top);
         }
         for (const Node& c : n.children) {
             if (c.tag == QLatin1String("widget")) {
@@ -338,8 +352,10 @@ private:
                     if (p.tag == QLatin1String("property") && p.attr("name") == QLatin1String("text"))
                         text = p.firstElement();
                 const QString itemText = text ? text->text : QString();
-                if (auto* combo = qobject_cast<QComboBox*>(w)) combo->addItem(itemText);
-                else if (auto* list = qobject_cast<QListWidget*>(w)) list->addItem(itemText);
+                if (auto* combo = qobject_cast<QComboBox*>(w))
+                    combo->addItem(itemText);
+                else if (auto* list = qobject_cast<QListWidget*>(w))
+                    list->addItem(itemText);
             }
         }
         if (currentIndex) applyProperty(w, *currentIndex, top);
@@ -352,8 +368,10 @@ private:
         for (const Node& item : layout.children) {
             if (item.tag != QLatin1String("item")) continue;
             for (const Node& c : item.children) {
-                if (c.tag == QLatin1String("widget")) addChild(parent, c);
-                else if (c.tag == QLatin1String("layout")) buildLayoutItems(parent, c);
+                if (c.tag == QLatin1String("widget"))
+                    addChild(parent, c);
+                else if (c.tag == QLatin1String("layout"))
+                    buildLayoutItems(parent, c);
             }
         }
     }
@@ -362,10 +380,14 @@ private:
         const QString cls = qtClass(c.attr("class"));
         if (auto* main = qobject_cast<QMainWindow*>(parent)) {
             QWidget* child = buildWidget(c, main);
-            if (auto* bar = qobject_cast<QMenuBar*>(child)) main->setMenuBar(bar);
-            else if (auto* status = qobject_cast<QStatusBar*>(child)) main->setStatusBar(status);
-            else if (auto* tools = qobject_cast<QToolBar*>(child)) main->addToolBar(tools);
-            else main->setCentralWidget(child);
+            if (auto* bar = qobject_cast<QMenuBar*>(child))
+                main->setMenuBar(bar);
+            else if (auto* status = qobject_cast<QStatusBar*>(child))
+                main->setStatusBar(status);
+            else if (auto* tools = qobject_cast<QToolBar*>(child))
+                main->addToolBar(tools);
+            else
+                main->setCentralWidget(child);
             return;
         }
         if (auto* tabs = qobject_cast<QTabWidget*>(parent)) {
@@ -459,8 +481,8 @@ std::optional<Need> indicatorButtonNeed(QAbstractButton* b, bool radio) {
     opt.iconSize = b->iconSize();
     opt.state |= b->isChecked() ? QStyle::State_On : QStyle::State_Off;
     QStyle* style = b->style();
-    const QRect contents = style->subElementRect(
-        radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, &opt, b);
+    const QRect contents =
+        style->subElementRect(radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, &opt, b);
     const int textLeft = contents.left() - opt.rect.left();
     const QString shown = withoutMnemonics(b->text());
     int w = textBlockWidth(shown, b->font(), Qt::AlignLeft);
@@ -469,8 +491,8 @@ std::optional<Need> indicatorButtonNeed(QAbstractButton* b, bool radio) {
         w += opt.iconSize.width() + 4;
         h = std::max(h, opt.iconSize.height());
     }
-    const int indicator = style->pixelMetric(
-        radio ? QStyle::PM_ExclusiveIndicatorHeight : QStyle::PM_IndicatorHeight, &opt, b);
+    const int indicator =
+        style->pixelMetric(radio ? QStyle::PM_ExclusiveIndicatorHeight : QStyle::PM_IndicatorHeight, &opt, b);
     return Need{QSize(textLeft + w, std::max(h, indicator)), b->text()};
 }
 
@@ -489,8 +511,8 @@ std::optional<Need> labelNeed(QLabel* l) {
     if (align & (Qt::AlignLeft | Qt::AlignRight)) chromeW += indent;
     const int available = std::max(0, l->width() - chromeW);
 
-    const bool rich = l->textFormat() == Qt::RichText ||
-                      (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+    const bool rich =
+        l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
     if (rich) {
         QTextDocument doc;
         doc.setDefaultFont(font);
@@ -530,7 +552,8 @@ std::optional<Need> groupBoxNeed(QGroupBox* g) {
     QStyle* style = g->style();
     QRect title = style->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
     if (g->isCheckable())
-        title = title.united(style->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxCheckBox, g));
+        title =
+            title.united(style->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxCheckBox, g));
     // The style keeps the title off the left edge; the right edge needs the same.
     return Need{QSize(2 * title.left() + title.width(), title.bottom() + 1), g->title()};
 }
@@ -614,8 +637,7 @@ std::optional<Need> needOf(QWidget* w) {
 }
 
 bool isBuildFolder(const QDir& dir) {
-    return dir.dirName().startsWith(QLatin1String("build")) ||
-           dir.exists(QStringLiteral("CMakeCache.txt"));
+    return dir.dirName().startsWith(QLatin1String("build")) || dir.exists(QStringLiteral("CMakeCache.txt"));
 }
 
 void collectUiFiles(const QDir& root, const QDir& dir, QStringList& out) {
@@ -634,8 +656,10 @@ QString withoutMnemonics(const QString& text) {
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == QLatin1Char('&') && i + 1 < text.size()) ++i;
-        else if (text[i] == QLatin1Char('&')) continue;
+        if (text[i] == QLatin1Char('&') && i + 1 < text.size())
+            ++i;
+        else if (text[i] == QLatin1Char('&'))
+            continue;
         out += text[i];
     }
     return out;
@@ -646,7 +670,7 @@ int inkWidth(const QString& line, const QFont& font, Qt::Alignment alignment) {
     const QRect ink = fm.boundingRect(line);
     if (ink.isEmpty() || line.trimmed().isEmpty()) return 0;
     const int advance = fm.horizontalAdvance(line);
-    const int left = ink.left();                 // ink relative to where the text starts
+    const int left = ink.left();  // ink relative to where the text starts
     const int right = ink.left() + ink.width();
     if (alignment & Qt::AlignHCenter) return std::max(advance - 2 * left, 2 * right - advance);
     if (alignment & Qt::AlignRight) return advance - left + std::max(0, right - advance);

@@ -20,8 +20,8 @@ namespace designed {
 // widget is built as the Qt class it extends. Layouts are not rebuilt.
 struct Window {
     std::unique_ptr<QWidget> root;
-    QString className;               // the form's class, e.g. "CustomerFormPage"
-    std::vector<QWidget*> placed;    // widgets whose .ui gives them a geometry
+    QString className;             // the form's class, e.g. "CustomerFormPage"
+    std::vector<QWidget*> placed;  // widgets whose .ui gives them a geometry
 };
 
 // Builds the window; on malformed XML returns a window without root and sets *error.
@@ -29,11 +29,11 @@ Window build(const QByteArray& uiXml, QString* error = nullptr);
 
 // A designed text that does not fit its control.
 struct Misfit {
-    QString window;      // the .ui file
+    QString window;  // the .ui file
     QString objectName;
     QString className;
     QString text;
-    QSize needed;        // text plus the style's margins for that kind of control
+    QSize needed;  // text plus the style's margins for that kind of control
     QSize designed;
     QString describe() const;
 };

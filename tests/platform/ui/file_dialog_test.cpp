@@ -5,7 +5,10 @@
 using namespace platform;
 
 TEST(FileDialog, ClassicFiltersBecomeQtFilters) {
-    struct Case { const char* classic; const char* qt; };
+    struct Case {
+        const char* classic;
+        const char* qt;
+    };
     const Case cases[] = {
         {"图片文件(*.bmp;*.jpg)", "图片文件 (*.bmp *.jpg)"},
         {"备份文件(*.wbak)|所有文件(*.*)", "备份文件 (*.wbak);;所有文件 (*.*)"},

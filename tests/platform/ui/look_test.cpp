@@ -1,7 +1,5 @@
 #include "platform/ui/look.h"
 
-#include <gtest/gtest.h>
-
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -16,6 +14,8 @@
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTranslator>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -110,7 +110,8 @@ TEST(ProgramLook, QtPrintPreviewSpeaksChinese) {
     QPrinter printer;
     QPrintPreviewDialog preview(&printer);
     EXPECT_TRUE(hasChinese(preview.windowTitle())) << preview.windowTitle().toStdString();
-    EXPECT_TRUE(englishTexts(preview).isEmpty()) << englishTexts(preview).join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(englishTexts(preview).isEmpty())
+        << englishTexts(preview).join(QLatin1Char(',')).toStdString();
     QStringList actions;
     for (const QAction* a : preview.findChildren<QAction*>()) actions << a->text();
     EXPECT_TRUE(actions.contains(QStringLiteral("打印")));

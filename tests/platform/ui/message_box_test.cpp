@@ -1,10 +1,10 @@
 #include "platform/ui/message_box.h"
 
-#include <gtest/gtest.h>
-
 #include <QAbstractButton>
 #include <QTest>
 #include <QTimer>
+
+#include <gtest/gtest.h>
 
 using platform::messageBox;
 using platform::ScriptedMessageBoxes;
@@ -44,13 +44,19 @@ TEST(MessageBox, HookSeesTheBoxWhenAsked) {
 
 // The real box, not the seam: dismissing it never answers with the first button.
 TEST(MessageBox, EscapeAndTheCloseBoxGiveTheLastButton) {
-    struct Case { int flags; int buttons; };
+    struct Case {
+        int flags;
+        int buttons;
+    };
     for (const Case& c : {Case{65, 2}, Case{49, 2}, Case{52, 2}, Case{0, 1}, Case{16, 1}}) {
         for (const bool escape : {true, false}) {
-            platform::MessageBoxDialog dialog(QStringLiteral("你确认要删除信息吗？"), c.flags, QString(), nullptr);
+            platform::MessageBoxDialog dialog(QStringLiteral("你确认要删除信息吗？"), c.flags, QString(),
+                                              nullptr);
             QTimer::singleShot(0, &dialog.box(), [&] {
-                if (escape) QTest::keyClick(&dialog.box(), Qt::Key_Escape);
-                else dialog.box().close();
+                if (escape)
+                    QTest::keyClick(&dialog.box(), Qt::Key_Escape);
+                else
+                    dialog.box().close();
             });
             // A box still open after a while would hang the test: close it hard.
             QTimer::singleShot(5000, &dialog.box(), [&] { dialog.box().done(0); });
@@ -60,7 +66,8 @@ TEST(MessageBox, EscapeAndTheCloseBoxGiveTheLastButton) {
 }
 
 TEST(MessageBox, TheFirstButtonAnswersZero) {
-    platform::MessageBoxDialog dialog(QStringLiteral("你确认要修改吗？"), 65, QStringLiteral("询问"), nullptr);
+    platform::MessageBoxDialog dialog(QStringLiteral("你确认要修改吗？"), 65, QStringLiteral("询问"),
+                                      nullptr);
     const auto buttons = dialog.box().buttons();
     ASSERT_EQ(buttons.size(), 2);
     QTimer::singleShot(0, &dialog.box(), [&] {
@@ -73,13 +80,17 @@ TEST(MessageBox, TheFirstButtonAnswersZero) {
 
 TEST(MessageBox, AnswersByName) {
     using platform::Answer;
-    struct Case { int flags; int button; Answer named; };
-    for (const Case& c : {Case{platform::box::InformationOkCancel, 0, Answer::Ok},
-                          Case{platform::box::InformationOkCancel, 1, Answer::Cancel},
-                          Case{platform::box::ExclamationOkCancel, 1, Answer::Cancel},
-                          Case{platform::box::ExclamationYesNo, 0, Answer::Yes},
-                          Case{platform::box::ExclamationYesNo, 1, Answer::No},
-                          Case{platform::box::Stop, 0, Answer::Ok}}) {
+    struct Case {
+        int flags;
+        int button;
+        Answer named;
+    };
+    for (const Case& c :
+         {Case{platform::box::InformationOkCancel, 0, Answer::Ok},
+          Case{platform::box::InformationOkCancel, 1, Answer::Cancel},
+          Case{platform::box::ExclamationOkCancel, 1, Answer::Cancel},
+          Case{platform::box::ExclamationYesNo, 0, Answer::Yes},
+          Case{platform::box::ExclamationYesNo, 1, Answer::No}, Case{platform::box::Stop, 0, Answer::Ok}}) {
         ScriptedMessageBoxes script;
         script.answer(c.button);
         EXPECT_EQ(platform::ask(QStringLiteral("你确认要修改吗？"), c.flags, QStringLiteral("询问")), c.named)

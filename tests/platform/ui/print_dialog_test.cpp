@@ -3,8 +3,6 @@
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
 
-#include <gtest/gtest.h>
-
 #include <QAction>
 #include <QFile>
 #include <QPainter>
@@ -13,6 +11,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolBar>
+
+#include <gtest/gtest.h>
 
 using platform::PrintCall;
 using platform::PrintRecord;
@@ -292,7 +292,8 @@ TEST(SaveAsPdf, UsesThePageSettingsOfThePrinter) {
     const QByteArray pdf = readAll(path);
     EXPECT_TRUE(pdf.startsWith("%PDF"));
     // The page box is wider than high.
-    static const QRegularExpression box(QStringLiteral("/MediaBox\\s*\\[\\s*0\\s+0\\s+([\\d.]+)\\s+([\\d.]+)"));
+    static const QRegularExpression box(
+        QStringLiteral("/MediaBox\\s*\\[\\s*0\\s+0\\s+([\\d.]+)\\s+([\\d.]+)"));
     const auto m = box.match(QString::fromLatin1(pdf));
     ASSERT_TRUE(m.hasMatch());
     EXPECT_GT(m.captured(1).toDouble(), m.captured(2).toDouble());
