@@ -92,6 +92,10 @@ bool InstanceLock::acquire() {
 
 void InstanceLock::release() {
     if (fd_ < 0) return;
+    // The holder's name goes with it: the file is left as an earlier end
+    // left it (a holder that was killed leaves its name, read only while the
+    // lock is held).
+    (void)!::ftruncate(fd_, 0);
     ::flock(fd_, LOCK_UN);
     ::close(fd_);
     fd_ = -1;

@@ -6,12 +6,12 @@
 #include "platform/core/instance_lock.h"
 #include "tests/support/run_dir.h"
 
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -60,6 +60,9 @@ protected:
         return p;
     }
     // True once some process holds the guard (we cannot take it ourselves).
+    // The probe takes the guard for a moment when it is free, and a program
+    // starting in that moment is refused as a second copy: probe only while a
+    // program is past its start or gone.
     bool guardHeld() const {
         platform::InstanceLock probe(QStringLiteral("Mervale"), runtimeDir());
         return !probe.acquire();
@@ -73,14 +76,16 @@ protected:
 
 TEST_F(SecondInstance, IsRefusedWhileTheFirstRunsAndANewStartSucceedsAfterIt) {
     QProcess* first = start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return guardHeld() && reachedLogin(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reachedLogin(); }, 30000));
+    EXPECT_TRUE(guardHeld());
     ASSERT_EQ(first->state(), QProcess::Running);
 
     QProcess* second = start();
     ASSERT_TRUE(second->waitForFinished(30000));
     EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second->exitCode(), 0);
-    EXPECT_TRUE(QString::fromUtf8(second->readAllStandardError()).contains(QStringLiteral("此程序正在运行。")));
+    EXPECT_TRUE(
+        QString::fromUtf8(second->readAllStandardError()).contains(QStringLiteral("此程序正在运行。")));
     EXPECT_EQ(first->state(), QProcess::Running);  // the first keeps running
 
     first->kill();
@@ -89,19 +94,23 @@ TEST_F(SecondInstance, IsRefusedWhileTheFirstRunsAndANewStartSucceedsAfterIt) {
 
     QFile::remove(registryFile());
     QProcess* third = start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return guardHeld() && reachedLogin(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reachedLogin(); }, 30000));
+    EXPECT_TRUE(guardHeld());
     EXPECT_EQ(third->state(), QProcess::Running);
-    EXPECT_FALSE(QString::fromUtf8(third->readAllStandardError()).contains(QStringLiteral("此程序正在运行。")));
+    EXPECT_FALSE(
+        QString::fromUtf8(third->readAllStandardError()).contains(QStringLiteral("此程序正在运行。")));
 }
 
 TEST_F(SecondInstance, TheShippedProgramLetsNoEnvironmentAnswerItsBoxes) {
     QProcess* first = start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return guardHeld() && reachedLogin(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reachedLogin(); }, 30000));
+    EXPECT_TRUE(guardHeld());
     // The shipped program's refusal is a real box that waits for the user.
     QProcess* second = start(shipped());
     EXPECT_FALSE(second->waitForFinished(3000));
     EXPECT_EQ(second->state(), QProcess::Running);
-    EXPECT_FALSE(QString::fromUtf8(second->readAllStandardError()).contains(QStringLiteral("此程序正在运行。")));
+    EXPECT_FALSE(
+        QString::fromUtf8(second->readAllStandardError()).contains(QStringLiteral("此程序正在运行。")));
     EXPECT_EQ(first->state(), QProcess::Running);
 }
 
