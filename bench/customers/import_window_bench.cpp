@@ -4,6 +4,7 @@
 // the window's own part (the preview and the duplicate list); the reading and
 // planning are timed on their own beside it, as dorvane-import does them.
 
+#include "bench/widget_bench_main.h"
 #include "customers/import/customer_import.h"
 #include "customers/import/import_window.h"
 #include "customers/import/sheet.h"
@@ -103,13 +104,6 @@ BENCHMARK(BM_WindowShowsDuplicates)->Unit(benchmark::kMillisecond)->Iterations(3
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    data();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    data().program.reset();
-    return 0;
+    return runWidgetBenchmarks(
+        argc, argv, [] { data(); }, [] { data().program.reset(); });
 }
