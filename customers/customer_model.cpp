@@ -1,6 +1,7 @@
 #include "customers/customer_model.h"
 
 #include "program/program.h"
+#include "program/program_part.h"
 #include "store/tables.h"
 
 #include <QDateTime>
@@ -45,17 +46,10 @@ bool sameValues(const store::Values& a, const store::Values& b) {
     return true;
 }
 
-const char* const kModelName = "dorvane-customer-model";
-
 }  // namespace
 
 CustomerModel& CustomerModel::of(app::Program& program) {
-    if (auto* model =
-            program.findChild<CustomerModel*>(QLatin1String(kModelName), Qt::FindDirectChildrenOnly))
-        return *model;
-    auto* model = new CustomerModel(program, &program);
-    model->setObjectName(QLatin1String(kModelName));
-    return *model;
+    return app::programPart<CustomerModel>(program, "dorvane-customer-model");
 }
 
 CustomerModel::CustomerModel(app::Program& program, QObject* parent) : QObject(parent), program_(program) {}

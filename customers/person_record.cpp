@@ -1,6 +1,7 @@
 #include "customers/person_record.h"
 
 #include "program/program.h"
+#include "program/program_part.h"
 #include "store/tables.h"
 
 namespace customers {
@@ -102,16 +103,8 @@ bool deletePerson(store::Table& persons, store::RecordKey key, const QString& na
     return isPerson(persons, key, name) && persons.removeKey(key);
 }
 
-namespace {
-const char* const kModelName = "dorvane-person-model";
-}  // namespace
-
 PersonModel& PersonModel::of(app::Program& program) {
-    if (auto* model = program.findChild<PersonModel*>(QLatin1String(kModelName), Qt::FindDirectChildrenOnly))
-        return *model;
-    auto* model = new PersonModel(program, &program);
-    model->setObjectName(QLatin1String(kModelName));
-    return *model;
+    return app::programPart<PersonModel>(program, "dorvane-person-model");
 }
 
 PersonModel::PersonModel(app::Program& program, QObject* parent) : QObject(parent), program_(program) {}

@@ -1,6 +1,7 @@
 #include "regions/region_model.h"
 
 #include "program/program.h"
+#include "program/program_part.h"
 #include "regions/region_levels.h"
 #include "store/tables.h"
 
@@ -92,16 +93,10 @@ RegionRecord regionOf(const store::Values& v) {
 
 store::Values valuesOf(const RegionRecord& r) { return {r.name, r.shortCode, r.level, r.parent}; }
 
-const char* const kModelName = "dorvane-region-model";
-
 }  // namespace
 
 RegionModel& RegionModel::of(app::Program& program) {
-    if (auto* model = program.findChild<RegionModel*>(QLatin1String(kModelName), Qt::FindDirectChildrenOnly))
-        return *model;
-    auto* model = new RegionModel(program, &program);
-    model->setObjectName(QLatin1String(kModelName));
-    return *model;
+    return app::programPart<RegionModel>(program, "dorvane-region-model");
 }
 
 RegionModel::RegionModel(app::Program& program, QObject* parent) : QObject(parent), program_(program) {}
