@@ -18,6 +18,7 @@ packages=(
   jq zstd
   clang libclang-rt-14-dev clang-format
   libreoffice-calc-nogui
+  postgresql-15 libpq-dev
 )
 
 missing=()
