@@ -115,7 +115,11 @@ QString putBytesSql(const Columns& c) {
 void bindValue(sql::Statement& s, int i, const QVariant& value, FieldType type) {
     switch (type) {
         case FieldType::Text:
-            s.bindText(i, value.toString());
+            // Most values are texts already: bound as they are, not copied.
+            if (value.typeId() == QMetaType::QString)
+                s.bindText(i, *static_cast<const QString*>(value.constData()));
+            else
+                s.bindText(i, value.toString());
             break;
         case FieldType::Bytes:
             s.bindBlob(
@@ -142,7 +146,10 @@ void bindFields(sql::Statement& s, int first, const std::vector<int>& fields, co
     for (std::size_t k = 0; k < fields.size(); ++k) {
         const auto f = std::size_t(fields[k]);
         const FieldType type = layout[f].type;
-        bindValue(s, first + int(k), f < values.size() ? values[f] : emptyValue(type), type);
+        if (f < values.size())
+            bindValue(s, first + int(k), values[f], type);  // without a copy of the value
+        else
+            bindValue(s, first + int(k), emptyValue(type), type);
     }
 }
 
@@ -489,6 +496,20 @@ private:
     bool done_ = false;
 };
 
+}  // namespace
+
+struct RecordFileWriter::Impl : FileWriter {
+    using FileWriter::FileWriter;
+};
+
+RecordFileWriter::RecordFileWriter(const QString& target, const Layout& layout)
+    : impl_(std::make_unique<Impl>(target, layout)) {}
+RecordFileWriter::~RecordFileWriter() = default;
+void RecordFileWriter::add(const Values& values, bool deleted) { impl_->add(values, deleted); }
+void RecordFileWriter::commit() { impl_->commit(); }
+
+namespace {
+
 // --- What a record file may hold ------------------------------------------------
 //
 // A record file is data, never code. Its schema (and its companion's) must
@@ -776,6 +797,19 @@ bool RecordFile::modifyKey(long long key, const Values& values) {
     }
     tx.commit();
     return true;
+}
+
+KeyedWrite RecordFile::writeKeyIf(long long key, const StoredCheck& accept, const Values* values,
+                                  Values* before) {
+    const int n = recordOfKey(key);
+    if (n == 0) return KeyedWrite::Gone;
+    // One program works a record file at a time (its lock): what is read now
+    // is what the write replaces.
+    const Values stored = recordValues(n);
+    if (before) *before = stored;
+    if (accept && !accept(stored)) return KeyedWrite::Refused;
+    if (values ? modifyKey(key, *values) : removeKey(key)) return KeyedWrite::Done;
+    return KeyedWrite::Gone;
 }
 
 bool RecordFile::removeKey(long long key) {

@@ -14,6 +14,7 @@
 // a table or index of its own, a table of other columns) is refused as
 // damaged before a record is read.
 
+#include "store/record_source.h"
 #include "store/record_store.h"
 #include "store/sqlite_db.h"
 
@@ -27,12 +28,30 @@
 
 namespace store {
 
-class RecordFile {
+// Writes a new record file at target (and its companion) record by record;
+// commit() puts it in place over an older pair, as a replacement (see
+// RecordFile::create). Until then the target is untouched; a writer dropped
+// unfinished removes what it wrote. Throws StoreError.
+class RecordFileWriter {
+public:
+    RecordFileWriter(const QString& target, const Layout& layout);
+    ~RecordFileWriter();
+    RecordFileWriter(const RecordFileWriter&) = delete;
+    RecordFileWriter& operator=(const RecordFileWriter&) = delete;
+    void add(const Values& values, bool deleted);
+    void commit();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+class RecordFile : public RecordSource {
 public:
     // Opens an existing record file. Throws StoreError; a file that cannot be
     // used is left exactly as it was.
     explicit RecordFile(const QString& path);
-    ~RecordFile();
+    ~RecordFile() override;
     RecordFile(const RecordFile&) = delete;
     RecordFile& operator=(const RecordFile&) = delete;
 
@@ -48,51 +67,55 @@ public:
     // replaced. Throws StoreError when the files cannot be moved or removed.
     static void finishReplacement(const QString& path);
 
-    const QString& path() const { return path_; }
-    const Layout& layout() const { return layout_; }
-    int count() const { return int(rowids_.size()); }
+    const QString& path() const override { return path_; }
+    const Layout& layout() const override { return layout_; }
+    int count() const override { return int(rowids_.size()); }
 
-    int position() const { return pos_; }
-    void goTo(int recordNumber);
-    void skip(int n);
+    int position() const override { return pos_; }
+    void goTo(int recordNumber) override;
+    void skip(int n) override;
 
-    QVariant read(int field) const;
-    Values readAll() const;
+    QVariant read(int field) const override;
+    Values readAll() const override;
     // Keys: the rid of each record. A rid is never given twice in one file,
     // so a key names the same record, or none, whatever else is added,
     // changed or removed (the last rid given is kept in dv_file).
-    long long keyOf(int recordNumber) const;  // 0 out of range
-    int recordOfKey(long long key) const;     // 0 when not in the file
-    Values recordValues(int recordNumber) const;
+    long long keyOf(int recordNumber) const override;  // 0 out of range
+    int recordOfKey(long long key) const override;     // 0 when not in the file
+    Values recordValues(int recordNumber) const override;
     // The record with this key: overwritten, or removed (whatever its mark;
     // the cursor stays on its record or moves to the next one). False, and
     // nothing written, when no record has the key.
-    bool modifyKey(long long key, const Values& values);
-    bool removeKey(long long key);
-    QStringList readColumn(int field) const;
+    bool modifyKey(long long key, const Values& values) override;
+    bool removeKey(long long key) override;
+    QStringList readColumn(int field) const override;
     // Field (from 1) of any record, without moving the cursor; byte arrays
     // are read only when asked for.
-    QVariant fieldOf(int recordNumber, int field) const;
-    bool isDeleted() const;
+    QVariant fieldOf(int recordNumber, int field) const override;
+    bool isDeleted() const override;
 
-    void append(const std::vector<Values>& records);
+    void append(const std::vector<Values>& records) override;
     // A batch (RecordStore::applyBatches): opened with a write transaction,
     // written, then committed or rolled back. writeBatch asks proceed() after
     // each record and stops, answering false, when it says no. Record numbers
     // of changes are checked by the caller.
-    void beginBatch();
+    void beginBatch() override;
     bool writeBatch(const std::vector<RecordChange>& changes, const std::vector<Values>& appended,
-                    const std::function<bool()>& proceed);
-    void commitBatch();
-    void rollbackBatch();  // never throws
+                    const std::function<bool()>& proceed) override;
+    void commitBatch() override;
+    void rollbackBatch() override;  // never throws
     // modify and markDeleted throw StoreError, and change nothing, when the
     // record is no longer in the file.
-    void modify(const Values& values);
-    void markDeleted();
-    void purge();
-    void clear();
-    bool find(const Condition& condition);
-    void copyOut(const QString& target, const Condition& condition, const QStringList& fieldNames) const;
+    void modify(const Values& values) override;
+    void markDeleted() override;
+    void purge() override;
+    void clear() override;
+    bool find(const Condition& condition) override;
+    void copyOut(const QString& target, const Condition& condition,
+                 const QStringList& fieldNames) const override;
+    // The check and the write in one transaction of the file.
+    KeyedWrite writeKeyIf(long long key, const StoredCheck& accept, const Values* values,
+                          Values* before) override;
 
     // Lookups by value of a text field, answered through an index on the
     // field ("dv_lookup_f<n>"), or on the field with its leading and trailing
@@ -107,10 +130,10 @@ public:
     // From the current record on (none at end), the first record whose field
     // equals value: its number with the cursor there, else 0 with the cursor
     // at end.
-    int findEqual(int field, const QString& value, bool trimmed);
+    int findEqual(int field, const QString& value, bool trimmed) override;
     // Field resultField (as readColumn gives it) of every record whose
     // keyField equals value, in record order. The cursor does not move.
-    QStringList columnWhereEqual(int resultField, int keyField, const QString& value, bool trimmed);
+    QStringList columnWhereEqual(int resultField, int keyField, const QString& value, bool trimmed) override;
     // How SQLite runs such a lookup now (its query plan, one line per step):
     // the first-record search, or with a resultField the column one. Makes
     // no index.

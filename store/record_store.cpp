@@ -1,5 +1,6 @@
 #include "store/record_store.h"
 
+#include "store/database_table.h"
 #include "store/record_file.h"
 
 #include <QDir>
@@ -36,10 +37,10 @@ RecordStore::~RecordStore() = default;
 
 // --- Table handles ----------------------------------------------------------
 
-Table::Table(RecordStore* store, const std::shared_ptr<RecordFile>& file)
+Table::Table(RecordStore* store, const std::shared_ptr<RecordSource>& file)
     : store_(store), file_(file), raw_(file.get()), path_(file->path()) {}
 
-RecordFile& Table::file() const {
+RecordSource& Table::file() const {
     // The store holds the file while it is open and every store call runs to
     // its end before the next one: a file that is still there now stays for
     // the whole operation, so the handle need not hold it.
@@ -85,6 +86,9 @@ bool Table::modifyKey(RecordKey key, const Values& values) {
     return key > 0 && file().modifyKey(key, values);
 }
 bool Table::removeKey(RecordKey key) { return key > 0 && file().removeKey(key); }
+KeyedWrite Table::writeKeyIf(RecordKey key, const StoredCheck& accept, const Values* values, Values* before) {
+    return key > 0 ? file().writeKeyIf(key, accept, values, before) : KeyedWrite::Gone;
+}
 void Table::modify(const Values& values) { file().modify(values); }
 void Table::markDeleted() { file().markDeleted(); }
 void Table::purge() { file().purge(); }
@@ -106,6 +110,17 @@ void Table::copyOut(const QString& target, const Condition& condition, const QSt
 Table RecordStore::open(const QString& path, const Layout& layout) {
     const QString key = fileKey(path);
     if (const auto it = files_.find(key); it != files_.end()) return Table(this, it->second);
+    // The shared tables of a data folder whose settings name a database are
+    // the database's.
+    const QFileInfo info(key);
+    if (isSharedTable(info.fileName())) {
+        const QString conninfo = databaseConnectionOf(info.absolutePath());
+        if (!conninfo.isEmpty()) {
+            auto table = std::make_shared<DatabaseTable>(connectionTo(conninfo), key, info.fileName());
+            files_[key] = table;
+            return Table(this, table);
+        }
+    }
     // A replacement of the file cut off by a crash is settled first.
     RecordFile::finishReplacement(key);
     if (!QFileInfo::exists(key)) {
@@ -132,13 +147,40 @@ void RecordStore::close(const QString& path) { files_.erase(fileKey(path)); }
 
 void RecordStore::closeAll() { files_.clear(); }
 
+std::shared_ptr<pg::Connection> RecordStore::connectionTo(const QString& conninfo) {
+    if (const auto it = connections_.find(conninfo); it != connections_.end())
+        if (auto open = it->second.lock()) return open;
+    auto made = std::make_shared<pg::Connection>(conninfo);
+    checkDatabaseTables(*made, true);
+    connections_[conninfo] = made;
+    return made;
+}
+
+bool RecordStore::usesDatabase() const {
+    return std::any_of(files_.begin(), files_.end(),
+                       [](const auto& f) { return dynamic_cast<DatabaseTable*>(f.second.get()) != nullptr; });
+}
+
+std::vector<std::pair<QString, std::vector<OutsideChange>>> RecordStore::takeOutsideChanges() {
+    std::vector<std::pair<QString, std::vector<OutsideChange>>> out;
+    for (const auto& [path, file] : files_) {
+        std::vector<OutsideChange> changes = file->takeOutsideChanges();
+        if (!changes.empty()) out.emplace_back(path, std::move(changes));
+    }
+    return out;
+}
+
 bool RecordStore::isOpen(const QString& path) const { return files_.count(fileKey(path)) > 0; }
 
 // --- Copy out and batches ---------------------------------------------------
 
-void RecordStore::copyOutFrom(RecordFile* f, const QString& target, const Condition& condition,
+void RecordStore::copyOutFrom(RecordSource* f, const QString& target, const Condition& condition,
                               const QStringList& fieldNames) {
     const QString key = fileKey(target);
+    const QFileInfo info(key);
+    if (isSharedTable(info.fileName()) && !databaseConnectionOf(info.absolutePath()).isEmpty())
+        throw StoreError(
+            QStringLiteral("%1: this table is kept in the database, not in a file").arg(key).toStdString());
     // The new pair must not take the place of another open file or of its
     // companion.
     const QStringList targetFiles = {key, companionPath(key)};
@@ -172,10 +214,10 @@ void RecordStore::copyOutFrom(RecordFile* f, const QString& target, const Condit
 }
 
 bool RecordStore::applyBatches(const std::vector<FileBatch>& batches, const BatchProgress& progress) {
-    std::vector<RecordFile*> files;
+    std::vector<RecordSource*> files;
     int total = 0;
     for (const FileBatch& b : batches) {
-        RecordFile& f = b.table.file();
+        RecordSource& f = b.table.file();
         if (std::find(files.begin(), files.end(), &f) != files.end())
             throw StoreError(QStringLiteral("%1: given twice in one batch").arg(f.path()).toStdString());
         for (const RecordChange& c : b.changes)
@@ -193,9 +235,9 @@ bool RecordStore::applyBatches(const std::vector<FileBatch>& batches, const Batc
         ++done;
         return !progress || done % kProgressStep != 0 || progress(done, total);
     };
-    std::vector<RecordFile*> open;  // files whose batch transaction is open
+    std::vector<RecordSource*> open;  // files whose batch transaction is open
     const auto rollBack = [&] {
-        for (RecordFile* f : open) f->rollbackBatch();
+        for (RecordSource* f : open) f->rollbackBatch();
         open.clear();
     };
     try {

@@ -53,7 +53,10 @@ using Layout = std::vector<FieldDef>;
 // Logical a bool and DateTime a QDateTime.
 using Values = std::vector<QVariant>;
 
-class RecordFile;
+class RecordSource;
+namespace pg {
+class Connection;
+}
 
 // A record's key: given when the record is appended and never again in the
 // same file, so it names that record (or none, once it is removed) however
@@ -66,7 +69,7 @@ using RecordKey = long long;
 class RecordView {
 public:
     RecordView(const Layout& layout, const Values& values) : layout_(layout), values_(&values) {}
-    RecordView(const Layout& layout, const RecordFile& file, int recordNumber)
+    RecordView(const Layout& layout, const RecordSource& file, int recordNumber)
         : layout_(layout), file_(&file), record_(recordNumber) {}
     int fieldCount() const { return int(layout_.size()); }
     // Field n (from 1); an invalid number gives an invalid QVariant.
@@ -77,7 +80,7 @@ public:
 private:
     const Layout& layout_;
     const Values* values_ = nullptr;
-    const RecordFile* file_ = nullptr;
+    const RecordSource* file_ = nullptr;
     int record_ = 0;
 };
 
@@ -88,6 +91,23 @@ struct RecordChange {
     int record = 0;
     Values values;
 };
+
+// A change another program made, as taken in by takeOutsideChanges().
+struct OutsideChange {
+    enum class Kind { Added, Changed, Removed, Reloaded };
+    Kind kind = Kind::Reloaded;
+    RecordKey key = 0;  // 0 for Reloaded: the whole table may have changed
+};
+
+// What Table::writeKeyIf did.
+enum class KeyedWrite {
+    Done,     // written
+    Gone,     // no record has the key: nothing written
+    Refused,  // the stored record did not pass the check: nothing written
+};
+
+// Looks at a record's stored values before a conditional write.
+using StoredCheck = std::function<bool(const Values& stored)>;
 
 // Asked now and then while a batch is written, with the records written so
 // far and the batch's size; answering false gives the batch up.
@@ -148,6 +168,13 @@ public:
     // when no record has it.
     bool modifyKey(RecordKey key, const Values& values);
     bool removeKey(RecordKey key);
+    // Reads the record with the key and, when accept passes its stored
+    // values, overwrites it with *values, or removes it when values is null:
+    // the check and the write are one change, so no other program's change
+    // comes between them (a shared database). before, when given, gets the
+    // stored values whenever the record is there.
+    KeyedWrite writeKeyIf(RecordKey key, const StoredCheck& accept, const Values* values,
+                          Values* before = nullptr);
 
     // Changes: each one is a single transaction, on disk when it returns.
     // values must be in field order, each converted to its field's type;
@@ -201,14 +228,14 @@ public:
 
 private:
     friend class RecordStore;
-    Table(RecordStore* store, const std::shared_ptr<RecordFile>& file);
-    RecordFile& file() const;  // throws StoreError when the file is gone
+    Table(RecordStore* store, const std::shared_ptr<RecordSource>& file);
+    RecordSource& file() const;  // throws StoreError when the file is gone
 
     RecordStore* store_ = nullptr;
     // The store owns the file; the handle only looks, checking that it is
     // still open before every use.
-    std::weak_ptr<RecordFile> file_;
-    RecordFile* raw_ = nullptr;
+    std::weak_ptr<RecordSource> file_;
+    RecordSource* raw_ = nullptr;
     QString path_;
 };
 
@@ -281,11 +308,26 @@ public:
     // file, a file that fails).
     static bool applyBatches(const std::vector<FileBatch>& batches, const BatchProgress& progress = {});
 
+    // --- Shared database ---
+    // A data folder whose settings file names a database (section
+    // [database], key connection) keeps its shared tables there: open() of
+    // "khb.edb", "qyb.edb", "yhb.edb" or "bcxx.edb" in that folder opens the
+    // database's table (made, with the others, in a database that has none).
+    // True while a table of a database is open.
+    bool usesDatabase() const;
+    // What other desks changed in the open tables since the last call, by
+    // path (only database tables ever have such changes). Called from the
+    // event loop, never in the middle of a walk: until then record numbers
+    // hold still.
+    std::vector<std::pair<QString, std::vector<OutsideChange>>> takeOutsideChanges();
+
 private:
     friend class Table;
-    void copyOutFrom(RecordFile* source, const QString& target, const Condition& condition,
+    void copyOutFrom(RecordSource* source, const QString& target, const Condition& condition,
                      const QStringList& fieldNames);
-    std::map<QString, std::shared_ptr<RecordFile>> files_;  // by clean absolute path
+    std::shared_ptr<pg::Connection> connectionTo(const QString& conninfo);
+    std::map<QString, std::shared_ptr<RecordSource>> files_;        // by clean absolute path
+    std::map<QString, std::weak_ptr<pg::Connection>> connections_;  // by connection string
 };
 
 // The companion file that holds a record file's byte-array values: the

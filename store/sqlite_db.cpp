@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -124,13 +125,14 @@ Statement::~Statement() {
 }
 
 Statement::Statement(Statement&& other) noexcept
-    : stmt_(std::exchange(other.stmt_, nullptr)), label_(other.label_) {}
+    : stmt_(std::exchange(other.stmt_, nullptr)), label_(other.label_), texts_(std::move(other.texts_)) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
     if (this != &other) {
         if (stmt_) sqlite3_finalize(stmt_);
         stmt_ = std::exchange(other.stmt_, nullptr);
         label_ = other.label_;
+        texts_ = std::move(other.texts_);
     }
     return *this;
 }
@@ -149,9 +151,37 @@ void Statement::bindInt(int i, long long value) {
 }
 
 void Statement::bindText(int i, const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    if (int rc = sqlite3_bind_text64(stmt_, i, utf8.constData(), sqlite3_uint64(utf8.size()),
-                                     SQLITE_TRANSIENT, SQLITE_UTF8);
+    if (texts_.empty()) texts_.resize(std::size_t(std::max(sqlite3_bind_parameter_count(stmt_), 0)));
+    if (i < 1 || std::size_t(i) > texts_.size()) fail(SQLITE_RANGE);
+    std::vector<char>& utf8 = texts_[std::size_t(i - 1)];
+    // At most three bytes for each UTF-16 unit; the buffer only grows.
+    if (const std::size_t most = std::size_t(text.size()) * 3 + 1; utf8.size() < most) utf8.resize(most);
+    char* const start = utf8.data();
+    char* d = start;
+    const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* const end = s + text.size();
+    while (s < end) {
+        const char32_t c = *s++;
+        if (c < 0x80) {
+            *d++ = char(c);
+        } else if (c < 0x800) {
+            *d++ = char(0xC0 | c >> 6);
+            *d++ = char(0x80 | (c & 0x3F));
+        } else if (c < 0xD800 || c > 0xDFFF) {
+            *d++ = char(0xE0 | c >> 12);
+            *d++ = char(0x80 | (c >> 6 & 0x3F));
+            *d++ = char(0x80 | (c & 0x3F));
+        } else if (c < 0xDC00 && s < end && *s >= 0xDC00 && *s <= 0xDFFF) {
+            const char32_t u = 0x10000 + ((c - 0xD800) << 10) + (char32_t(*s++) - 0xDC00);
+            *d++ = char(0xF0 | u >> 18);
+            *d++ = char(0x80 | (u >> 12 & 0x3F));
+            *d++ = char(0x80 | (u >> 6 & 0x3F));
+            *d++ = char(0x80 | (u & 0x3F));
+        } else {
+            *d++ = '?';  // a lone surrogate
+        }
+    }
+    if (int rc = sqlite3_bind_text64(stmt_, i, start, sqlite3_uint64(d - start), SQLITE_STATIC, SQLITE_UTF8);
         rc != SQLITE_OK)
         fail(rc);
 }

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <string_view>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -26,6 +27,10 @@ public:
 
     // Binding numbers start at 1, like SQLite's.
     void bindInt(int i, long long value);
+    // The text goes in as UTF-8 (a lone surrogate as "?", as QString::toUtf8
+    // writes it), into a buffer of the binding's own that the statement keeps
+    // and reuses: binding many rows allocates nothing once the buffers have
+    // grown.
     void bindText(int i, const QString& text);
     void bindBlob(int i, const QByteArray& bytes);  // a null array binds an empty blob
     void bindNull(int i);
@@ -50,6 +55,10 @@ private:
     [[noreturn]] void fail(int rc) const;
     sqlite3_stmt* stmt_ = nullptr;
     const QString* label_ = nullptr;
+    // The UTF-8 bound to each binding number (index 0 for number 1), read by
+    // SQLite in place until the number is bound again or cleared. Sized once
+    // to the statement's binding count, so that no buffer ever moves.
+    std::vector<std::vector<char>> texts_;
 };
 
 class Database {

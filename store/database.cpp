@@ -1,0 +1,249 @@
+#include "store/database.h"
+
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstring>
+
+#include <libpq-fe.h>
+
+namespace store::pg {
+
+namespace {
+
+constexpr const char* kChannel = "dv_changes";
+
+// The database as messages name it: its name and where it is, from the
+// connection string alone (a password in it is never shown).
+QString labelOf(const QString& conninfo) {
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(conninfo.toUtf8().constData(), &error);
+    if (!options) {
+        if (error) PQfreemem(error);
+        return QStringLiteral("database");
+    }
+    QString db, host, service;
+    for (PQconninfoOption* o = options; o->keyword; ++o) {
+        if (!o->val) continue;
+        if (std::strcmp(o->keyword, "dbname") == 0) db = QString::fromUtf8(o->val);
+        if (std::strcmp(o->keyword, "host") == 0) host = QString::fromUtf8(o->val);
+        if (std::strcmp(o->keyword, "service") == 0) service = QString::fromUtf8(o->val);
+    }
+    PQconninfoFree(options);
+    QString label = QStringLiteral("database ");
+    if (!service.isEmpty()) label += QStringLiteral("service %1").arg(service);
+    if (!db.isEmpty()) label += (service.isEmpty() ? QString() : QStringLiteral(" ")) + db;
+    if (!host.isEmpty()) label += QStringLiteral(" on %1").arg(host);
+    return label.trimmed();
+}
+
+QString messageOf(const char* text) {
+    return QString::fromUtf8(text ? text : "").trimmed().replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
+}  // namespace
+
+// --- Results -------------------------------------------------------------------
+
+Result::~Result() {
+    if (r_) PQclear(r_);
+}
+
+Result& Result::operator=(Result&& other) noexcept {
+    if (this != &other) {
+        if (r_) PQclear(r_);
+        r_ = other.r_;
+        other.r_ = nullptr;
+    }
+    return *this;
+}
+
+int Result::rows() const { return r_ ? PQntuples(r_) : 0; }
+bool Result::isNull(int row, int col) const { return PQgetisnull(r_, row, col) != 0; }
+
+std::string_view Result::raw(int row, int col) const {
+    if (isNull(row, col)) return {};
+    return {PQgetvalue(r_, row, col), std::size_t(PQgetlength(r_, row, col))};
+}
+
+long long Result::bigint(int row, int col) const {
+    const std::string_view v = raw(row, col);
+    if (v.size() != 8) return 0;
+    return qFromBigEndian<qint64>(v.data());
+}
+
+bool Result::boolean(int row, int col) const {
+    const std::string_view v = raw(row, col);
+    return v.size() == 1 && v[0] != 0;
+}
+
+QString Result::text(int row, int col) const {
+    const std::string_view v = raw(row, col);
+    if (!v.data()) return QString(QLatin1String(""));
+    return QString::fromUtf8(v.data(), qsizetype(v.size()));
+}
+
+QByteArray Result::bytes(int row, int col) const {
+    const std::string_view v = raw(row, col);
+    return v.data() ? QByteArray(v.data(), qsizetype(v.size())) : QByteArray();
+}
+
+long long Result::affected() const {
+    const char* n = r_ ? PQcmdTuples(r_) : "";
+    return n && *n ? std::atoll(n) : 0;
+}
+
+// --- Connection ------------------------------------------------------------------
+
+Connection::Connection(QString conninfo) : conninfo_(std::move(conninfo)), label_(labelOf(conninfo_)) {
+    connect();
+}
+
+Connection::~Connection() {
+    if (conn_) PQfinish(conn_);
+}
+
+bool Connection::isConnected() const { return conn_ && PQstatus(conn_) == CONNECTION_OK; }
+
+void Connection::connect() {
+    lastTry_ = std::chrono::steady_clock::now();
+    if (conn_) {
+        PQfinish(conn_);
+        conn_ = nullptr;
+    }
+    depth_ = 0;
+    // Waiting long for a server that does not answer would freeze the
+    // program: ten seconds unless the connection string says otherwise.
+    const QByteArray info = conninfo_.toUtf8();
+    const char* keys[] = {"connect_timeout", "application_name", "dbname", nullptr};
+    const char* values[] = {"10", "dorvane", info.constData(), nullptr};
+    conn_ = PQconnectdbParams(keys, values, 1);
+    if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
+        const QString why = conn_ ? messageOf(PQerrorMessage(conn_)) : QStringLiteral("out of memory");
+        if (conn_) PQfinish(conn_);
+        conn_ = nullptr;
+        throw StoreError(QStringLiteral("%1: cannot connect: %2").arg(label_, why).toStdString());
+    }
+    PQsetClientEncoding(conn_, "UTF8");
+    PGresult* listen = PQexec(conn_, "SET client_min_messages = warning; LISTEN dv_changes");
+    const bool listening = PQresultStatus(listen) == PGRES_COMMAND_OK;
+    PQclear(listen);
+    if (!listening) fail(QStringLiteral("cannot listen for changes"));
+    ++generation_;
+}
+
+void Connection::ensureConnected() {
+    if (isConnected()) return;
+    if (depth_ > 0) {
+        depth_ = 0;
+        fail(QStringLiteral("the connection was lost; the change was not made"));
+    }
+    if (std::chrono::steady_clock::now() - lastTry_ < std::chrono::seconds(1))
+        throw StoreError(QStringLiteral("%1: the database cannot be reached").arg(label_).toStdString());
+    connect();
+}
+
+void Connection::fail(const QString& what, const char* sql) {
+    QString message = QStringLiteral("%1: %2").arg(label_, what);
+    if (conn_) {
+        const QString why = messageOf(PQerrorMessage(conn_));
+        if (!why.isEmpty()) message += QStringLiteral(": ") + why;
+    }
+    if (sql) message += QStringLiteral(" (in: %1)").arg(QString::fromUtf8(sql).left(120));
+    throw StoreError(message.toStdString());
+}
+
+Result Connection::exec(const QString& sql, const std::vector<Param>& params) {
+    ensureConnected();
+    const QByteArray text = sql.toUtf8();
+    std::vector<const char*> values(params.size());
+    std::vector<int> lengths(params.size());
+    std::vector<int> formats(params.size());
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        values[i] = params[i].null ? nullptr : params[i].value.constData();
+        lengths[i] = int(params[i].value.size());
+        formats[i] = params[i].binary ? 1 : 0;
+    }
+    PGresult* result = PQexecParams(conn_, text.constData(), int(params.size()), nullptr, values.data(),
+                                    lengths.data(), formats.data(), 1);
+    const ExecStatusType status = PQresultStatus(result);
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return Result(result);
+    const QString why = messageOf(result ? PQresultErrorMessage(result) : PQerrorMessage(conn_));
+    PQclear(result);
+    if (!isConnected()) depth_ = 0;
+    throw StoreError(QStringLiteral("%1: %2").arg(label_, why).toStdString());
+}
+
+void Connection::execScript(const QString& sql) {
+    ensureConnected();
+    const QByteArray text = sql.toUtf8();
+    PGresult* result = PQexec(conn_, text.constData());
+    const ExecStatusType status = PQresultStatus(result);
+    const QString why = messageOf(result ? PQresultErrorMessage(result) : PQerrorMessage(conn_));
+    PQclear(result);
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return;
+    if (!isConnected()) depth_ = 0;
+    throw StoreError(QStringLiteral("%1: %2").arg(label_, why).toStdString());
+}
+
+void Connection::begin() {
+    if (depth_ == 0) execScript(QStringLiteral("BEGIN"));
+    ++depth_;
+}
+
+void Connection::commit() {
+    if (depth_ == 0) return;
+    if (--depth_ > 0) return;
+    execScript(QStringLiteral("COMMIT"));
+}
+
+void Connection::rollback() noexcept {
+    if (depth_ == 0) return;
+    depth_ = 0;
+    if (!isConnected()) return;
+    PQclear(PQexec(conn_, "ROLLBACK"));
+}
+
+std::vector<Notice> Connection::takeNotices(const QString& table) {
+    std::vector<Notice> mine;
+    std::vector<Notice> others;
+    for (Notice& n : queue_) (n.table == table ? mine : others).push_back(std::move(n));
+    queue_ = std::move(others);
+    return mine;
+}
+
+void Connection::poll() {
+    if (!isConnected()) {
+        if (depth_ > 0 || std::chrono::steady_clock::now() - lastTry_ < std::chrono::seconds(1)) return;
+        try {
+            connect();
+        } catch (const StoreError&) {
+            return;  // still away: tried again at the next poll
+        }
+        queue_.clear();  // the tables see the new generation and read again
+        return;
+    }
+    if (!PQconsumeInput(conn_)) return;  // lost: the next poll reconnects
+    const int self = PQbackendPID(conn_);
+    while (PGnotify* n = PQnotifies(conn_)) {
+        if (n->be_pid != self && std::strcmp(n->relname, kChannel) == 0) {
+            const QString payload = QString::fromUtf8(n->extra);
+            const int space = int(payload.indexOf(QLatin1Char(' ')));
+            if (space > 0) queue_.push_back({payload.left(space), payload.mid(space + 1)});
+        }
+        PQfreemem(n);
+    }
+    // A table nobody opens takes nothing: past a limit each table is only
+    // told to read everything again.
+    constexpr std::size_t kMaxQueued = 10000;
+    if (queue_.size() > kMaxQueued) {
+        std::vector<Notice> reread;
+        for (const Notice& n : queue_)
+            if (std::none_of(reread.begin(), reread.end(),
+                             [&](const Notice& r) { return r.table == n.table; }))
+                reread.push_back({n.table, QStringLiteral("*")});
+        queue_ = std::move(reread);
+    }
+}
+
+}  // namespace store::pg
