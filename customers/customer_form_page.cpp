@@ -81,6 +81,8 @@ CustomerFormPage::CustomerFormPage(app::Program& program, QWidget* parent)
             });
     connect(&regions, &regions::RegionModel::regionRemoved, this,
             [this](store::RecordKey, const regions::RegionRecord& r) { removeRegionName(r.name); });
+    connect(&regions, &regions::RegionModel::regionsReloaded, this,
+            app::guarded(program_, this, [this] { FillRegionList(checkedFilterLevel()); }));
 }
 
 CustomerFormPage::~CustomerFormPage() = default;

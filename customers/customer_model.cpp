@@ -6,6 +6,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 namespace customers {
 
 namespace f = store::customer;
@@ -52,7 +54,29 @@ CustomerModel& CustomerModel::of(app::Program& program) {
     return app::programPart<CustomerModel>(program, "dorvane-customer-model");
 }
 
-CustomerModel::CustomerModel(app::Program& program, QObject* parent) : QObject(parent), program_(program) {}
+CustomerModel::CustomerModel(app::Program& program, QObject* parent) : QObject(parent), program_(program) {
+    // Other desks' changes (a shared database): new customers as an import's,
+    // anything else as a table to read again.
+    connect(&program_, &app::Program::recordsChangedElsewhere, this,
+            [this](const QString& fileName, const std::vector<store::OutsideChange>& changes) {
+                if (fileName != QLatin1String(store::kCustomerFile)) return;
+                std::vector<store::RecordKey> added;
+                bool other = false;
+                for (const store::OutsideChange& c : changes) {
+                    if (c.kind == store::OutsideChange::Kind::Added)
+                        added.push_back(c.key);
+                    else
+                        other = true;
+                }
+                if (other) {
+                    emit customersReloaded();
+                } else if (!added.empty()) {
+                    std::sort(added.begin(), added.end());
+                    emit customersAdded(added);
+                }
+                emit customersChanged();
+            });
+}
 
 store::Table CustomerModel::table() const { return program_.table(store::kCustomerFile); }
 
@@ -84,12 +108,21 @@ CustomerRecord CustomerModel::add(const store::Values& values) {
 CustomerModel::Outcome CustomerModel::modify(const CustomerRecord& shown, const store::Values& values,
                                              bool overwriteChanges) {
     program_.refuseDuringWork();
-    store::Table customers = table();
-    const std::optional<store::Values> stored = customers.readKey(shown.key);
-    if (!stored) return Outcome::Removed;
-    if (!overwriteChanges && !sameValues(*stored, shown.values)) return Outcome::Changed;
-    if (!customers.modifyKey(shown.key, values)) return Outcome::Removed;
-    const CustomerRecord before{shown.key, *stored};
+    store::Values stored;
+    // Checked and written as one change: on a shared database no other
+    // desk's change can come between the check and the write.
+    const auto stillShown = [&](const store::Values& now) {
+        return overwriteChanges || sameValues(now, shown.values);
+    };
+    switch (table().writeKeyIf(shown.key, stillShown, &values, &stored)) {
+        case store::KeyedWrite::Gone:
+            return Outcome::Removed;
+        case store::KeyedWrite::Refused:
+            return Outcome::Changed;
+        case store::KeyedWrite::Done:
+            break;
+    }
+    const CustomerRecord before{shown.key, stored};
     emit customerChanged(shown.key, before.name(), before.region());
     emit customersChanged();
     return Outcome::Done;
@@ -97,13 +130,20 @@ CustomerModel::Outcome CustomerModel::modify(const CustomerRecord& shown, const 
 
 CustomerModel::Outcome CustomerModel::remove(const CustomerRecord& shown, bool evenIfChanged) {
     program_.refuseDuringWork();
-    store::Table customers = table();
-    const std::optional<store::Values> stored = customers.readKey(shown.key);
-    if (!stored) return Outcome::Removed;
-    if (!evenIfChanged && !sameValues(*stored, shown.values)) return Outcome::Changed;
-    if (!customers.removeKey(shown.key)) return Outcome::Removed;
+    store::Values stored;
+    const auto stillShown = [&](const store::Values& now) {
+        return evenIfChanged || sameValues(now, shown.values);
+    };
+    switch (table().writeKeyIf(shown.key, stillShown, nullptr, &stored)) {
+        case store::KeyedWrite::Gone:
+            return Outcome::Removed;
+        case store::KeyedWrite::Refused:
+            return Outcome::Changed;
+        case store::KeyedWrite::Done:
+            break;
+    }
     // The lists show the customer as stored, whatever the window says now.
-    const CustomerRecord removed{shown.key, *stored};
+    const CustomerRecord removed{shown.key, stored};
     emit customerRemoved(shown.key, removed.name(), removed.region());
     emit customersChanged();
     return Outcome::Done;

@@ -98,6 +98,9 @@ signals:
     // With the name and region it had before, for the lists that show it by them.
     void customerChanged(store::RecordKey key, const QString& name, const QString& region);
     void customerRemoved(store::RecordKey key, const QString& name, const QString& region);
+    // Other desks changed or removed customers (a shared database): the lists
+    // read the table again.
+    void customersReloaded();
     // After each of the notices above, for the views that only read again.
     void customersChanged();
 

@@ -110,6 +110,13 @@ PersonPage::PersonPage(app::Program& program, QWidget* parent)
                 }
                 fillPersonList();
             }));
+    // Other desks changed them wholesale: both lists are read again, the
+    // boxes keep what is typed in them.
+    connect(&model, &PersonModel::personsReloaded, this, guard([this] {
+        ui_->超级按钮12->setEnabled(false);
+        ui_->超级按钮13->setEnabled(false);
+        readLists();
+    }));
     connect(&model, &PersonModel::personRemoved, this, guard([this](store::RecordKey key) {
         if (changing_) return;
         if (QListWidgetItem* entry = entryOf(key)) {
@@ -255,6 +262,11 @@ void PersonPage::enter() {
     label_->start(kEnterPeriod);
     ui_->超级按钮12->setEnabled(false);
     ui_->超级按钮13->setEnabled(false);
+    readLists();
+    emptyBoxes();
+}
+
+void PersonPage::readLists() {
     std::vector<PersonRow> rows;
     QStringList names;
     std::vector<store::RecordKey> keys;
@@ -272,7 +284,6 @@ void PersonPage::enter() {
         auto* entry = new QListWidgetItem(names[i], box);
         entry->setData(kRecordRole, i < qsizetype(keys.size()) ? keys[std::size_t(i)] : 0);
     }
-    emptyBoxes();
 }
 
 void PersonPage::leave() { label_->stop(); }

@@ -70,6 +70,8 @@ public:
     void clearPanel();    // 清除面板信息
     // Fills the ten-column list from the person table (FillPersonList).
     void fillPersonList();
+    // Reads the name list and the person list anew.
+    void readLists();
 
     // The nine boxes and the date box.
     PersonValues panelValues() const;

@@ -81,9 +81,10 @@ store::RecordKey appendPerson(store::Table& persons, const PersonValues& person)
 
 namespace {
 
-bool isPerson(const store::Table& persons, store::RecordKey key, const QString& name) {
-    const std::optional<store::Values> values = persons.readKey(key);
-    return values && (*values)[f::Name - 1].toString() == name;
+// Checks that the stored person still has the name shown, in the same change
+// as the write.
+store::StoredCheck named(const QString& name) {
+    return [name](const store::Values& stored) { return stored[f::Name - 1].toString() == name; };
 }
 
 }  // namespace
@@ -96,18 +97,43 @@ std::optional<PersonValues> readPerson(store::Table& persons, store::RecordKey k
 
 bool modifyPerson(store::Table& persons, store::RecordKey key, const QString& name,
                   const PersonValues& person) {
-    return isPerson(persons, key, name) && persons.modifyKey(key, person.toValues());
+    const store::Values values = person.toValues();
+    return persons.writeKeyIf(key, named(name), &values) == store::KeyedWrite::Done;
 }
 
 bool deletePerson(store::Table& persons, store::RecordKey key, const QString& name) {
-    return isPerson(persons, key, name) && persons.removeKey(key);
+    return persons.writeKeyIf(key, named(name), nullptr) == store::KeyedWrite::Done;
 }
 
 PersonModel& PersonModel::of(app::Program& program) {
     return app::programPart<PersonModel>(program, "dorvane-person-model");
 }
 
-PersonModel::PersonModel(app::Program& program, QObject* parent) : QObject(parent), program_(program) {}
+PersonModel::PersonModel(app::Program& program, QObject* parent) : QObject(parent), program_(program) {
+    // Other desks' changes (a shared database), announced as this desk's.
+    connect(&program_, &app::Program::recordsChangedElsewhere, this,
+            [this](const QString& fileName, const std::vector<store::OutsideChange>& changes) {
+                if (fileName != QLatin1String(store::kPersonFile)) return;
+                for (const store::OutsideChange& c : changes) {
+                    using Kind = store::OutsideChange::Kind;
+                    if (c.kind == Kind::Reloaded) {
+                        emit personsReloaded();
+                        continue;
+                    }
+                    if (c.kind == Kind::Removed) {
+                        emit personRemoved(c.key);
+                        continue;
+                    }
+                    const std::optional<store::Values> values = table().readKey(c.key);
+                    if (!values) continue;
+                    const QString name = (*values)[f::Name - 1].toString();
+                    if (c.kind == Kind::Added)
+                        emit personAdded(c.key, name);
+                    else
+                        emit personChanged(c.key, name);
+                }
+            });
+}
 
 store::Table PersonModel::table() const { return program_.table(store::kPersonFile); }
 

@@ -92,6 +92,8 @@ signals:
     void personAdded(store::RecordKey key, const QString& name);
     void personChanged(store::RecordKey key, const QString& name);  // the name it has now
     void personRemoved(store::RecordKey key);
+    // Other desks changed the persons so much that the list is read again.
+    void personsReloaded();
 
 private:
     store::Table table() const;

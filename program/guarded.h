@@ -19,6 +19,9 @@ namespace app {
 
 // The message for a file that fails while the program works with it.
 QString storeFailureText();
+// The message for a shared database that cannot be reached: nothing was
+// written, and the next try reconnects.
+QString databaseUnreachableText();
 
 // Runs action; a StoreError thrown from it is told to the user (parent owns the
 // box) and the result is false.

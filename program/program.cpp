@@ -2,6 +2,8 @@
 
 #include "store/tables.h"
 
+#include <QFileInfo>
+
 namespace app {
 
 TableUnavailable::TableUnavailable(QString fileName, QString path)
@@ -71,7 +73,16 @@ store::Table Program::table(const char* fileName) {
             store_.close(path);
             throw store::StoreError("the field list is not the one of this table");
         }
+        if (store_.usesDatabase() && !outsidePoll_) {
+            outsidePoll_ = new QTimer(this);
+            outsidePoll_->setInterval(200);
+            connect(outsidePoll_, &QTimer::timeout, this, &Program::takeOutsideChanges);
+            outsidePoll_->start();
+        }
         return t;
+    } catch (const store::DatabaseUnreachable&) {
+        // Not the table's fault: it opens once the server is back.
+        throw;
     } catch (const store::StoreError&) {
         // The query result and the print-column copy are made anew by each
         // query and each saved setting: a damaged one is no reason to refuse
@@ -80,6 +91,19 @@ store::Table Program::table(const char* fileName) {
             unavailable_.insert(name);
         throw TableUnavailable(name, path);
     }
+}
+
+void Program::takeOutsideChanges() {
+    // Long work walks the tables by record number: they hold still for it.
+    if (!runningWork_.isEmpty()) return;
+    std::vector<std::pair<QString, std::vector<store::OutsideChange>>> changed;
+    try {
+        changed = store_.takeOutsideChanges();
+    } catch (const store::StoreError&) {
+        return;  // the server is away: tried again at the next tick
+    }
+    for (const auto& [path, changes] : changed)
+        emit recordsChangedElsewhere(QFileInfo(path).fileName(), changes);
 }
 
 bool Program::tableIsOpen(const char* fileName) const {

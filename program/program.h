@@ -14,9 +14,11 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <map>
 #include <set>
+#include <vector>
 
 namespace app {
 
@@ -123,8 +125,17 @@ public:
     void endProgram();
     int endRequests() const { return endRequests_; }
 
+    // --- Other desks -------------------------------------------------------
+    // With a shared database, what other desks change is taken in from the
+    // event loop a few times a second (never while long work runs) and
+    // announced by recordsChangedElsewhere; the record models turn it into
+    // their notices.
+    void takeOutsideChanges();
+
 signals:
     void endRequested();
+    // Other desks changed records of the table fileName ("khb.edb" ...).
+    void recordsChangedElsewhere(const QString& fileName, const std::vector<store::OutsideChange>& changes);
     // The operator's level changed (a login, an operator change).
     void operatorChanged(app::OperatorLevel level);
 
@@ -141,6 +152,7 @@ private:
     int endRequests_ = 0;
     QString runningWork_;
     OperatorLevel operatorLevel_ = OperatorLevel::Ordinary;
+    QTimer* outsidePoll_ = nullptr;
     friend class LongWork;
 };
 

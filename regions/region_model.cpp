@@ -93,13 +93,36 @@ RegionRecord regionOf(const store::Values& v) {
 
 store::Values valuesOf(const RegionRecord& r) { return {r.name, r.shortCode, r.level, r.parent}; }
 
+// Checks that the stored region still has the name shown, in the same change
+// as the write.
+store::StoredCheck named(const QString& name) {
+    return [name](const store::Values& stored) { return stored[store::region::Name - 1].toString() == name; };
+}
+
 }  // namespace
 
 RegionModel& RegionModel::of(app::Program& program) {
     return app::programPart<RegionModel>(program, "dorvane-region-model");
 }
 
-RegionModel::RegionModel(app::Program& program, QObject* parent) : QObject(parent), program_(program) {}
+RegionModel::RegionModel(app::Program& program, QObject* parent) : QObject(parent), program_(program) {
+    // Other desks' changes (a shared database): new regions as this desk's,
+    // anything else as a table to read again.
+    connect(&program_, &app::Program::recordsChangedElsewhere, this,
+            [this](const QString& fileName, const std::vector<store::OutsideChange>& changes) {
+                if (fileName != QLatin1String(store::kRegionFile)) return;
+                bool other = false;
+                for (const store::OutsideChange& c : changes) {
+                    if (c.kind != store::OutsideChange::Kind::Added) {
+                        other = true;
+                        continue;
+                    }
+                    if (const std::optional<RegionRecord> region = read(c.key))
+                        emit regionAdded(c.key, *region);
+                }
+                if (other) emit regionsReloaded();
+            });
+}
 
 store::Table RegionModel::table() const { return program_.table(store::kRegionFile); }
 
@@ -116,12 +139,6 @@ std::optional<RegionRecord> RegionModel::read(store::RecordKey key) const {
     return regionOf(*values);
 }
 
-std::optional<RegionRecord> RegionModel::shown(store::RecordKey key, const QString& name) const {
-    std::optional<RegionRecord> stored = read(key);
-    if (stored && stored->name != name) stored.reset();
-    return stored;
-}
-
 store::RecordKey RegionModel::add(const RegionRecord& region) {
     program_.refuseDuringWork();
     store::Table t = table();
@@ -135,22 +152,24 @@ store::RecordKey RegionModel::add(const RegionRecord& region) {
 RegionModel::Outcome RegionModel::modify(store::RecordKey key, const QString& shownName,
                                          const RegionRecord& region) {
     program_.refuseDuringWork();
-    const std::optional<RegionRecord> before = shown(key, shownName);
-    if (!before || !table().modifyKey(key, valuesOf(region))) return Outcome::Gone;
-    emit regionChanged(key, *before, region);
+    store::Values stored;
+    const store::Values values = valuesOf(region);
+    if (table().writeKeyIf(key, named(shownName), &values, &stored) != store::KeyedWrite::Done)
+        return Outcome::Gone;
+    emit regionChanged(key, regionOf(stored), region);
     return Outcome::Done;
 }
 
 RegionModel::Outcome RegionModel::remove(store::RecordKey key, const QString& shownName) {
     program_.refuseDuringWork();
-    const std::optional<RegionRecord> before = shown(key, shownName);
-    if (!before) return Outcome::Gone;
     store::Table t = table();
     store::KeepCursor keep(t);
     const int place = t.recordOf(key);
-    if (!t.removeKey(key)) return Outcome::Gone;
+    store::Values stored;
+    if (t.writeKeyIf(key, named(shownName), nullptr, &stored) != store::KeyedWrite::Done)
+        return Outcome::Gone;
     keep.recordRemoved(place);
-    emit regionRemoved(key, *before);
+    emit regionRemoved(key, regionOf(stored));
     return Outcome::Done;
 }
 

@@ -102,11 +102,12 @@ signals:
     void regionChanged(store::RecordKey key, const regions::RegionRecord& before,
                        const regions::RegionRecord& after);
     void regionRemoved(store::RecordKey key, const regions::RegionRecord& region);
+    // Other desks changed or removed regions (a shared database): read the
+    // regions again.
+    void regionsReloaded();
 
 private:
     store::Table table() const;
-    // The stored region with key while it carries name; nothing otherwise.
-    std::optional<RegionRecord> shown(store::RecordKey key, const QString& name) const;
     app::Program& program_;
 };
 

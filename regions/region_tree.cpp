@@ -77,6 +77,13 @@ RegionTree::RegionTree(app::Program& program, QTreeWidget* view, QObject* parent
                 detachCustomer(name, region);
             });
 
+    // Other desks changed customers or regions wholesale: the tree is built
+    // again, as far open as it was.
+    connect(&model, &customers::CustomerModel::customersReloaded, this,
+            app::guarded(program_, view_, [this] { rebuild(); }));
+    connect(&RegionModel::of(program_), &RegionModel::regionsReloaded, this,
+            app::guarded(program_, view_, [this] { rebuild(); }));
+
     // A new region: a root for the first level, else under the items that
     // show its parent at the level above.
     connect(&RegionModel::of(program_), &RegionModel::regionAdded, this,
@@ -222,6 +229,51 @@ void RegionTree::removeItem(QTreeWidgetItem* item) {
 
 void RegionTree::deleteItem(int index) {
     if (QTreeWidgetItem* item = itemAt(index)) removeItem(item);
+}
+
+namespace {
+
+QStringList pathOf(const QTreeWidgetItem* item) {
+    QStringList path;
+    for (; item; item = item->parent()) path.prepend(item->text(0));
+    return path;
+}
+
+}  // namespace
+
+QTreeWidgetItem* RegionTree::itemOnPath(const QStringList& path) {
+    QTreeWidgetItem* item = nullptr;
+    for (const QString& text : path) {
+        QTreeWidgetItem* next = nullptr;
+        const int n = item ? item->childCount() : view_->topLevelItemCount();
+        for (int i = 0; i < n && !next; ++i) {
+            QTreeWidgetItem* candidate = item ? item->child(i) : view_->topLevelItem(i);
+            if (candidate->text(0) == text) next = candidate;
+        }
+        if (!next) return nullptr;
+        if (!isCustomerItem(next) && !isLoaded(next)) load(next);
+        item = next;
+    }
+    return item;
+}
+
+void RegionTree::rebuild() {
+    std::vector<QStringList> open;
+    for (QTreeWidgetItemIterator it(view_); *it; ++it)
+        if ((*it)->isExpanded()) open.push_back(pathOf(*it));
+    const QStringList current = pathOf(view_->currentItem());
+    // Read first: a table that fails leaves the tree as it was.
+    const QStringList roots = firstLevelRegions(program_);
+    Quiet quiet(quiet_);
+    view_->clear();
+    changedTo_ = nullptr;
+    QList<QTreeWidgetItem*> items;
+    for (const QString& name : roots) items << makeItem(name, true);
+    view_->addTopLevelItems(items);
+    for (const QStringList& path : open)
+        if (QTreeWidgetItem* item = itemOnPath(path)) item->setExpanded(true);
+    if (!current.isEmpty())
+        if (QTreeWidgetItem* item = itemOnPath(current)) view_->setCurrentItem(item);
 }
 
 void RegionTree::deleteAll() {

@@ -97,6 +97,12 @@ signals:
 private:
     static QTreeWidgetItem* makeItem(const QString& text, bool region);
     void load(QTreeWidgetItem* item);
+    // Builds the tree again from the tables, opening the items that were
+    // open and making current the item that was (without picking it).
+    void rebuild();
+    // The item at the path of texts from a root, loading the items on the
+    // way; null when the tree has no such item.
+    QTreeWidgetItem* itemOnPath(const QStringList& path);
     void removeItem(QTreeWidgetItem* item);
     void currentItemChanged(QTreeWidgetItem* item);
     void itemClicked(QTreeWidgetItem* item);

@@ -122,7 +122,7 @@ void Connection::connect() {
         const QString why = conn_ ? messageOf(PQerrorMessage(conn_)) : QStringLiteral("out of memory");
         if (conn_) PQfinish(conn_);
         conn_ = nullptr;
-        throw StoreError(QStringLiteral("%1: cannot connect: %2").arg(label_, why).toStdString());
+        throw DatabaseUnreachable(QStringLiteral("%1: cannot connect: %2").arg(label_, why).toStdString());
     }
     PQsetClientEncoding(conn_, "UTF8");
     PGresult* listen = PQexec(conn_, "SET client_min_messages = warning; LISTEN dv_changes");
@@ -136,10 +136,12 @@ void Connection::ensureConnected() {
     if (isConnected()) return;
     if (depth_ > 0) {
         depth_ = 0;
-        fail(QStringLiteral("the connection was lost; the change was not made"));
+        throw DatabaseUnreachable(
+            QStringLiteral("%1: the connection was lost; the change was not made").arg(label_).toStdString());
     }
     if (std::chrono::steady_clock::now() - lastTry_ < std::chrono::seconds(1))
-        throw StoreError(QStringLiteral("%1: the database cannot be reached").arg(label_).toStdString());
+        throw DatabaseUnreachable(
+            QStringLiteral("%1: the database cannot be reached").arg(label_).toStdString());
     connect();
 }
 
@@ -170,7 +172,10 @@ Result Connection::exec(const QString& sql, const std::vector<Param>& params) {
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return Result(result);
     const QString why = messageOf(result ? PQresultErrorMessage(result) : PQerrorMessage(conn_));
     PQclear(result);
-    if (!isConnected()) depth_ = 0;
+    if (!isConnected()) {
+        depth_ = 0;
+        throw DatabaseUnreachable(QStringLiteral("%1: %2").arg(label_, why).toStdString());
+    }
     throw StoreError(QStringLiteral("%1: %2").arg(label_, why).toStdString());
 }
 
@@ -182,7 +187,10 @@ void Connection::execScript(const QString& sql) {
     const QString why = messageOf(result ? PQresultErrorMessage(result) : PQerrorMessage(conn_));
     PQclear(result);
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return;
-    if (!isConnected()) depth_ = 0;
+    if (!isConnected()) {
+        depth_ = 0;
+        throw DatabaseUnreachable(QStringLiteral("%1: %2").arg(label_, why).toStdString());
+    }
     throw StoreError(QStringLiteral("%1: %2").arg(label_, why).toStdString());
 }
 

@@ -121,6 +121,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Raised when the shared database cannot be reached (the server stopped, the
+// network cut): nothing of the change was written, and the connection is
+// tried again by the next use once the server is back.
+class DatabaseUnreachable : public StoreError {
+public:
+    using StoreError::StoreError;
+};
+
 class RecordStore;
 
 // A handle on one open record file: every operation acts on that file and no
