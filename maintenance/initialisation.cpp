@@ -46,6 +46,8 @@ InitialisationResult initialiseData(app::Program& program, const Progress& progr
     }
     result.started = true;
     result.safetyCopy = copy.path;
+    result.keptCopies = copy.kept;
+    result.safetyLimits = copy.limits;
     for (const Step& step : steps()) {
         bool ok = false;
         if (step.table) {

@@ -5,6 +5,7 @@
 // templates, music and backups stay. A safety copy of the data set is made
 // first: when it cannot be made nothing is emptied.
 
+#include "maintenance/safety_copy.h"
 #include "maintenance/unpack.h"
 
 #include <QString>
@@ -17,9 +18,11 @@ class Program;
 namespace maintenance {
 
 struct InitialisationResult {
-    bool started = false;     // false: no safety copy, nothing emptied
-    QString error;            // why the safety copy failed
-    QString safetyCopy;       // empty when there was nothing to save
+    bool started = false;   // false: no safety copy, nothing emptied
+    QString error;          // why the safety copy failed
+    QString safetyCopy;     // empty when there was nothing to save
+    KeptCopies keptCopies;  // the safety copies left once it was made
+    SafetyLimits safetyLimits;
     QStringList failedSteps;  // the steps that failed, as the operator is told them
 };
 

@@ -33,9 +33,11 @@ bool runDataInitialisation(app::Program& program, QWidget* parent) {
                              platform::box::Stop, QStringLiteral("错误！"), parent);
         return false;
     }
-    const QString safety = result.safetyCopy.isEmpty() ? QString()
-                                                       : QStringLiteral("\n\n初始化前的数据已另存为：\n") +
-                                                             QDir::toNativeSeparators(result.safetyCopy);
+    const QString safety = result.safetyCopy.isEmpty()
+                               ? QString()
+                               : QStringLiteral("\n\n初始化前的数据已另存为：\n") +
+                                     QDir::toNativeSeparators(result.safetyCopy) + QLatin1Char('\n') +
+                                     keptCopiesText(result.keptCopies, result.safetyLimits);
     if (result.failedSteps.isEmpty())
         platform::messageBox(QStringLiteral("数据初始化完成！") + safety, platform::box::Information,
                              QStringLiteral("提示"), parent);

@@ -100,6 +100,8 @@ RestoreResult restoreBackup(const QString& backupFile, const QString& dataDir,
     RestoreResult result;
     const QString dataPath = QDir::cleanPath(QFileInfo(dataDir).absoluteFilePath());
     const QString safety = options.safetyDir.isEmpty() ? safetyFolderFor(dataDir) : options.safetyDir;
+    // The settings before the restore replaces them say how many copies stay.
+    result.safetyLimits = safetyLimitsFor(dataPath);
     const Progress& progress = options.progress;
     auto report = [&progress](int percent) {
         if (progress) progress(percent);
@@ -220,7 +222,7 @@ RestoreResult restoreBackup(const QString& backupFile, const QString& dataDir,
             result.dataChanged = true;
             result.keptIn = aside.path();
             result.error += QStringLiteral("; putting back the replaced files failed: ") + error;
-            pruneSafetyCopies(safety, result.safetyCopy);
+            result.keptCopies = pruneSafetyCopies(safety, result.safetyCopy, result.safetyLimits);
             return result;
         }
         // Nothing changed: the safety copy is not needed.
@@ -229,7 +231,7 @@ RestoreResult restoreBackup(const QString& backupFile, const QString& dataDir,
         return result;
     }
     report(50);
-    pruneSafetyCopies(safety, result.safetyCopy);
+    result.keptCopies = pruneSafetyCopies(safety, result.safetyCopy, result.safetyLimits);
 
     for (const QString& f : BackupFileList())
         if (!unpacked.files.count(f)) result.notInBackup << f;

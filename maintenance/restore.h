@@ -23,6 +23,7 @@
 // caller makes sure that nothing has the data files open: the program closes
 // its tables, the command line holds the data folder's lock.
 
+#include "maintenance/safety_copy.h"
 #include "maintenance/unpack.h"
 
 #include <QString>
@@ -37,8 +38,13 @@ struct RestoreOptions {
 
 struct RestoreResult {
     bool ok = false;
-    QString error;            // why not (for the log and the command line)
-    QString safetyCopy;       // the safety copy; empty when there was nothing to save
+    QString error;       // why not (for the log and the command line)
+    QString safetyCopy;  // the safety copy; empty when there was nothing to save
+    // The safety copies left once this one was made and the oldest pruned,
+    // and the limits kept to (the data folder's, as they were before the
+    // restore).
+    KeptCopies keptCopies;
+    SafetyLimits safetyLimits;
     QStringList restored;     // the data files now from the backup
     QStringList notInBackup;  // the data set's files the backup does not hold, left as they were
     // A failure after the replacement began whose undoing failed too: the

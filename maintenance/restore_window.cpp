@@ -50,7 +50,8 @@ namespace {
 QString safetyLine(const RestoreResult& r) {
     return r.safetyCopy.isEmpty()
                ? QString()
-               : QStringLiteral("\n\n恢复前的数据已另存为：\n") + QDir::toNativeSeparators(r.safetyCopy);
+               : QStringLiteral("\n\n恢复前的数据已另存为：\n") + QDir::toNativeSeparators(r.safetyCopy) +
+                     QLatin1Char('\n') + keptCopiesText(r.keptCopies, r.safetyLimits);
 }
 }  // namespace
 

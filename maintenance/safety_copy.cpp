@@ -3,6 +3,8 @@
 #include "maintenance/backup.h"
 #include "maintenance/data_files.h"
 #include "maintenance/file_tools.h"
+#include "platform/core/ini_file.h"
+#include "store/tables.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -11,6 +13,9 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace maintenance {
 
@@ -47,15 +52,39 @@ std::vector<Named> newestFirst(const QStringList& names) {
     return found;
 }
 
-void prune(const Folder& folder, const QString& keepName) {
-    int kept = keepName.isEmpty() ? 0 : 1;
+// The size of the file name in folder (a link is not followed); 0 when it
+// cannot be told.
+qint64 sizeAt(const Folder& folder, const QString& name) {
+    struct stat st {};
+    if (::fstatat(folder.fd(), QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) return 0;
+    return qint64(st.st_size);
+}
+
+KeptCopies prune(const Folder& folder, const QString& keepName, const SafetyLimits& limits) {
+    KeptCopies kept;
+    const auto take = [&kept](qint64 size) {
+        ++kept.count;
+        kept.bytes += size;
+    };
+    if (!keepName.isEmpty() && isPlainFileAt(folder, keepName)) take(sizeAt(folder, keepName));
+    bool full = false;  // from the first copy that does not fit on, every older one goes
     for (const Named& n : newestFirst(namesIn(folder))) {
         if (n.file == keepName || !isPlainFileAt(folder, n.file)) continue;
-        if (kept < kKeptSafetyCopies)
-            ++kept;
-        else
-            removeTreeAt(folder, n.file);
+        const qint64 size = sizeAt(folder, n.file);
+        const bool fits =
+            kept.count == 0 || (kept.count < limits.count && kept.bytes + size <= limits.budgetBytes);
+        full = full || !fits;
+        // A copy that cannot be removed is still there, and still counts.
+        if (!full || !removeTreeAt(folder, n.file)) take(size);
     }
+    return kept;
+}
+
+// "1.2 GB": one decimal below ten, none from ten on, and no ".0".
+QString scaled(double value, const char* unit) {
+    QString n = value < 9.95 ? QString::number(value, 'f', 1) : QString::number(qRound64(value));
+    if (n.endsWith(QLatin1String(".0"))) n.chop(2);
+    return n + QLatin1Char(' ') + QLatin1String(unit);
 }
 
 // Opens the safety folder as this account's own (made when missing and make
@@ -74,6 +103,30 @@ Folder openSafetyFolder(const QString& safetyDir, bool make, QString* error, boo
 
 }  // namespace
 
+SafetyLimits safetyLimitsFor(const QString& dataDir) {
+    SafetyLimits limits;
+    const platform::IniFile ini(QDir(dataDir).filePath(QLatin1String(store::kSettingsFile)));
+    bool ok = false;
+    const qint64 mb =
+        ini.read(QLatin1String(kSafetySection), QLatin1String(kSafetyBudgetKey)).trimmed().toLongLong(&ok);
+    // Past a petabyte the budget is no limit at all, and the bytes still fit.
+    if (ok && mb >= 0) limits.budgetBytes = std::min<qint64>(mb, qint64(1) << 30) << 20;
+    return limits;
+}
+
+QString sizeText(qint64 bytes) {
+    if (bytes < 1024) return QStringLiteral("%1 B").arg(bytes);
+    if (bytes < (qint64(1) << 20)) return scaled(double(bytes) / 1024, "KB");
+    if (bytes < (qint64(1) << 30)) return scaled(double(bytes) / (1 << 20), "MB");
+    return scaled(double(bytes) / (qint64(1) << 30), "GB");
+}
+
+QString keptCopiesText(const KeptCopies& kept, const SafetyLimits& limits) {
+    return QStringLiteral("保留的 %1 份安全副本共占 %2（上限 %3）")
+        .arg(kept.count)
+        .arg(sizeText(kept.bytes), sizeText(limits.budgetBytes));
+}
+
 QStringList safetyCopies(const QString& safetyDir) {
     QStringList paths;
     const Folder folder = openSafetyFolder(safetyDir, false, nullptr);
@@ -83,9 +136,10 @@ QStringList safetyCopies(const QString& safetyDir) {
     return paths;
 }
 
-void pruneSafetyCopies(const QString& safetyDir, const QString& keep) {
+KeptCopies pruneSafetyCopies(const QString& safetyDir, const QString& keep, const SafetyLimits& limits) {
     const Folder folder = openSafetyFolder(safetyDir, false, nullptr);
-    if (folder.isOpen()) prune(folder, keep.isEmpty() ? QString() : QFileInfo(keep).fileName());
+    if (!folder.isOpen()) return {};
+    return prune(folder, keep.isEmpty() ? QString() : QFileInfo(keep).fileName(), limits);
 }
 
 SafetyCopy makeSafetyCopy(const QString& dataDir, const QString& safetyDir, const QString& occasion,
@@ -129,7 +183,8 @@ SafetyCopy makeSafetyCopy(const QString& dataDir, const QString& safetyDir, cons
     }
     result.ok = true;
     result.path = QDir(safetyDir).filePath(name);
-    if (prune) maintenance::prune(folder, name);
+    result.limits = safetyLimitsFor(dataDir);
+    if (prune) result.kept = maintenance::prune(folder, name, result.limits);
     return result;
 }
 

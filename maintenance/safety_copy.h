@@ -2,10 +2,12 @@
 // The safety copy: before a restore or a data initialisation replaces or
 // empties anything, the data set as it is goes into a backup file in the
 // folder "safety" inside the data folder, so that a mistaken restore or
-// initialisation can be undone with an ordinary restore. The newest
-// kKeptSafetyCopies are kept. The folder is the owner's alone: one that is a
-// link or another account's is refused, and it is used through its handle
-// from the check to the last rename.
+// initialisation can be undone with an ordinary restore. The copies kept are
+// the newest ones, at most kKeptSafetyCopies of them and together within a
+// size budget (the settings file's [safety] SizeBudgetMB, 2048 MB when it
+// names none); the newest is always kept, whatever its size. The folder is
+// the owner's alone: one that is a link or another account's is refused, and
+// it is used through its handle from the check to the last rename.
 
 #include "maintenance/unpack.h"
 
@@ -14,6 +16,32 @@
 namespace maintenance {
 
 inline constexpr int kKeptSafetyCopies = 5;
+
+// The size budget's place in the data folder's settings file (khda.ini), in
+// whole megabytes (MiB), and its value when the file names none or a value
+// that is not a whole number of 0 or more.
+inline constexpr char kSafetySection[] = "safety";
+inline constexpr char kSafetyBudgetKey[] = "SizeBudgetMB";
+inline constexpr qint64 kDefaultSafetyBudgetMB = 2048;
+
+struct SafetyLimits {
+    int count = kKeptSafetyCopies;
+    qint64 budgetBytes = kDefaultSafetyBudgetMB << 20;
+};
+
+// The limits that hold for the data folder: its settings file's budget.
+SafetyLimits safetyLimitsFor(const QString& dataDir);
+
+// The safety copies left after pruning, and their bytes together.
+struct KeptCopies {
+    int count = 0;
+    qint64 bytes = 0;
+};
+
+// For the user, e.g. "保留的 3 份安全副本共占 1.2 GB（上限 2 GB）".
+QString keptCopiesText(const KeptCopies& kept, const SafetyLimits& limits);
+// A size as the user reads it: "820 字节", "12 KB", "350 MB", "1.2 GB".
+QString sizeText(qint64 bytes);
 
 // What the copy is made before; part of its file name.
 inline QString beforeRestore() { return QStringLiteral("恢复前"); }
@@ -24,18 +52,25 @@ struct SafetyCopy {
     QString path;     // the backup file; empty when the data folder held none of the files
     QString error;
     bool madeFolder = false;  // the safety folder was made for this copy
+    KeptCopies kept;          // after pruning (with prune), the new copy included
+    SafetyLimits limits;      // those the pruning kept to
 };
 
 // Backs up dataDir's data set as it is (damaged record files too) into
 // safetyDir as "yyyyMMdd-HHmmss-<occasion>.wbak", then (with prune) removes
-// the oldest such files beyond kKeptSafetyCopies. Other files there are
-// left alone. A progress function that throws FormatError cancels the copy.
+// the oldest such files beyond safetyLimitsFor(dataDir). Other files there
+// are left alone. A progress function that throws FormatError cancels the
+// copy.
 SafetyCopy makeSafetyCopy(const QString& dataDir, const QString& safetyDir, const QString& occasion,
                           const Progress& progress = {}, bool prune = true);
 
-// Removes the oldest safety copies beyond kKeptSafetyCopies (by the date and
-// time in their names); keep stays, whatever the clock says.
-void pruneSafetyCopies(const QString& safetyDir, const QString& keep);
+// Removes the oldest safety copies (by the date and time in their names)
+// beyond the limits: newest first, a copy stays while the copies kept are
+// fewer than limits.count and their sizes together stay within
+// limits.budgetBytes; from the first one that does not, every older one goes.
+// keep (when given) stays and is counted first, whatever the clock says; else
+// the newest stays, whatever its size. Returns what is left.
+KeptCopies pruneSafetyCopies(const QString& safetyDir, const QString& keep, const SafetyLimits& limits = {});
 
 // The safety copies in safetyDir, newest first.
 QStringList safetyCopies(const QString& safetyDir);

@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <vector>
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -491,6 +493,148 @@ TEST_F(BackupRestoreTest, PruningKeepsTheFiveNewestByTheDatesInTheirNames) {
     plant();
     maintenance::pruneSafetyCopies(safety, QDir(safety).filePath(byAge[6]));
     EXPECT_EQ(maintenance::safetyCopies(safety), paths({0, 1, 2, 3, 6}));
+}
+
+// Copies of known sizes, newest first: the pruning under a size budget.
+TEST_F(BackupRestoreTest, PruningKeepsTheNewestCopiesWithinTheSizeBudget) {
+    const QString safety = maintenance::safetyFolderFor(d.run.dataDir());
+    const QStringList byAge = {
+        QStringLiteral("20240301-000000-恢复前.wbak"),   QStringLiteral("20240201-000000-初始化前.wbak"),
+        QStringLiteral("20240101-000000-恢复前.wbak"),   QStringLiteral("20231201-000000-恢复前.wbak"),
+        QStringLiteral("20231101-000000-初始化前.wbak"),
+    };
+    const qint64 sizes[] = {100, 200, 300, 400, 10};
+    constexpr qint64 kLots = qint64(1) << 40;
+    const struct {
+        const char* name;
+        int count;
+        qint64 budget;
+        int keep;  // index into byAge, or -1
+        std::vector<int> left;
+    } cases[] = {
+        {"all fit", 5, kLots, -1, {0, 1, 2, 3, 4}},
+        {"the count still holds", 3, kLots, -1, {0, 1, 2}},
+        {"exactly the budget", 5, 600, -1, {0, 1, 2}},
+        // Once one does not fit, the older ones go too, small as they are.
+        {"one byte short", 5, 599, -1, {0, 1}},
+        {"the newest alone is over the budget", 5, 50, -1, {0}},
+        {"a budget of nothing", 5, 0, -1, {0}},
+        // The copy to keep is counted first, however old its name.
+        {"the copy to keep comes first", 5, 350, 4, {0, 1, 4}},
+        {"the copy to keep stays over the budget", 5, 0, 3, {3}},
+    };
+    for (const auto& c : cases) {
+        QDir(safety).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(safety));
+        for (int i = 0; i < byAge.size(); ++i)
+            ASSERT_TRUE(writeAll(QDir(safety).filePath(byAge[i]), QByteArray(sizes[i], 'x')));
+        ASSERT_TRUE(writeAll(QDir(safety).filePath(QStringLiteral("mine.wbak")), QByteArray(5000, 'y')));
+        const QString keep = c.keep < 0 ? QString() : QDir(safety).filePath(byAge[c.keep]);
+        const maintenance::KeptCopies kept =
+            maintenance::pruneSafetyCopies(safety, keep, {c.count, c.budget});
+        QStringList expected;
+        qint64 bytes = 0;
+        for (int i : c.left) {
+            expected << QDir(safety).filePath(byAge[i]);
+            bytes += sizes[i];
+        }
+        EXPECT_EQ(maintenance::safetyCopies(safety), expected) << c.name;
+        EXPECT_EQ(kept.count, int(c.left.size())) << c.name;
+        EXPECT_EQ(kept.bytes, bytes) << c.name;
+        // Files that are not safety copies are never counted or removed.
+        EXPECT_TRUE(QFile::exists(QDir(safety).filePath(QStringLiteral("mine.wbak")))) << c.name;
+    }
+}
+
+TEST_F(BackupRestoreTest, TheSizeBudgetIsReadFromTheSettingsFile) {
+    const struct {
+        const char* value;  // null: the key is not written
+        qint64 budgetBytes;
+    } cases[] = {
+        {nullptr, qint64(2048) << 20},
+        {"", qint64(2048) << 20},
+        {"100", qint64(100) << 20},
+        {" 7 ", qint64(7) << 20},
+        {"0", 0},
+        {"-5", qint64(2048) << 20},
+        {"1.5", qint64(2048) << 20},
+        {"lots", qint64(2048) << 20},
+    };
+    for (const auto& c : cases) {
+        platform::IniFile ini(d.program.settingsFile());
+        ASSERT_TRUE(ini.write(QStringLiteral("safety"), QStringLiteral("SizeBudgetMB"),
+                              c.value ? QString::fromUtf8(c.value) : QString()));
+        if (!c.value) {
+            ASSERT_TRUE(ini.removeSection(QStringLiteral("safety")));
+            ASSERT_FALSE(ini.hasKey(QStringLiteral("safety"), QStringLiteral("SizeBudgetMB")));
+        }
+        const maintenance::SafetyLimits limits = maintenance::safetyLimitsFor(d.run.dataDir());
+        EXPECT_EQ(limits.budgetBytes, c.budgetBytes) << (c.value ? c.value : "(none)");
+        EXPECT_EQ(limits.count, 5);
+    }
+    // The company information beside it is untouched.
+    EXPECT_TRUE(platform::IniFile(d.program.settingsFile()).hasKey("jbxx", "gsmc"));
+}
+
+TEST_F(BackupRestoreTest, SafetyCopiesKeepToTheBudgetOfTheDataFolder) {
+    const QString safety = maintenance::safetyFolderFor(d.run.dataDir());
+    d.program.closeAllTables();
+    // A budget smaller than one copy: each new copy is the only one left.
+    ASSERT_TRUE(platform::IniFile(d.program.settingsFile()).write("safety", "SizeBudgetMB", "0"));
+    maintenance::SafetyCopy c;
+    for (int i = 0; i < 3; ++i) {
+        c = maintenance::makeSafetyCopy(d.run.dataDir(), safety, maintenance::beforeInitialisation());
+        ASSERT_TRUE(c.ok) << c.error.toStdString();
+        EXPECT_EQ(maintenance::safetyCopies(safety), QStringList{c.path});
+        EXPECT_EQ(c.kept.count, 1);
+        EXPECT_EQ(c.kept.bytes, QFileInfo(c.path).size());
+        EXPECT_EQ(c.limits.budgetBytes, 0);
+    }
+    // With room for two, two stay.
+    const qint64 one = QFileInfo(c.path).size();
+    ASSERT_LE(2 * one, qint64(1) << 20);
+    ASSERT_TRUE(platform::IniFile(d.program.settingsFile()).write("safety", "SizeBudgetMB", "1"));
+    ASSERT_TRUE(backUp(backupFile()).ok);  // holds the budget of 1 MB
+    c = maintenance::makeSafetyCopy(d.run.dataDir(), safety, maintenance::beforeInitialisation());
+    ASSERT_TRUE(c.ok);
+    EXPECT_EQ(c.kept.count, 2);
+    EXPECT_EQ(maintenance::safetyCopies(safety).size(), 2);
+    // A restore keeps to the budget the data folder had before it, not to
+    // the restored settings file's 1 MB.
+    ASSERT_TRUE(platform::IniFile(d.program.settingsFile()).write("safety", "SizeBudgetMB", "0"));
+    const maintenance::RestoreResult r = restore(backupFile());
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(platform::IniFile(d.program.settingsFile()).read("safety", "SizeBudgetMB"),
+              QStringLiteral("1"));
+    EXPECT_EQ(r.safetyLimits.budgetBytes, 0);
+    EXPECT_EQ(maintenance::safetyCopies(safety), QStringList{r.safetyCopy});
+    EXPECT_EQ(r.keptCopies.count, 1);
+    EXPECT_EQ(r.keptCopies.bytes, QFileInfo(r.safetyCopy).size());
+}
+
+TEST_F(BackupRestoreTest, SizesAndTheKeptCopiesReadAsTheUserReadsThem) {
+    const struct {
+        qint64 bytes;
+        const char* text;
+    } sizes[] = {
+        {0, "0 B"},
+        {1023, "1023 B"},
+        {1024, "1 KB"},
+        {1536, "1.5 KB"},
+        {(qint64(1) << 20) - 1, "1024 KB"},
+        {qint64(9.94 * (1 << 20)), "9.9 MB"},
+        {qint64(9.96 * (1 << 20)), "10 MB"},
+        {qint64(350) << 20, "350 MB"},
+        {qint64(2048) << 20, "2 GB"},
+        {qint64(1.2 * (qint64(1) << 30)), "1.2 GB"},
+        {qint64(15.6 * (qint64(1) << 30)), "16 GB"},
+    };
+    for (const auto& s : sizes)
+        EXPECT_EQ(maintenance::sizeText(s.bytes), QString::fromUtf8(s.text)) << s.bytes;
+    EXPECT_EQ(maintenance::keptCopiesText({3, qint64(1.2 * (qint64(1) << 30))}, {}),
+              QStringLiteral("保留的 3 份安全副本共占 1.2 GB（上限 2 GB）"));
+    EXPECT_EQ(maintenance::keptCopiesText({1, 1536}, {5, qint64(100) << 20}),
+              QStringLiteral("保留的 1 份安全副本共占 1.5 KB（上限 100 MB）"));
 }
 
 TEST_F(BackupRestoreTest, ACompanionTheBackupDoesNotHoldLeavesTheDataFolder) {

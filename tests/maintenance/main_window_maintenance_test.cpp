@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QTreeWidget>
 
 namespace {
@@ -195,8 +196,10 @@ TEST_F(MainWindowMaintenanceTest, InitialisationEmptiesTheDataAndWhatTheWindowSh
     ASSERT_EQ(boxes.boxes().size(), 2u);
     const QStringList copies = maintenance::safetyCopies(maintenance::safetyFolderFor(d.run.dataDir()));
     ASSERT_EQ(copies.size(), 1);
-    EXPECT_EQ(boxes.boxes()[1].text,
-              QStringLiteral("数据初始化完成！\n\n初始化前的数据已另存为：\n") + copies[0]);
+    EXPECT_EQ(boxes.boxes()[1].text, QStringLiteral("数据初始化完成！\n\n初始化前的数据已另存为：\n") +
+                                         copies[0] +
+                                         QStringLiteral("\n保留的 1 份安全副本共占 %1（上限 2 GB）")
+                                             .arg(maintenance::sizeText(QFileInfo(copies[0]).size())));
     EXPECT_EQ(boxes.boxes()[1].flags, 64);
     EXPECT_EQ(boxes.boxes()[1].title, QStringLiteral("提示"));
 

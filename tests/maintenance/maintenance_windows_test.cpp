@@ -9,6 +9,7 @@
 #include "program/long_work.h"
 #include "tests/maintenance/window_fixture.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTimer>
@@ -320,8 +321,12 @@ TEST_F(RestoreWindowTest, ASuccessfulRestoreTellsWhereTheOldDataAreAndEndsThePro
     ASSERT_EQ(boxes.boxes().size(), 2u);
     const QStringList copies = maintenance::safetyCopies(maintenance::safetyFolderFor(d.run.dataDir()));
     ASSERT_EQ(copies.size(), 1);
+    // With what the kept copies use, against the budget (2 GB unless the
+    // settings file says otherwise).
     EXPECT_EQ(boxes.boxes()[1].text,
-              QStringLiteral("数据恢复成功，请退出系统重新登录！\n\n恢复前的数据已另存为：\n") + copies[0]);
+              QStringLiteral("数据恢复成功，请退出系统重新登录！\n\n恢复前的数据已另存为：\n") + copies[0] +
+                  QStringLiteral("\n保留的 1 份安全副本共占 %1（上限 2 GB）")
+                      .arg(maintenance::sizeText(QFileInfo(copies[0]).size())));
     EXPECT_EQ(boxes.boxes()[1].flags, 64);
     EXPECT_EQ(boxes.boxes()[1].title, QStringLiteral("恭喜！"));
     EXPECT_EQ(progress(w.get()), 100);
@@ -384,12 +389,16 @@ TEST_F(RestoreWindowTest, MissingFilesOfTheBackupAreNamed) {
     maintenance::RestoreResult r;
     r.safetyCopy = QStringLiteral("/x/safety/a.wbak");
     r.notInBackup = QStringList{QStringLiteral("bcxx.edb"), QStringLiteral("51.mid")};
+    r.keptCopies = {2, qint64(3) << 20};
+    r.safetyLimits.budgetBytes = qint64(100) << 20;
     EXPECT_EQ(maintenance::RestoreWindow::successText(r),
               QStringLiteral("数据恢复成功，请退出系统重新登录！\n\n恢复前的数据已另存为：\n/x/safety/a.wbak"
+                             "\n保留的 2 份安全副本共占 3 MB（上限 100 MB）"
                              "\n\n备份文件中没有以下文件，它们保持原样：\nbcxx.edb、51.mid"));
     r.dataChanged = true;
     EXPECT_EQ(maintenance::RestoreWindow::failureText(r),
-              QStringLiteral("数据恢复失败，请退出系统重试！\n\n恢复前的数据已另存为：\n/x/safety/a.wbak"));
+              QStringLiteral("数据恢复失败，请退出系统重试！\n\n恢复前的数据已另存为：\n/x/safety/a.wbak"
+                             "\n保留的 2 份安全副本共占 3 MB（上限 100 MB）"));
 }
 
 TEST_F(RestoreWindowTest, ExitRejects) {
