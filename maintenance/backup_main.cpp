@@ -5,12 +5,15 @@
 //   dorvane-backup restore FILE DATA_DIR   restore DATA_DIR from FILE, all or nothing
 //
 // Exit code 0 on success; 2 with a message on standard error otherwise.
-// restore refuses while the program runs on DATA_DIR.
+// restore refuses while the program runs on DATA_DIR. --help and --version
+// answer as every tool of the program does.
 #include "maintenance/backup.h"
 #include "maintenance/restore.h"
+#include "maintenance/safety_copy.h"
 #include "maintenance/unpack.h"
 #include "platform/core/command_line.h"
 #include "platform/core/instance_lock.h"
+#include "store/tables.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,10 +21,28 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
 constexpr int kFailed = 2;
+
+constexpr std::string_view kUsage =
+    "用法：dorvane-backup create 数据文件夹 备份文件\n"
+    "      dorvane-backup verify 备份文件\n"
+    "      dorvane-backup restore 备份文件 数据文件夹\n"
+    "\n"
+    "不开程序窗口做备份和恢复，供定时任务和脚本使用。\n"
+    "  create   把数据文件夹里的数据（记录文件、khda.ini、报表模板、音乐）备份成一个文件（.wbak）\n"
+    "  verify   像恢复那样检查备份文件：格式、每个校验和、每个记录文件\n"
+    "  restore  用备份文件恢复数据文件夹：整个备份检查无误才动数据，要么全部恢复，要么什么也不改；\n"
+    "           恢复前的数据先另存为安全副本（数据文件夹里的 safety 文件夹；保留最新的至多五份，\n"
+    "           合计不超过 khda.ini 里 [safety] 的 SizeBudgetMB 兆字节，没有写时为 2048）。\n"
+    "           程序正在使用这个数据文件夹时拒绝恢复。\n"
+    "\n"
+    "成功时退出码为 0；失败时在标准错误上说明原因，退出码为 2。\n";
 
 void say(std::FILE* to, const QString& text) {
     std::fputs((text + QLatin1Char('\n')).toLocal8Bit().constData(), to);
@@ -31,11 +52,6 @@ void say(std::FILE* to, const QString& text) {
 int fail(const QString& text) {
     say(stderr, QStringLiteral("dorvane-backup: ") + text);
     return kFailed;
-}
-
-int usage() {
-    return fail(
-        QStringLiteral("usage: dorvane-backup create DATA_DIR FILE | verify FILE | restore FILE DATA_DIR"));
 }
 
 QString joined(const QStringList& names) { return names.join(QStringLiteral(", ")); }
@@ -92,8 +108,16 @@ int restore(const QString& file, const QString& dataDir) {
     }
     say(stdout,
         QStringLiteral("%1: %2 files restored from %3").arg(dataDir).arg(r.restored.size()).arg(file));
-    if (!r.safetyCopy.isEmpty())
+    if (!r.safetyCopy.isEmpty()) {
         say(stdout, QStringLiteral("the data as it was before is in %1").arg(r.safetyCopy));
+        say(stdout,
+            QStringLiteral("safety copies kept: %1, together %2 (budget %3, %5 in section [%4] of %6)")
+                .arg(r.keptCopies.count)
+                .arg(maintenance::sizeText(r.keptCopies.bytes),
+                     maintenance::sizeText(r.safetyLimits.budgetBytes),
+                     QLatin1String(maintenance::kSafetySection), QLatin1String(maintenance::kSafetyBudgetKey),
+                     QLatin1String(store::kSettingsFile)));
+    }
     if (!r.notInBackup.isEmpty())
         say(stderr, QStringLiteral("dorvane-backup: not in the backup, left as they were: %1")
                         .arg(joined(r.notInBackup)));
@@ -104,10 +128,34 @@ int restore(const QString& file, const QString& dataDir) {
 
 int main(int argc, char** argv) {
     platform::keepNewFilesPrivate();
+    const platform::CommandLineTool tool("dorvane-backup", kUsage);
+    const std::vector<std::string> given(argv + 1, argv + argc);
+    if (const auto answered = tool.answerHelpOrVersion(given, stdout)) return *answered;
+    if (const auto option = tool.unknownOption(given))
+        return tool.refuse("未知的选项：" + platform::shownArgument(*option), stderr);
     QStringList args;
-    for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
-    if (args.size() == 3 && args[0] == QLatin1String("create")) return create(args[1], args[2]);
-    if (args.size() == 2 && args[0] == QLatin1String("verify")) return verify(args[1]);
-    if (args.size() == 3 && args[0] == QLatin1String("restore")) return restore(args[1], args[2]);
-    return usage();
+    bool afterDashes = false;
+    for (const std::string& a : given) {
+        if (a == "--" && !afterDashes)
+            afterDashes = true;
+        else
+            args << QString::fromLocal8Bit(a.c_str());
+    }
+    if (args.isEmpty()) return tool.refuse("需要一个命令：create、verify 或 restore", stderr);
+    const QString command = args.takeFirst();
+    if (command == QLatin1String("create")) {
+        if (args.size() != 2) return tool.refuse("create 需要数据文件夹和备份文件两个参数", stderr);
+        return create(args[0], args[1]);
+    }
+    if (command == QLatin1String("verify")) {
+        if (args.size() != 1) return tool.refuse("verify 需要一个备份文件", stderr);
+        return verify(args[0]);
+    }
+    if (command == QLatin1String("restore")) {
+        if (args.size() != 2) return tool.refuse("restore 需要备份文件和数据文件夹两个参数", stderr);
+        return restore(args[0], args[1]);
+    }
+    return tool.refuse("未知的命令：" + platform::shownArgument(command.toStdString()) +
+                           "（只有 create、verify 和 restore）",
+                       stderr);
 }

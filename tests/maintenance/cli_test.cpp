@@ -1,6 +1,7 @@
 // dorvane-backup, run as the built program.
 #include "maintenance/file_tools.h"
 #include "maintenance/safety_copy.h"
+#include "platform/core/command_line.h"
 #include "platform/core/instance_lock.h"
 #include "tests/maintenance/data_set.h"
 #include "tests/support/cli_run.h"
@@ -84,25 +85,67 @@ TEST_F(BackupCliTest, FailuresExitWithTwoAndAMessage) {
     testsupport::writeAll(bad, damaged);
     const auto before = d.dataSetHashes();
 
+    // usage: a command line wrong in itself, answered with the usage text.
     const struct {
         QStringList args;
         const char* says;
+        bool usage;
     } cases[] = {
-        {{}, "usage"},
-        {{"create"}, "usage"},
-        {{"backup", d.run.dataDir(), file()}, "usage"},
-        {{"create", d.path(QStringLiteral("nowhere")), file()}, "no such folder"},
-        {{"verify", bad}, "checksum"},
-        {{"verify", d.path(QStringLiteral("absent.wbak"))}, "cannot be opened"},
-        {{"restore", bad, d.run.dataDir()}, "unchanged"},
+        {{}, "需要一个命令", true},
+        {{"create"}, "create 需要数据文件夹和备份文件", true},
+        {{"verify", file(), file()}, "verify 需要一个备份文件", true},
+        {{"restore", file()}, "restore 需要备份文件和数据文件夹", true},
+        {{"backup", d.run.dataDir(), file()}, "未知的命令：backup", true},
+        {{"restore", "--force", file(), d.run.dataDir()}, "未知的选项：--force", true},
+        {{"create", d.path(QStringLiteral("nowhere")), file()}, "no such folder", false},
+        {{"verify", bad}, "checksum", false},
+        {{"verify", d.path(QStringLiteral("absent.wbak"))}, "cannot be opened", false},
+        {{"restore", bad, d.run.dataDir()}, "unchanged", false},
     };
     for (const auto& c : cases) {
         const CliRun r = backupCli(c.args);
         EXPECT_EQ(r.exitCode, 2) << c.args.join(' ').toStdString();
-        EXPECT_TRUE(r.err.contains(QLatin1String(c.says))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("dorvane-backup: "))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.toStdString();
+        EXPECT_EQ(r.err.contains(QStringLiteral("用法：dorvane-backup create")), c.usage)
+            << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
     }
     EXPECT_EQ(d.dataSetHashes(), before);
+}
+
+TEST_F(BackupCliTest, HelpAndVersionAnswerOnStandardOutput) {
+    const auto before = d.dataSetHashes();
+    const QString version = QStringLiteral("dorvane-backup %1\n")
+                                .arg(QString::fromUtf8(platform::programVersion().data(),
+                                                       qsizetype(platform::programVersion().size())));
+    const struct {
+        QStringList args;
+        bool help;
+    } cases[] = {
+        {{"--help"}, true},
+        {{"--version"}, false},
+        {{"restore", file(), d.run.dataDir(), "--help"}, true},
+        {{"create", d.run.dataDir(), file(), "--version"}, false},
+        {{"--version", "--help"}, true},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = backupCli(c.args);
+        EXPECT_EQ(r.exitCode, 0) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+        if (c.help) {
+            EXPECT_TRUE(r.out.startsWith(QStringLiteral("用法：dorvane-backup create")))
+                << r.out.toStdString();
+            for (const char* word : {"verify", "restore", "safety", "退出码"})
+                EXPECT_TRUE(r.out.contains(QString::fromUtf8(word))) << word;
+        } else {
+            EXPECT_EQ(r.out, version);
+        }
+    }
+    // Nothing was backed up or restored on the way.
+    EXPECT_FALSE(QFile::exists(file()));
+    EXPECT_EQ(d.dataSetHashes(), before);
+    EXPECT_TRUE(maintenance::safetyCopies(maintenance::safetyFolderFor(d.run.dataDir())).isEmpty());
 }
 
 // Holds the data folder's lock the way another program does: the lock file
