@@ -6,7 +6,9 @@
 #include "reports/data_files.h"
 #include "reports/export_action.h"
 #include "reports/grid_scale.h"
+#include "reports/page_plan.h"
 #include "reports/print_columns.h"
+#include "reports/print_fit.h"
 #include "reports/query_window.h"
 #include "reports/report_grid.h"
 #include "store/tables.h"
@@ -143,10 +145,23 @@ void BrowsePage::saveColumnChoice() {
         if (box->isChecked()) fields << box->text();
     writePrintColumnCopy(program_, fields);
     ui_->表格2->setSourceFile(printColumnPath(program_));
+    if (fields.isEmpty()) return;
+    // The columns as wide as the ticked fields' values, within the width of
+    // the list's paper: what is wider wraps in print.
+    const PrintSettings settings = PrintSettings::listSheet();
+    QSizeF paper = paperSizeMm(settings.paper());
+    if (settings.landscape()) paper.transpose();
+    const double room = (paper.width() - settings.leftMm() - settings.rightMm()) / kMmPerSheetPixel;
+    ui_->表格2->setColumnWidths(contentColumnWidths(program_.table(store::kPrintColumnFile), room,
+                                                    settings.paddingMm() / kMmPerSheetPixel));
 }
 
+QString BrowsePage::printTitle() const { return program_.companyHeader.name + QStringLiteral("客户资料"); }
+
 void BrowsePage::previewGrid() {
-    ui_->表格2->SetPrintSettings(PrintSettings::listSheet());
+    PrintSettings settings = PrintSettings::listSheet();
+    settings.setHeading(printTitle());
+    ui_->表格2->SetPrintSettings(settings);
     ui_->表格2->Preview();
 }
 

@@ -72,7 +72,8 @@ public:
     void openPrintSettings();      // "&P.打　印"
     void tickAllColumns(bool on);  // "全选"
     void saveColumnChoice();       // "保存设置"
-    void previewGrid();            // "打印"
+    void previewGrid();            // "打印": what the grid shows, under printTitle()
+    QString printTitle() const;    // CompanyHeader name + "客户资料"
     void closePrintSettings();     // "退出设置"
     void stepScale();              // right button on the grid
     void activateRow();            // the grid's RowActivated

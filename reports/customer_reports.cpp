@@ -1,7 +1,11 @@
 #include "reports/customer_reports.h"
 
-#include "reports/record_pages.h"
+#include "reports/record_rows.h"
 #include "store/tables.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace reports {
 
@@ -60,18 +64,13 @@ void fillCustomerList(Sheet& sheet, const store::Table& customers, ListVariant v
                       QStringLiteral("联系人:") + (main ? now[app::CompanyInfo::Contact] : header.contact));
     sheet.SetCellText(2, 12, QStringLiteral("联系电话：") + now[app::CompanyInfo::ContactPhone]);
 
-    const RecordPages pages(customers);
+    const RecordPages names(customers);
     for (int c = 1; c <= kListColumns; ++c)
-        sheet.SetCellText(kListHeaderRows, c, pages.fieldName(listField(c, variant)));
+        sheet.SetCellText(kListHeaderRows, c, names.fieldName(listField(c, variant)));
     sheet.SetFixedRows(kListHeaderRows);
-    sheet.AppendRows(1);
-    for (int i = 1; i <= pages.count(); ++i) {
-        const int row = i + kListHeaderRows;
-        for (int c = 1; c <= kListColumns; ++c)
-            sheet.SetCellText(row, c, pages.text(i, listField(c, variant)));
-        sheet.SetRangeBorders(row, 1, kListColumns, rangeLine::All);
-        sheet.AppendRows(1);
-    }
+    sheet.KeepRows(kListHeaderRows);
+    sheet.SetFollowingRows(listRows(sheet, customers, kListColumns,
+                                    [variant](int column) { return listField(column, variant); }));
 }
 
 // --- Customer label sheet -----------------------------------------------------------------
@@ -111,21 +110,48 @@ void fillCustomerLabels(Sheet& sheet, const store::Table& customers, ListVariant
     };
     const LabelRow* lastRows = variant == ListVariant::Main ? kMainLastRows : kQueryLastRows;
 
-    const RecordPages pages(customers);
-    for (int k = 1; k <= pages.count(); ++k) {
-        const int first = labelFirstRow(k);
-        sheet.SetCellText(first, 1, QStringLiteral("【%1】").arg(k));
-        for (int i = 0; i < 7; ++i) {
-            const LabelRow& r = i < 5 ? kCommonRows[i] : lastRows[i - 5];
-            const int row = first + i;
-            sheet.SetCellText(row, 2, QString::fromUtf8(r.leftCaption));
-            sheet.SetCellText(row, 3, pages.text(k, r.leftField));
-            sheet.SetCellText(row, 5, QString::fromUtf8(r.rightCaption));
-            sheet.SetCellText(row, 6, pages.text(k, r.rightField));
-            if (i % 2 == 0) sheet.SetRangeBackground(row, 1, kLabelBandLastColumn, kLabelBand);
+    // The block of one label in the look of the template's first block (its
+    // rows below the header), and an empty row after it.
+    std::vector<CellFormat> formats;
+    for (int c = 1; c <= sheet.columnCount(); ++c) formats.push_back(sheet.columnFormat(c));
+    RowPattern block = RowPattern::empty(kLabelBlockRows, sheet.appendedRowHeight(), formats);
+    block.separatorRows = kLabelBlockRows - 7;
+    for (int i = 0; i < 7; ++i) {
+        const int templateRow = kLabelHeaderRows + 1 + i;
+        const int row = i + 1;
+        if (templateRow <= sheet.ownRowCount()) {
+            block.heights[std::size_t(i)] = sheet.rowHeight(templateRow);
+            for (int c = 1; c <= block.columns; ++c)
+                block.at(row, c).format = sheet.cell(templateRow, c).format;
         }
-        sheet.AppendRows(kLabelBlockRows);
+        const LabelRow& r = i < 5 ? kCommonRows[i] : lastRows[i - 5];
+        const auto caption = [&](int column, const char* text) {
+            if (column > block.columns) return;
+            block.at(row, column).kind = PatternCell::Caption;
+            block.at(row, column).text = QString::fromUtf8(text);
+        };
+        const auto field = [&](int column, int field) {
+            if (column > block.columns) return;
+            PatternCell& cell = block.at(row, column);
+            cell.kind = PatternCell::Field;
+            cell.field = field;
+            // A long value wraps within its column, its row growing.
+            cell.format.wrap = true;
+        };
+        caption(2, r.leftCaption);
+        field(3, r.leftField);
+        caption(5, r.rightCaption);
+        field(6, r.rightField);
+        if (i % 2 == 0)
+            for (int c = 1; c <= std::min(kLabelBandLastColumn, block.columns); ++c)
+                block.at(row, c).background = kLabelBand;
     }
+    if (block.columns >= 1) {
+        block.at(1, 1).kind = PatternCell::RecordNumber;
+        block.at(1, 1).text = QStringLiteral("【%1】");
+    }
+    sheet.KeepRows(kLabelHeaderRows);
+    sheet.SetFollowingRows(std::make_shared<RecordRows>(customers, std::move(block)));
 }
 
 // --- Single customer sheet --------------------------------------------------------------------

@@ -7,12 +7,12 @@
 // is when the report is built (ReportCompany::now, read by reportCompany())
 // and the program's CompanyHeader (ReportCompany::header).
 //
-// The list and label sheets read their table a page of records at a time
-// (RecordPages: the table's cursor stays where it was) and write the texts
-// straight into the sheet's cells, so every text is held once, in the sheet
-// that previews and prints it; photos are never read. A file that fails
-// while it is read throws StoreError and leaves the sheet half filled: build
-// into a sheet of your own and hand it on only when the fill came through.
+// The list and label sheets keep their header rows in the sheet and give the
+// records' rows as they are printed or shown (RecordRows: the table is read a
+// page of records at a time and its cursor stays where it was), so a report
+// over many customers holds no more than a few pages of them; photos are
+// never read. A file that fails while the rows are read throws StoreError.
+// Values in the records' rows wrap within their columns on paper.
 
 #include "program/company_info.h"
 #include "program/program.h"
@@ -52,8 +52,9 @@ void fillCustomerList(Sheet& sheet, const store::Table& customers, ListVariant v
                       const ReportCompany& company);
 
 // Customer label sheet: header rows 1 and 2, then a block of seven rows per
-// record, R = 3 + 8 (k - 1) for record k, a grey band on its rows R, R+2, R+4
-// and R+6, and an empty row between blocks.
+// record, R = 3 + 8 (k - 1) for record k, in the look of the template's rows
+// 3 to 9, a grey band on its rows R, R+2, R+4 and R+6, and an empty row after
+// each block. A block is printed whole on one page.
 void fillCustomerLabels(Sheet& sheet, const store::Table& customers, ListVariant variant,
                         const ReportCompany& company);
 inline constexpr int kLabelBand = 0xC0C0C0;

@@ -90,6 +90,19 @@ public:
         (void)column;
         return false;
     }
+    // Rows printed together (a label's block): the last row of the block that
+    // starts at `row`, or `row` itself for a row that stands alone. A page
+    // breaks before a block, never inside one that fits a page.
+    virtual int blockLast(int row) const { return row; }
+    // An empty row that only parts two blocks: left out where a page would
+    // start with it.
+    virtual bool separatorRow(int row) const {
+        (void)row;
+        return false;
+    }
+    // The cell as far as its text goes: what measuring a row's texts needs.
+    // Contents whose pictures cost a read leave them out.
+    virtual CellData textCell(int row, int column) const { return cell(row, column); }
 };
 
 }  // namespace reports

@@ -1,6 +1,7 @@
 #include "reports/grid_painter.h"
 
 #include "platform/ui/look.h"
+#include "reports/print_fit.h"
 #include "store/record_store.h"
 
 #include <QApplication>
@@ -40,17 +41,6 @@ QPageSize pageSizeOf(PrintSettings::Paper paper) {
 
 QColor colourOf(int bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
 
-// A font of the content in sheet pixels (1/96 inch at scale 1).
-QFont sheetFont(const SheetFont& font) {
-    QFont f = platform::programFont();
-    if (!font.family.isEmpty()) f.setFamilies({font.family, f.family()});
-    f.setPixelSize(std::max(1, int(std::lround(font.pointSize * 96.0 / 72.0))));
-    f.setBold(font.bold);
-    f.setItalic(font.italic);
-    f.setUnderline(font.underline);
-    return f;
-}
-
 // A text in device pixels of a printer of dpi dots per inch.
 QFont deviceFont(double points, double dpi, bool bold) {
     QFont f = platform::programFont();
@@ -63,7 +53,7 @@ class PagePainter {
 public:
     PagePainter(QPainter& p, const GridContent& content, const PagePlan& plan, const PlannedPage& page,
                 const PrintSettings& settings)
-        : p_(p), content_(content), page_(page), settings_(settings) {
+        : p_(p), content_(content), page_(page), settings_(settings), fonts_(content) {
         (void)plan;
         padding_ = settings.paddingMm() / kMmPerSheetPixel;
         // x of each column of the band, and the band's right edge.
@@ -102,12 +92,6 @@ private:
     }
 
     double x(int column) const { return xs_[std::size_t(column - page_.firstColumn)]; }
-
-    const QFont& font(int index) {
-        if (index < 0) index = 0;
-        while (int(fonts_.size()) <= index) fonts_.push_back(sheetFont(content_.font(int(fonts_.size()))));
-        return fonts_[std::size_t(index)];
-    }
 
     // The rectangle of (row, column) in this run, merged ranges included
     // (cut at the run's and the band's end).
@@ -151,13 +135,13 @@ private:
     }
 
     void paintText(const QRectF& rect, const CellData& cell) {
-        const QFont& f = font(cell.format.font);
+        const QFont& f = fonts_.font(cell.format.font);
         p_.setFont(f);
         p_.setPen(Qt::black);
         const QRectF room = rect.adjusted(padding_, 0, -padding_, 0);
         if (room.width() <= 0) return;
         if (cell.format.wrap) {
-            paintWrapped(rect, room, f, int(cell.format.alignment) | Qt::TextWrapAnywhere, cell.text);
+            paintWrapped(rect, room, cell);
             return;
         }
         QFontMetricsF fm(f);
@@ -168,21 +152,40 @@ private:
         p_.drawText(room, int(cell.format.alignment) | Qt::TextSingleLine | Qt::TextDontClip, text);
     }
 
-    // A value that wraps stays inside its cell: what does not fit at the
-    // cell's font is printed smaller (down to about a third), and whatever
-    // still does not fit is cut at the cell's edge rather than printed over
-    // its neighbours.
-    void paintWrapped(const QRectF& rect, const QRectF& room, QFont font, int flags, const QString& text) {
-        for (int step = 0; step < 6 && p_.boundingRect(room, flags, text).height() > room.height(); ++step) {
-            if (font.pointSizeF() > 0)
-                font.setPointSizeF(font.pointSizeF() * 0.82);
-            else
-                font.setPixelSize(std::max(1, int(font.pixelSize() * 0.82)));
-            p_.setFont(font);
+    // A value that wraps is broken into lines within its cell as the row
+    // heights were measured (FittedRows), so that in a grown row it shows
+    // whole. In a cell that did not grow (a fixed content) what does not fit
+    // at the cell's font is printed smaller (down to about a third), and
+    // whatever still does not fit is cut at the cell's edge rather than
+    // printed over its neighbours.
+    void paintWrapped(const QRectF& rect, const QRectF& textRoom, const CellData& cell) {
+        const QRectF room = textRoom.adjusted(0, kWrapMargin, 0, -kWrapMargin);
+        QFont font = fonts_.font(cell.format.font);
+        std::unique_ptr<TextMeasure> smaller;
+        const TextMeasure* measure = &fonts_.measure(cell.format.font);
+        QStringList lines = measure->lines(cell.text, room.width());
+        for (int step = 0; step < 6 && lines.size() * measure->lineHeight() > room.height() + 0.5; ++step) {
+            font.setPixelSize(std::max(1, int(font.pixelSize() * 0.82)));
+            smaller = std::make_unique<TextMeasure>(font);
+            measure = smaller.get();
+            lines = measure->lines(cell.text, room.width());
         }
+        p_.setFont(font);
+        const double lineHeight = measure->lineHeight();
+        const double total = lines.size() * lineHeight;
+        double y = room.top();
+        if (cell.format.alignment & Qt::AlignVCenter)
+            y += (room.height() - total) / 2;
+        else if (cell.format.alignment & Qt::AlignBottom)
+            y += room.height() - total;
+        const int horizontal = int(cell.format.alignment & Qt::AlignHorizontal_Mask);
         p_.save();
         p_.setClipRect(rect, Qt::IntersectClip);
-        p_.drawText(room, flags, text);
+        for (const QString& line : lines) {
+            p_.drawText(QRectF(room.left(), y, room.width(), lineHeight),
+                        horizontal | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, line);
+            y += lineHeight;
+        }
         p_.restore();
     }
 
@@ -216,7 +219,7 @@ private:
     double padding_ = 0;
     std::vector<double> xs_;
     std::vector<Run> runs_;
-    std::vector<QFont> fonts_;
+    ContentFonts fonts_;
 };
 
 }  // namespace
@@ -268,11 +271,25 @@ void GridPainter::paintPage(QPainter& painter, double dpi, const GridContent& co
     painter.setTransform(base);
 }
 
+std::unique_ptr<GridContent> GridPainter::fitted(const GridContent& content, const PrintSettings& settings) {
+    return std::make_unique<FittedRows>(content, settings.paddingMm() / kMmPerSheetPixel);
+}
+
 PaintResult GridPainter::paint(QPrinter* printer, const GridContent& content, const PrintSettings& settings,
                                QWidget* progressParent) {
     PaintResult result;
     const QSizeF paper = printer->pageLayout().fullRect(QPageLayout::Millimeter).size();
-    const PagePlan plan = planPages(content, settings, paper);
+    // Rows grow so that their wrapping values print whole.
+    std::unique_ptr<GridContent> fittedRows;
+    try {
+        fittedRows = fitted(content, settings);
+    } catch (const store::StoreError& e) {
+        result.failure = QString::fromStdString(e.what());
+        result.fileFailed = true;
+        return result;
+    }
+    const GridContent& printed = *fittedRows;
+    const PagePlan plan = planPages(printed, settings, paper);
     result.pageCount = plan.pageCount();
 
     std::unique_ptr<QProgressDialog> progress;
@@ -298,7 +315,7 @@ PaintResult GridPainter::paint(QPrinter* printer, const GridContent& content, co
             break;
         }
         try {
-            paintPage(painter, dpi, content, plan, plan.pages[std::size_t(i)], settings);
+            paintPage(painter, dpi, printed, plan, plan.pages[std::size_t(i)], settings);
         } catch (const store::StoreError& e) {
             result.failure = QString::fromStdString(e.what());
             result.fileFailed = true;

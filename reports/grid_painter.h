@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <memory>
+
 class QPainter;
 class QPrinter;
 class QWidget;
@@ -39,6 +41,11 @@ public:
     // no cut-off file is taken for the whole print.
     static PaintResult paint(QPrinter* printer, const GridContent& content, const PrintSettings& settings,
                              QWidget* progressParent = nullptr);
+
+    // The content as it prints: each row as high as its wrapping values need
+    // (FittedRows, print_fit.h), at the settings' cell padding. Reads every
+    // row's texts once; throws StoreError when a record file fails.
+    static std::unique_ptr<GridContent> fitted(const GridContent& content, const PrintSettings& settings);
 
     // One page. The painter's unit is the device pixel of a printer of
     // `dpi` dots per inch, with its origin at the paper's top-left corner.

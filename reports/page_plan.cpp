@@ -94,14 +94,34 @@ PagePlan planPages(const GridContent& content, const PrintSettings& settings, QS
         int r = 1;
         bool withFixed = false;
         while (r <= rows) {
+            // A page does not start with a row that only parts two blocks.
+            if (!rowPages.empty())
+                while (r <= rows && content.separatorRow(r)) ++r;
+            if (r > rows) break;
             const double room = availHeight - (withFixed ? fixedHeight : 0.0);
             RowPage page{r, r - 1, withFixed};
             double used = 0;
             while (r <= rows) {
-                const double h = plan.mm(content.rowHeight(r));
-                if (page.last >= page.first && used + h > room + 1e-6) break;
+                // A block goes onto the page whole or not at all; one taller
+                // than a page is cut row by row.
+                const int last = std::clamp(content.blockLast(r), r, rows);
+                double h = 0;
+                for (int i = r; i <= last; ++i) h += plan.mm(content.rowHeight(i));
+                const bool empty = page.last < page.first;
+                if (!empty && used + h > room + 1e-6) break;
+                if (h > room + 1e-6 && last > r) {
+                    // Too tall for any page: as many of its rows as fit.
+                    for (; r <= last; ++r) {
+                        const double rh = plan.mm(content.rowHeight(r));
+                        if (page.last >= page.first && used + rh > room + 1e-6) break;
+                        used += rh;
+                        page.last = r;
+                    }
+                    break;
+                }
                 used += h;
-                page.last = r++;
+                page.last = last;
+                r = last + 1;
             }
             rowPages.push_back(page);
             withFixed = repeat;

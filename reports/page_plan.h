@@ -6,7 +6,9 @@
 //
 // Pages run down the sheet first, then across: when the columns do not fit
 // the width (and nothing is fitted) they are cut into bands, and each band is
-// printed top to bottom before the next.
+// printed top to bottom before the next. A block of rows (GridContent::
+// blockLast) is never broken across pages unless it is taller than a page,
+// and a page does not start with a row that only parts two blocks.
 
 #include "reports/grid_content.h"
 #include "reports/print_settings.h"

@@ -1,6 +1,7 @@
 #include "reports/person_reports.h"
 
 #include "reports/record_pages.h"
+#include "reports/record_rows.h"
 #include "store/tables.h"
 
 namespace reports {
@@ -46,23 +47,26 @@ void fillPersonSheet(Sheet& sheet, const PersonValues& v) {
         {7, 5, v.remarks},
     };
     for (const Cell& c : cells) sheet.SetCellText(c.row, c.column, c.text);
+    // The values wrap within their cells on paper rather than being cut.
+    for (int row = 3; row <= 7; ++row)
+        for (int column : {2, 5}) {
+            CellFormat format = sheet.cell(row, column).format;
+            format.wrap = true;
+            sheet.setCellFormat(row, column, format);
+        }
 }
 
 void fillPersonList(Sheet& sheet, const store::Table& persons, const app::CompanyInfo& now) {
     const QString& name = now[app::CompanyInfo::Name];
     sheet.SetCellText(1, 1, name.isEmpty() ? QStringLiteral("？？？？...") : name);
     sheet.SetCellText(2, 1, QStringLiteral("个人信息一览"));
-    const RecordPages pages(persons);
-    for (int c = 1; c <= kListFields; ++c) sheet.SetCellText(kListHeaderRows, c, pages.fieldName(c));
+    const RecordPages names(persons);
+    for (int c = 1; c <= kListFields; ++c) sheet.SetCellText(kListHeaderRows, c, names.fieldName(c));
     sheet.SetFixedRows(kListHeaderRows);
-    sheet.AppendRows(1);
-    for (int i = 1; i <= pages.count(); ++i) {
-        const int row = i + kListHeaderRows;
-        // Texts as stored; the birthday (a date-time) as "yyyy-MM-dd hh:mm:ss".
-        for (int c = 1; c <= kListFields; ++c) sheet.SetCellText(row, c, pages.text(i, c));
-        sheet.SetRangeBorders(row, 1, kListColumns, rangeLine::All);
-        sheet.AppendRows(1);
-    }
+    sheet.KeepRows(kListHeaderRows);
+    // Texts as stored; the birthday (a date-time) as "yyyy-MM-dd hh:mm:ss".
+    sheet.SetFollowingRows(listRows(sheet, persons, kListColumns,
+                                    [](int column) { return column <= kListFields ? column : 0; }));
 }
 
 }  // namespace reports

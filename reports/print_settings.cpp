@@ -49,7 +49,7 @@ PrintSettings PrintSettings::listSheet() {
 }
 
 PrintSettings PrintSettings::labelSheet() {
-    return family({{1, 2}, {2, 0}, {3, 100}, {4, 100}, {5, 100}, {6, 100}, {7, 5}, {12, 1}, {19, 0}});
+    return family({{1, 1}, {2, 0}, {3, 100}, {4, 100}, {5, 100}, {6, 100}, {7, 5}, {12, 1}, {19, 0}});
 }
 
 PrintSettings PrintSettings::singleRecordSheet() {

@@ -40,8 +40,9 @@
 //   list sheets (and the browse grid): 1=2, 2=1, 3=25, 4=100, 5=25, 6=100, 7=5,
 //     12=1, 19=-2: landscape A4, 2.5 mm side margins, 10 mm top and bottom,
 //     header rows repeated, fitted to the width, centred;
-//   label sheets: 1=2, 3..6=100, 7=5, 12=1: landscape, 10 mm margins, fitted,
-//     at the left margin;
+//   label sheets: 1=1, 3..6=100, 7=5, 12=1: portrait A4 (the label template is
+//     as wide as the room between its margins), 10 mm margins, fitted, at the
+//     left margin;
 //   single-record sheets: 3=45, 4..6=50, 7=5, 19=-2: portrait, about 5 mm
 //     margins, at full size, centred.
 

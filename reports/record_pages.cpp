@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 namespace reports {
 
 RecordPages::RecordPages(store::Table table) : table_(std::move(table)) { refresh(); }
@@ -53,9 +55,11 @@ RecordPages::Page& RecordPages::page(int record, bool withBytes) const {
         const int fields = fieldCount();
         p.texts.resize(std::size_t(p.records * fields));
         store::Table table = table_;
+        // Records removed since the table was counted read as empty.
+        const int there = std::min(p.records, table.count() - first + 1);
         {
             store::KeepCursor keep(table);
-            for (int i = 0; i < p.records; ++i) {
+            for (int i = 0; i < there; ++i) {
                 table.goTo(first + i);
                 for (int f = 1; f <= fields; ++f) {
                     const store::FieldType type = layout_[std::size_t(f - 1)].type;
@@ -77,9 +81,10 @@ RecordPages::Page& RecordPages::page(int record, bool withBytes) const {
         const int fields = fieldCount();
         std::vector<QByteArray> bytes(std::size_t(p.records * fields));
         store::Table table = table_;
+        const int there = std::min(p.records, table.count() - p.first + 1);
         {
             store::KeepCursor keep(table);
-            for (int i = 0; i < p.records; ++i) {
+            for (int i = 0; i < there; ++i) {
                 table.goTo(p.first + i);
                 for (int f = 1; f <= fields; ++f)
                     if (layout_[std::size_t(f - 1)].type == store::FieldType::Bytes)

@@ -44,8 +44,19 @@ CellData RecordSheet::cell(int row, int column) const {
         out.format.alignment = Qt::AlignCenter;
     } else {
         out.text = pages_.text(row - 1, column);
+        out.format.wrap = true;
     }
     return out;
+}
+
+CellData RecordSheet::textCell(int row, int column) const {
+    if (row > 1 && pages_.fieldType(column) == store::FieldType::Bytes) {
+        CellData out;
+        out.lines = cellLine::All;
+        out.format.alignment = Qt::AlignCenter;
+        return out;
+    }
+    return cell(row, column);
 }
 
 SheetFont RecordSheet::font(int index) const {

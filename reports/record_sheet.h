@@ -1,7 +1,8 @@
 #pragma once
 // A record file as a printed list: row 1 holds the field names (the fixed
 // header row, bold on grey), each further row one record in record order,
-// every cell lined. Read a page of records at a time, like the grid shows it.
+// every cell lined and every value wrapping within its column on paper. Read
+// a page of records at a time, like the grid shows it.
 
 #include "reports/grid_content.h"
 #include "reports/record_pages.h"
@@ -27,6 +28,7 @@ public:
     int columnWidth(int column) const override;
     int rowHeight(int row) const override;
     CellData cell(int row, int column) const override;
+    CellData textCell(int row, int column) const override;  // photos not read
     SheetFont font(int index) const override;
 
     const RecordPages& pages() const { return pages_; }

@@ -36,6 +36,8 @@ public:
         return sheet_.mergeAt(row, column);
     }
     bool coveredByMerge(int row, int column) const override { return sheet_.coveredByMerge(row, column); }
+    int blockLast(int row) const override { return sheet_.blockLast(row); }
+    bool separatorRow(int row) const override { return sheet_.separatorRow(row); }
 
 private:
     const Sheet& sheet_;
@@ -180,6 +182,12 @@ int ReportGrid::baseColumnWidth(int column) const {
     if (column >= 1 && column <= int(recordWidths_.size()) && recordWidths_[std::size_t(column - 1)] > 0)
         return recordWidths_[std::size_t(column - 1)];
     return RecordSheet::defaultWidth(recordModel_->pages().fieldType(column));
+}
+
+void ReportGrid::setColumnWidths(std::vector<int> widths) {
+    if (!showsRecordFile()) return;
+    recordWidths_ = std::move(widths);
+    applyScale();
 }
 
 void ReportGrid::applyScale() {

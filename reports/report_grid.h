@@ -97,6 +97,9 @@ public:
     const PaintResult& lastPrint() const { return lastPrint_; }
     // The grid's column widths in sheet pixels at scale 100.
     int baseColumnWidth(int column) const;
+    // Gives the record file's columns these widths (sheet pixels at scale
+    // 100, by field) on screen and on paper, until another file is shown.
+    void setColumnWidths(std::vector<int> widths);
 
     static QString previewTitle() { return QStringLiteral("打印预览"); }
 

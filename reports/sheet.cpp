@@ -26,6 +26,7 @@ void Sheet::reset(int rows, int columns) {
     fonts_ = {SheetFont{}};
     pictures_.clear();
     merges_.clear();
+    following_.reset();
     appendedRowHeight_ = kDefaultRowHeight;
     rows_.clear();
     Row row;
@@ -45,11 +46,16 @@ void Sheet::setColumnWidth(int column, int pixels) {
 }
 
 void Sheet::setRowHeight(int row, int pixels) {
-    if (row >= 1 && row <= rowCount()) rows_[std::size_t(row - 1)].height = std::max(1, pixels);
+    if (row >= 1 && row <= ownRowCount()) rows_[std::size_t(row - 1)].height = std::max(1, pixels);
 }
 
 void Sheet::setColumnFormat(int column, const CellFormat& format) {
     if (column >= 1 && column <= columns_) columnFormats_[std::size_t(column - 1)] = formatIndex(format);
+}
+
+CellFormat Sheet::columnFormat(int column) const {
+    return column >= 1 && column <= columns_ ? formats_[columnFormats_[std::size_t(column - 1)]]
+                                             : CellFormat{};
 }
 
 std::uint16_t Sheet::formatIndex(const CellFormat& format) {
@@ -105,18 +111,19 @@ void Sheet::keepAsTemplate() {
 // --- Cells ------------------------------------------------------------------------
 
 Sheet::Cell* Sheet::at(int row, int column) {
-    if (!contains(row, column)) return nullptr;
+    if (!contains(row, column) || row > ownRowCount()) return nullptr;
     return &rows_[std::size_t(row - 1)].cells[std::size_t(column - 1)];
 }
 
 const Sheet::Cell* Sheet::at(int row, int column) const {
-    if (!contains(row, column)) return nullptr;
+    if (!contains(row, column) || row > ownRowCount()) return nullptr;
     return &rows_[std::size_t(row - 1)].cells[std::size_t(column - 1)];
 }
 
 bool Sheet::validRange(int firstRow, int firstColumn, int lastRow, int lastColumn) const {
+    // Own rows only: the following rows are not written cell by cell.
     return contains(firstRow, firstColumn) && contains(lastRow, lastColumn) && firstRow <= lastRow &&
-           firstColumn <= lastColumn;
+           firstColumn <= lastColumn && lastRow <= ownRowCount();
 }
 
 int Sheet::columnWidth(int column) const {
@@ -124,11 +131,26 @@ int Sheet::columnWidth(int column) const {
 }
 
 int Sheet::rowHeight(int row) const {
-    return row >= 1 && row <= rowCount() ? rows_[std::size_t(row - 1)].height : 0;
+    if (row >= 1 && row <= ownRowCount()) return rows_[std::size_t(row - 1)].height;
+    if (following_ && row > ownRowCount() && row <= rowCount())
+        return following_->rowHeight(row - ownRowCount());
+    return 0;
+}
+
+int Sheet::blockLast(int row) const {
+    if (!following_ || row <= ownRowCount() || row > rowCount()) return row;
+    return following_->blockLast(row - ownRowCount()) + ownRowCount();
+}
+
+bool Sheet::separatorRow(int row) const {
+    return following_ && row > ownRowCount() && row <= rowCount() &&
+           following_->separatorRow(row - ownRowCount());
 }
 
 CellData Sheet::cell(int row, int column) const {
     CellData out;
+    if (following_ && row > ownRowCount() && row <= rowCount() && column >= 1 && column <= columns_)
+        return following_->cell(row - ownRowCount(), column);
     const Cell* c = at(row, column);
     if (!c) return out;
     out.text = c->text;
@@ -167,6 +189,7 @@ bool Sheet::LoadTemplate(const QString& path) {
 }
 
 void Sheet::PrepareSheet() {
+    following_.reset();
     rows_ = templateRows_;
     fixedRows_ = templateFixedRows_;
     pictures_ = templatePictures_;
@@ -195,6 +218,14 @@ bool Sheet::SetCellPicture(int row, int column, const QByteArray& bytes) {
     }
     return true;
 }
+
+void Sheet::KeepRows(int n) {
+    following_.reset();
+    if (n >= 0 && n < ownRowCount()) rows_.resize(std::size_t(n));
+    fixedRows_ = std::min(fixedRows_, ownRowCount());
+}
+
+void Sheet::SetFollowingRows(std::shared_ptr<const SheetRows> rows) { following_ = std::move(rows); }
 
 void Sheet::SetFixedRows(int n) { fixedRows_ = std::clamp(n, 0, rowCount()); }
 

@@ -15,10 +15,28 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
 namespace reports {
+
+// Rows a report does not write cell by cell but gives as they are read (one
+// block of rows per record of a table, read a page of records at a time):
+// they follow the sheet's own rows. Rows count from 1, the first following
+// row being 1.
+class SheetRows {
+public:
+    virtual ~SheetRows() = default;
+    virtual int rowCount() const = 0;
+    virtual int rowHeight(int row) const = 0;
+    virtual CellData cell(int row, int column) const = 0;
+    virtual int blockLast(int row) const { return row; }
+    virtual bool separatorRow(int row) const {
+        (void)row;
+        return false;
+    }
+};
 
 class Sheet : public GridContent {
 public:
@@ -60,6 +78,15 @@ public:
     // cell. Another style, or a block outside the sheet, changes nothing.
     bool FormatRange(int row, int column, int rows, int columns, int style);
     static constexpr int kValueStyle = 165;
+    // Keeps the first n own rows and lets go of the others and of any
+    // following rows.
+    void KeepRows(int n);
+    // Rows given as they are read, after the sheet's own rows (replacing any
+    // before). The sheet's cell operations do not reach them; AppendRows adds
+    // own rows before them. PrepareSheet and LoadTemplate let them go.
+    void SetFollowingRows(std::shared_ptr<const SheetRows> rows);
+    const SheetRows* followingRows() const { return following_.get(); }
+    int ownRowCount() const { return int(rows_.size()); }
     void SetPrintSettings(const PrintSettings& settings) { settings_ = settings; }
     const PrintSettings& printSettings() const { return settings_; }
 
@@ -69,6 +96,7 @@ public:
     void setColumnWidth(int column, int pixels);
     void setRowHeight(int row, int pixels);
     void setColumnFormat(int column, const CellFormat& format);  // of appended rows
+    CellFormat columnFormat(int column) const;                   // base format outside
     void setAppendedRowHeight(int pixels) { appendedRowHeight_ = pixels; }
     int appendedRowHeight() const { return appendedRowHeight_; }
     bool setCellFormat(int row, int column, const CellFormat& format);
@@ -85,7 +113,7 @@ public:
     const QString& templatePath() const { return templatePath_; }
 
     // --- GridContent -------------------------------------------------------
-    int rowCount() const override { return int(rows_.size()); }
+    int rowCount() const override { return int(rows_.size()) + (following_ ? following_->rowCount() : 0); }
     int columnCount() const override { return columns_; }
     int fixedRows() const override { return fixedRows_; }
     int columnWidth(int column) const override;
@@ -94,6 +122,8 @@ public:
     SheetFont font(int index) const override;
     std::optional<CellRange> mergeAt(int row, int column) const override;
     bool coveredByMerge(int row, int column) const override;
+    int blockLast(int row) const override;
+    bool separatorRow(int row) const override;
 
     bool contains(int row, int column) const {
         return row >= 1 && row <= rowCount() && column >= 1 && column <= columnCount();
@@ -129,6 +159,7 @@ private:
     std::vector<SheetFont> fonts_{SheetFont{}};
     std::vector<QByteArray> pictures_;
     std::vector<CellRange> merges_;
+    std::shared_ptr<const SheetRows> following_;
     PrintSettings settings_;
     QString templatePath_;
     // What PrepareSheet goes back to.

@@ -210,7 +210,7 @@ TEST_F(MainWindowPrintsTest, DirectPrintPrintsWhatTheLastPreviewLeft) {
     ASSERT_EQ(calls(), (std::vector<PrintCall>{PrintCall::Dialog, PrintCall::Direct}));
     const reports::ReportGrid& grid = w->reportPrinter().listGrid();
     EXPECT_EQ(text(grid, 3, 1), QStringLiteral("【1】"));
-    EXPECT_EQ(grid.sheet().rowCount(), 9 + 8 * 3);
+    EXPECT_EQ(grid.sheet().rowCount(), 2 + 8 * 3);
     EXPECT_EQ(grid.printSettings(), reports::PrintSettings::labelSheet());
 }
 
@@ -358,7 +358,9 @@ TEST_F(MainWindowPrintsTest, ToolBarPrintActsByThePageShown) {
     print->trigger();
     ASSERT_EQ(calls(), std::vector<PrintCall>{PrintCall::Preview});
     auto* browse = w->findChild<reports::BrowsePage*>();
-    EXPECT_EQ(browse->grid()->printSettings(), reports::PrintSettings::listSheet());
+    reports::PrintSettings titled = reports::PrintSettings::listSheet();
+    titled.setHeading(browse->printTitle());
+    EXPECT_EQ(browse->grid()->printSettings(), titled);
     EXPECT_EQ(prints.prints()[0].pageCount(), 1);
 
     // Page 3: nothing.

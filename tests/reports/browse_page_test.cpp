@@ -5,6 +5,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/print_dialog.h"
 #include "reports/print_columns.h"
+#include "reports/print_fit.h"
 #include "reports/report_grid.h"
 #include "store/tables.h"
 #include "tests/regions/region_data.h"
@@ -13,7 +14,10 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QImage>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -178,10 +182,66 @@ TEST_F(BrowsePageTest, PrintPreviewsWhatTheGridShowsAsAList) {
     const platform::PrintRecord& r = prints.prints()[0];
     EXPECT_EQ(r.call, platform::PrintCall::Preview);
     EXPECT_EQ(r.pageLayout.orientation(), QPageLayout::Landscape);
-    EXPECT_EQ(page.grid()->printSettings(), PrintSettings::listSheet());
+    PrintSettings titled = PrintSettings::listSheet();
+    titled.setHeading(page.printTitle());
+    EXPECT_EQ(page.grid()->printSettings(), titled);
     EXPECT_EQ(page.grid()->lastPrint().pageCount, 1);
     const QString dir = qEnvironmentVariable("DORVANE_GRAB_DIR");
     if (!dir.isEmpty()) r.pages[0].save(QDir(dir).filePath(QStringLiteral("browse_copy_print.png")));
+}
+
+TEST_F(BrowsePageTest, TheColumnPrintIsSizedToTheTickedFieldsAndCarriesATitle) {
+    data.program.companyHeader.name = QStringLiteral("东方贸易公司");
+    const QString longAddress = QStringLiteral(
+        "河南省洛阳市西工区工业路218号院内东侧第三栋二单元七楼东户，送货请先电话联系门卫室值班人员");
+    store::Values v(f::kFieldCount, QString());
+    v[f::Name - 1] = QStringLiteral("洛阳宏达精密机械有限公司");
+    v[f::Address - 1] = longAddress;
+    v[f::PostCode - 1] = QStringLiteral("471000");
+    data.customers().append(v);
+    click("超级按钮4");
+    tick({1, 2, 13});
+    click("超级按钮6");
+    ReportGrid& grid = *page.grid();
+    ASSERT_EQ(grid.model()->columnCount(), 3);
+    const QFont value = printFont(SheetFont{});
+    SheetFont bold;
+    bold.bold = true;
+    const QFont name = printFont(bold);
+    const auto width = [](const QFont& font, const QString& text) {
+        return QFontMetricsF(font).horizontalAdvance(text);
+    };
+    // Each column holds its name and its widest value whole ...
+    EXPECT_GE(grid.baseColumnWidth(1), width(value, v[f::Name - 1].toString()));
+    EXPECT_GE(grid.baseColumnWidth(1), width(name, data.customers().fieldName(f::Name)));
+    EXPECT_GE(grid.baseColumnWidth(3), width(name, data.customers().fieldName(f::PostCode)));
+    EXPECT_GE(grid.baseColumnWidth(3), width(value, QStringLiteral("471000")));
+    // ... short ones are no wider than they need, the long address takes
+    // what the page has left and wraps.
+    EXPECT_LT(grid.baseColumnWidth(3), 90);
+    EXPECT_GT(grid.baseColumnWidth(2), 300);
+    EXPECT_GE(grid.baseColumnWidth(2), width(value, longAddress));
+    // The widths show on screen too.
+    EXPECT_EQ(grid.horizontalHeader()->sectionSize(2), grid.baseColumnWidth(3) * grid.Scale() / 100);
+
+    // With every field ticked the columns share the page's width.
+    tick({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
+    click("超级按钮6");
+    int total = 0;
+    for (int c = 1; c <= 15; ++c) total += grid.baseColumnWidth(c);
+    EXPECT_LE(total * 25.4 / 96, 297 - 2.5 - 2.5 + 1);
+
+    // The print carries the title above the columns on every page.
+    click("超级按钮7");
+    ASSERT_EQ(prints.prints().size(), 1u);
+    EXPECT_EQ(page.printTitle(), QStringLiteral("东方贸易公司客户资料"));
+    EXPECT_EQ(grid.printSettings().heading(), page.printTitle());
+    const QImage& paper = prints.prints()[0].pages[0];
+    // The heading's band: from the top margin (10 mm) for 10 mm, 96 dots per inch.
+    int ink = 0;
+    for (int y = int(10 / 25.4 * 96) + 2; y < int(20 / 25.4 * 96) - 2; ++y)
+        for (int x = 0; x < paper.width(); ++x) ink += paper.pixelColor(x, y).lightness() < 128;
+    EXPECT_GT(ink, 20);
 }
 
 TEST_F(BrowsePageTest, RowActivationOpensOnlyACustomerThatIsThere) {

@@ -7,6 +7,7 @@
 #include "platform/core/ini_file.h"
 #include "program/company_info.h"
 #include "reports/print_settings.h"
+#include "reports/record_rows.h"
 #include "store/tables.h"
 #include "tests/regions/region_data.h"
 
@@ -201,8 +202,9 @@ TEST(CustomerLabelSheet, BlocksOfSevenRowsWithAGapAndGreyBands) {
     EXPECT_EQ(s.fixedRows(), 2);
     EXPECT_EQ(labelFirstRow(1), 3);
     EXPECT_EQ(labelFirstRow(2), 11);
-    // The template's nine rows, and eight appended after each block.
-    EXPECT_EQ(s.rowCount(), 9 + 8 * 2);
+    // The two header rows, and eight rows for each label: its block and the
+    // empty row after it.
+    EXPECT_EQ(s.rowCount(), 2 + 8 * 2);
     EXPECT_EQ(text(s, 3, 1), QStringLiteral("【1】"));
     EXPECT_EQ(text(s, 11, 1), QStringLiteral("【2】"));
     for (int row = 11; row <= 17; ++row)
@@ -269,9 +271,8 @@ TEST(CustomerLabelSheet, QueryVariantReplacesTheLastTwoRows) {
 TEST(CustomerLabelSheet, NoRecordsGivesTheHeaderOnly) {
     Reports r;
     const Sheet s = r.labels(ListVariant::Main, r.customers());
-    EXPECT_EQ(s.rowCount(), 9);
-    for (int row = 3; row <= 9; ++row)
-        for (int c = 1; c <= 8; ++c) EXPECT_EQ(text(s, row, c), QString());
+    EXPECT_EQ(s.rowCount(), 2);
+    EXPECT_EQ(text(s, 1, 1), QStringLiteral("东方贸易公司客户资料"));
 }
 
 TEST(CustomerLabelSheet, KIsWrittenInDecimal) {
@@ -280,6 +281,107 @@ TEST(CustomerLabelSheet, KIsWrittenInDecimal) {
     const Sheet s = r.labels(ListVariant::Main, r.customers());
     EXPECT_EQ(text(s, labelFirstRow(12), 1), QStringLiteral("【12】"));
     EXPECT_EQ(text(s, labelFirstRow(12), 3), QStringLiteral("客户12"));
+}
+
+// --- The records' rows are read as they are asked for ---------------------------------------
+
+TEST(CustomerReportRows, TheSheetHoldsItsHeaderAndReadsRecordsAPageAtATime) {
+    struct Case {
+        const char* what;
+        bool labels;
+        int headerRows;
+        int rowsPerRecord;
+        int trailingRows;
+        int valueColumn;  // where the record's name shows
+        int nameRowInBlock;
+    };
+    const Case cases[] = {
+        {"list", false, 3, 1, 1, 1, 0},
+        {"labels", true, 2, kLabelBlockRows, 0, 3, 0},
+    };
+    for (const Case& c : cases) {
+        Reports r;
+        r.add(1000, r.customers());
+        const Sheet s =
+            c.labels ? r.labels(ListVariant::Main, r.customers()) : r.list(ListVariant::Main, r.customers());
+        // Nothing of the records is written into the sheet.
+        EXPECT_EQ(s.ownRowCount(), c.headerRows) << c.what;
+        EXPECT_EQ(s.rowCount(), c.headerRows + 1000 * c.rowsPerRecord + c.trailingRows) << c.what;
+        const auto* rows = dynamic_cast<const RecordRows*>(s.followingRows());
+        ASSERT_NE(rows, nullptr) << c.what;
+        EXPECT_EQ(rows->pages().pageReads(), 0) << c.what;
+        // Record 700 is read with its page only.
+        const int row = c.headerRows + 699 * c.rowsPerRecord + 1 + c.nameRowInBlock;
+        EXPECT_EQ(text(s, row, c.valueColumn), QStringLiteral("客户700")) << c.what;
+        EXPECT_EQ(rows->pages().pageReads(), 1) << c.what;
+        // The sheet's cell operations do not reach the records' rows.
+        Sheet copy = s;
+        EXPECT_FALSE(copy.SetCellText(row, c.valueColumn, QStringLiteral("x"))) << c.what;
+        EXPECT_FALSE(copy.SetRangeBorders(row, 1, 2, rangeLine::All)) << c.what;
+        EXPECT_EQ(text(copy, row, c.valueColumn), QStringLiteral("客户700")) << c.what;
+        // Starting the report afresh lets the rows go.
+        copy.PrepareSheet();
+        EXPECT_EQ(copy.followingRows(), nullptr) << c.what;
+    }
+}
+
+TEST(CustomerReportRows, ValuesWrapOnPaperAndCaptionsDoNot) {
+    Reports r;
+    r.add(2, r.customers());
+    const Sheet list = r.list(ListVariant::Main, r.customers());
+    for (int c = 1; c <= 14; ++c) {
+        EXPECT_FALSE(list.cell(3, c).format.wrap) << "header " << c;
+        EXPECT_TRUE(list.cell(4, c).format.wrap) << "value " << c;
+        EXPECT_TRUE(list.cell(5, c).format.wrap) << "value " << c;
+    }
+    const Sheet labels = r.labels(ListVariant::Main, r.customers());
+    for (int k = 1; k <= 2; ++k)
+        for (int i = 0; i < 7; ++i) {
+            const int row = labelFirstRow(k) + i;
+            EXPECT_TRUE(labels.cell(row, 3).format.wrap) << row;
+            EXPECT_TRUE(labels.cell(row, 6).format.wrap) << row;
+            EXPECT_FALSE(labels.cell(row, 2).format.wrap) << row;
+            EXPECT_FALSE(labels.cell(row, 5).format.wrap) << row;
+            // Every label in the look of the template's first block.
+            for (int c = 1; c <= 8; ++c)
+                EXPECT_EQ(labels.cell(row, c).format.alignment, labels.cell(3 + i, c).format.alignment)
+                    << row << "," << c;
+        }
+    // The number of every label in the template's bold font, not only the first.
+    EXPECT_EQ(labels.cell(labelFirstRow(2), 1).format.font, 2);
+    EXPECT_EQ(labels.cell(labelFirstRow(1), 1).format.font, 2);
+}
+
+TEST(CustomerReportRows, ALabelIsOneBlockAndItsGapRowOnlyPartsLabels) {
+    Reports r;
+    r.add(3, r.customers());
+    const Sheet s = r.labels(ListVariant::Main, r.customers());
+    for (int k = 1; k <= 3; ++k) {
+        const int first = labelFirstRow(k);
+        EXPECT_EQ(s.blockLast(first), first + 6) << k;
+        for (int i = 0; i < 7; ++i) EXPECT_FALSE(s.separatorRow(first + i)) << k << " " << i;
+        EXPECT_TRUE(s.separatorRow(first + 7)) << k;
+        EXPECT_EQ(s.blockLast(first + 7), first + 7) << k;
+    }
+    EXPECT_FALSE(s.separatorRow(1));
+    EXPECT_EQ(s.blockLast(1), 1);
+    // List rows stand alone.
+    const Sheet list = r.list(ListVariant::Main, r.customers());
+    for (int row = 1; row <= list.rowCount(); ++row) {
+        EXPECT_EQ(list.blockLast(row), row);
+        EXPECT_FALSE(list.separatorRow(row));
+    }
+}
+
+TEST(CustomerLabelSheet, TheTemplateIsAsWideAsAPortraitA4PageBetweenTheMargins) {
+    const Sheet s = templateSheet(kCustomerLabelTemplate);
+    const PrintSettings settings = PrintSettings::labelSheet();
+    EXPECT_FALSE(settings.landscape());
+    double width = 0;
+    for (int c = 1; c <= s.columnCount(); ++c) width += s.columnWidth(c) * 25.4 / 96.0;
+    const double room = 210.0 - settings.leftMm() - settings.rightMm();
+    EXPECT_LE(width, room);
+    EXPECT_GT(width, room - 2.0);
 }
 
 // --- Single customer sheet -----------------------------------------------------------------
@@ -400,7 +502,7 @@ TEST(ReportFamilies, PrintSettingsPositions) {
     const int positions[] = {1, 2, 3, 4, 5, 6, 7, 12, 19};
     const Case cases[] = {
         {"list", PrintSettings::listSheet(), {2, 1, 25, 100, 25, 100, 5, 1, -2}},
-        {"label", PrintSettings::labelSheet(), {2, 0, 100, 100, 100, 100, 5, 1, 0}},
+        {"label", PrintSettings::labelSheet(), {1, 0, 100, 100, 100, 100, 5, 1, 0}},
         {"single", PrintSettings::singleRecordSheet(), {0, 0, 45, 50, 50, 50, 5, 0, -2}},
     };
     const PrintSettings defaults;

@@ -4,6 +4,8 @@
 #include "reports/print_settings.h"
 #include "reports/sheet.h"
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 using namespace reports;
@@ -52,7 +54,7 @@ TEST(PrintSettings, ReportFamiliesSetTheirPositionsOnly) {
          {{1, 2}, {2, 1}, {3, 25}, {4, 100}, {5, 25}, {6, 100}, {7, 5}, {12, 1}, {19, -2}}},
         {"label",
          PrintSettings::labelSheet(),
-         {{1, 2}, {2, 0}, {3, 100}, {4, 100}, {5, 100}, {6, 100}, {7, 5}, {12, 1}, {19, 0}}},
+         {{1, 1}, {2, 0}, {3, 100}, {4, 100}, {5, 100}, {6, 100}, {7, 5}, {12, 1}, {19, 0}}},
         {"single",
          PrintSettings::singleRecordSheet(),
          {{1, 0}, {2, 0}, {3, 45}, {4, 50}, {5, 50}, {6, 50}, {7, 5}, {12, 0}, {19, -2}}},
@@ -207,6 +209,85 @@ TEST(PagePlan, RowTallerThanThePageGetsAPageOfItsOwn) {
     ASSERT_EQ(plan.pageCount(), 3);
     EXPECT_EQ(plan.pages[1].firstRow, 2);
     EXPECT_EQ(plan.pages[1].lastRow, 2);
+}
+
+// Rows in blocks of `block` rows, each followed by `separators` empty rows,
+// after a sheet's own rows.
+class BlockRows : public SheetRows {
+public:
+    BlockRows(int blocks, int block, int separators, int height)
+        : blocks_(blocks), block_(block), separators_(separators), height_(height) {}
+    int rowCount() const override { return blocks_ * (block_ + separators_); }
+    int rowHeight(int row) const override { return row >= 1 && row <= rowCount() ? height_ : 0; }
+    CellData cell(int row, int) const override {
+        CellData c;
+        if (!separatorRow(row)) c.text = QString::number(row);
+        return c;
+    }
+    int blockLast(int row) const override {
+        const int in = (row - 1) % (block_ + separators_);
+        return in < block_ ? row + block_ - 1 - in : row;
+    }
+    bool separatorRow(int row) const override { return (row - 1) % (block_ + separators_) >= block_; }
+
+private:
+    int blocks_, block_, separators_, height_;
+};
+
+TEST(PagePlan, BlocksAreNeverSplitAndNoPageStartsWithASeparator) {
+    struct Case {
+        const char* what;
+        int headerRows;
+        int blocks;
+        int block;
+        int separators;
+        int height;
+    };
+    const Case cases[] = {
+        {"labels of seven rows and a gap", 2, 300, 7, 1, 22},
+        {"blocks of five, two gaps", 0, 200, 5, 2, 30},
+        {"blocks of three, no gap", 1, 500, 3, 0, 40},
+    };
+    for (const Case& c : cases) {
+        Sheet s = grid(c.headerRows, 4, 100, 22, c.headerRows);
+        s.SetFollowingRows(std::make_shared<BlockRows>(c.blocks, c.block, c.separators, c.height));
+        const PagePlan plan = planPages(s, PrintSettings::labelSheet());
+        ASSERT_GE(plan.pageCount(), 2) << c.what;
+        int next = 1;
+        for (std::size_t i = 0; i < plan.pages.size(); ++i) {
+            const PlannedPage& p = plan.pages[i];
+            // Only separator rows are left out between two pages.
+            for (int r = next; r < p.firstRow; ++r) EXPECT_TRUE(s.separatorRow(r)) << c.what << " row " << r;
+            if (i > 0) EXPECT_FALSE(s.separatorRow(p.firstRow)) << c.what << " page " << i;
+            // A page starts at the start of a block and ends at its end (or after its separators).
+            for (int r = p.firstRow; r <= p.lastRow; ++r)
+                if (!s.separatorRow(r) && r > c.headerRows) {
+                    EXPECT_LE(s.blockLast(r), p.lastRow) << c.what << " page " << i << " row " << r;
+                    r = s.blockLast(r);
+                }
+            next = p.lastRow + 1;
+        }
+        EXPECT_GE(plan.pages.back().lastRow, s.rowCount() - c.separators) << c.what;
+        // The page is used: the next block would not have fitted.
+        const PlannedPage& first = plan.pages[0];
+        double used = 0;
+        for (int r = first.firstRow; r <= first.lastRow; ++r) used += plan.mm(s.rowHeight(r));
+        double nextBlock = 0;
+        int r = first.lastRow + 1;
+        while (s.separatorRow(r)) nextBlock += plan.mm(s.rowHeight(r++));
+        for (int i = r; i <= s.blockLast(r); ++i) nextBlock += plan.mm(s.rowHeight(i));
+        EXPECT_GT(used + nextBlock, plan.bodyHeightMm) << c.what;
+    }
+}
+
+TEST(PagePlan, ABlockTallerThanAPageIsCutRowByRow) {
+    Sheet s = grid(0, 2);
+    s.SetFollowingRows(std::make_shared<BlockRows>(1, 60, 0, 40));  // 2,400 px in one block
+    const PagePlan plan = planPages(s, PrintSettings());
+    ASSERT_GE(plan.pageCount(), 2);
+    EXPECT_EQ(plan.pages[0].firstRow, 1);
+    EXPECT_LT(plan.pages[0].lastRow, 60);
+    EXPECT_EQ(plan.pages.back().lastRow, 60);
 }
 
 }  // namespace

@@ -472,6 +472,8 @@ public:
         }
         return sheet_.cell(row, column);
     }
+    // The texts are measured before the pages are made, without a cancel.
+    CellData textCell(int row, int column) const override { return sheet_.cell(row, column); }
     mutable bool sawProgress = false;
 
 private:
