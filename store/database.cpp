@@ -199,6 +199,12 @@ void Connection::begin() {
     ++depth_;
 }
 
+void Connection::beginSnapshot() {
+    if (depth_ > 0) fail(QStringLiteral("a snapshot cannot begin inside another transaction"));
+    execScript(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+    depth_ = 1;
+}
+
 void Connection::commit() {
     if (depth_ == 0) return;
     if (--depth_ > 0) return;

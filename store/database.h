@@ -93,6 +93,9 @@ public:
     void begin();
     void commit();
     void rollback() noexcept;
+    // Begins a transaction that reads one consistent snapshot of every table
+    // (a backup, a copy) and writes nothing.
+    void beginSnapshot();
     bool inTransaction() const { return depth_ > 0; }
 
     // Reads the notices that have arrived (none of this connection's own

@@ -474,19 +474,27 @@ std::vector<pg::Param> DatabaseTable::params(const Values& values) const {
 }
 
 std::vector<long long> DatabaseTable::insert(const std::vector<Values>& records,
-                                             const std::function<bool()>& proceed) {
+                                             const std::function<bool()>& proceed,
+                                             const std::vector<std::pair<long long, bool>>* keyed) {
     std::vector<long long> keys;
     keys.reserve(records.size());
     const int fields = int(layout_.size());
-    QString columns = QStringLiteral("deleted");
+    QString columns = keyed ? QStringLiteral("rid, deleted") : QStringLiteral("deleted");
     for (int i = 0; i < fields; ++i) columns += QStringLiteral(", ") + column(i);
     for (std::size_t start = 0; start < records.size(); start += kInsertRows) {
         const std::size_t end = std::min(records.size(), start + kInsertRows);
         QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table_, columns);
         std::vector<pg::Param> all;
-        all.reserve((end - start) * std::size_t(fields));
+        all.reserve((end - start) * std::size_t(fields + 2));
         for (std::size_t k = start; k < end; ++k) {
-            sql += k == start ? QStringLiteral("(false") : QStringLiteral(", (false");
+            sql += k == start ? QStringLiteral("(") : QStringLiteral(", (");
+            if (keyed) {
+                all.push_back(pg::Param::number((*keyed)[k].first));
+                all.push_back(pg::Param::boolean((*keyed)[k].second));
+                sql += QStringLiteral("$%1, $%2").arg(all.size() - 1).arg(all.size());
+            } else {
+                sql += QStringLiteral("false");
+            }
             for (int i = 0; i < fields; ++i)
                 sql += QStringLiteral(", $%1").arg(all.size() + std::size_t(i) + 1);
             sql += QLatin1Char(')');
@@ -505,6 +513,19 @@ std::vector<long long> DatabaseTable::insert(const std::vector<Values>& records,
                 if (!proceed()) return keys;
     }
     return keys;
+}
+
+void DatabaseTable::insertKeyed(const std::vector<Values>& records,
+                                const std::vector<std::pair<long long, bool>>& keysAndMarks) {
+    if (records.size() != keysAndMarks.size())
+        fail(path_, QStringLiteral("a key for every record is needed"));
+    invalidate();
+    insert(records, {}, &keysAndMarks);
+    // New keys go on after the greatest one copied.
+    db_->exec(QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', 'rid'), "
+                             "greatest((SELECT max(rid) FROM %1), 1))")
+                  .arg(table_));
+    for (std::size_t i = 0; i < keysAndMarks.size(); ++i) know(keysAndMarks[i].first, keysAndMarks[i].second);
 }
 
 void DatabaseTable::update(long long key, const Values& values) {

@@ -96,6 +96,11 @@ public:
 
     std::vector<OutsideChange> takeOutsideChanges() override;
 
+    // Inserts records with the keys and marks they had elsewhere (a copy of
+    // a table), in the open transaction; later keys go on after the greatest.
+    void insertKeyed(const std::vector<Values>& records,
+                     const std::vector<std::pair<long long, bool>>& keysAndMarks);
+
     pg::Connection& connection() const { return *db_; }
     const QString& tableName() const { return table_; }
 
@@ -103,7 +108,8 @@ private:
     void loadKeys();
     // Inserts the records and gives their keys, in order (within the open
     // transaction, or one of its own).
-    std::vector<long long> insert(const std::vector<Values>& records, const std::function<bool()>& proceed);
+    std::vector<long long> insert(const std::vector<Values>& records, const std::function<bool()>& proceed,
+                                  const std::vector<std::pair<long long, bool>>* keyed = nullptr);
     void update(long long key, const Values& values);
     // Puts a key the database holds into the map (another desk's record that
     // a lookup met before its notice came); its record number.

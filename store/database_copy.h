@@ -1,0 +1,46 @@
+#pragma once
+// Moving the shared tables (customers, regions, operators, persons in charge)
+// between a data folder's record files and a database, whole: for
+// `dorvane-db copy`, and for backups, restores and initialisations of a data
+// folder whose tables are a database's.
+//
+// Keys and delete marks go along. Into a database the copy is one
+// transaction; into a folder each file is put in place only once every file
+// is written. Throws StoreError, the target as it was.
+
+#include "store/record_store.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace store {
+
+// A side given on a command line: a connection string ("host=... dbname=...",
+// "service=dorvane", "postgresql://...") or else a folder.
+bool isConnectionString(const QString& side);
+
+struct TableCount {
+    QString fileName;  // "khb.edb" ...
+    int records = 0;
+};
+
+// Copies the shared tables from one side to the other. A target that holds
+// any record already is refused. A folder side's missing file is an empty
+// table.
+std::vector<TableCount> copySharedTables(const QString& from, const QString& to);
+
+// The shared tables of the database as record files in folder (replacing
+// files of the same names there), read from one consistent snapshot.
+std::vector<TableCount> writeDatabaseSnapshot(const QString& conninfo, const QString& folder);
+
+// Replaces every shared table of the database by the record files in folder
+// (a missing file: an empty table), in one transaction; the other desks are
+// told to read everything again.
+std::vector<TableCount> replaceDatabaseTables(const QString& conninfo, const QString& folder);
+
+// The records of each shared table of the database; throws for a database
+// without the program's tables or with a newer version of them.
+std::vector<TableCount> checkDatabase(const QString& conninfo);
+
+}  // namespace store
