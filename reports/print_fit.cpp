@@ -53,35 +53,66 @@ double TextMeasure::width(const QString& text) const {
 
 QStringList TextMeasure::lines(const QString& text, double width) const {
     QStringList out;
-    int start = 0;
+    QString line;
     double x = 0;
     for (int i = 0; i < text.size();) {
-        if (text.at(i) == QLatin1Char('\n')) {
-            out << text.mid(start, i - start);
-            start = ++i;
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\n')) {
+            out << line;
+            line.clear();
             x = 0;
+            ++i;
             continue;
         }
-        if (text.at(i) == QLatin1Char('\r')) {  // part of a line break ("\r\n"): not printed
+        if (c == QLatin1Char('\r')) {  // part of a line break ("\r\n"): not printed
             ++i;
             continue;
         }
         int n = 1;
         const double a = advance(text, i, &n);
-        if (x + a > width + 1e-6 && i > start) {
-            out << text.mid(start, i - start);
-            start = i;
+        if (x + a > width + 1e-6 && !line.isEmpty()) {
+            out << line;
+            line.clear();
             x = 0;
         }
         x += a;
+        line += text.mid(i, n);
         i += n;
     }
-    out << text.mid(start);
-    for (QString& line : out) line.remove(QLatin1Char('\r'));
+    out << line;
     return out;
 }
 
-int TextMeasure::lineCount(const QString& text, double width) const { return int(lines(text, width).size()); }
+int TextMeasure::lineCount(const QString& text, double width) const {
+    // As lines() breaks them, without making the lines.
+    int count = 1;
+    bool lineEmpty = true;
+    double x = 0;
+    for (int i = 0; i < text.size();) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\n')) {
+            ++count;
+            lineEmpty = true;
+            x = 0;
+            ++i;
+            continue;
+        }
+        if (c == QLatin1Char('\r')) {
+            ++i;
+            continue;
+        }
+        int n = 1;
+        const double a = advance(text, i, &n);
+        if (x + a > width + 1e-6 && !lineEmpty) {
+            ++count;
+            x = 0;
+        }
+        x += a;
+        lineEmpty = false;
+        i += n;
+    }
+    return count;
+}
 
 double wrappedHeight(const TextMeasure& measure, const QString& text, double width) {
     return measure.lineCount(text, width) * measure.lineHeight() + 2 * kWrapMargin;
