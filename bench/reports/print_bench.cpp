@@ -108,6 +108,10 @@ int firstPage(bool labels, const QString& customersFile) {
     reports::GridPainter::paintPage(painter, dpi, *printed, plan, plan.pages.front(), settings);
     painter.end();
     const double painted = msSince(clock);
+    // To look at: the first page as a picture.
+    if (const QString grab = qEnvironmentVariable("DORVANE_GRAB_DIR"); !grab.isEmpty())
+        page.save(QDir(grab).filePath(labels ? QStringLiteral("labels_first_page_100000.png")
+                                             : QStringLiteral("list_first_page_100000.png")));
 
     std::printf("ms=%f open=%f fill=%f fit=%f plan=%f paint=%f pages=%d rows=%d peakMB=%f baseMB=%f\n",
                 fill + fit + planned + painted, opened, fill, fit, planned, painted, plan.pageCount(),
