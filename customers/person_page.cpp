@@ -262,6 +262,10 @@ void PersonPage::enter() {
     label_->start(kEnterPeriod);
     ui_->超级按钮12->setEnabled(false);
     ui_->超级按钮13->setEnabled(false);
+    // With a shared database the table is held while the page is shown, so
+    // that other desks' changes to the persons reach it.
+    if (!shown_ && program_.sharesTables())
+        shown_ = std::make_unique<app::TableUse>(program_, store::kPersonFile);
     readLists();
     emptyBoxes();
 }
@@ -286,7 +290,10 @@ void PersonPage::readLists() {
     }
 }
 
-void PersonPage::leave() { label_->stop(); }
+void PersonPage::leave() {
+    label_->stop();
+    shown_.reset();
+}
 
 // --- The handlers ---------------------------------------------------------------------
 

@@ -33,7 +33,8 @@ class QTreeWidget;
 
 namespace app {
 class Program;
-}
+class TableUse;
+}  // namespace app
 namespace Ui {
 class PersonPage;
 }
@@ -116,6 +117,7 @@ private:
 
     app::Program& program_;
     std::unique_ptr<Ui::PersonPage> ui_;
+    std::unique_ptr<app::TableUse> shown_;  // the person table, while the page is shown
     BouncingLabel* label_ = nullptr;
     QTabWidget* tabs_ = nullptr;
     bool changing_ = false;  // the page's own save, modify or delete is under way

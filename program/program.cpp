@@ -1,5 +1,6 @@
 #include "program/program.h"
 
+#include "store/database_table.h"
 #include "store/tables.h"
 
 #include <QFileInfo>
@@ -90,6 +91,14 @@ store::Table Program::table(const char* fileName) {
         if (name != QLatin1String(store::kQueryResultFile) && name != QLatin1String(store::kPrintColumnFile))
             unavailable_.insert(name);
         throw TableUnavailable(name, path);
+    }
+}
+
+bool Program::sharesTables() const {
+    try {
+        return !store::databaseConnectionOf(dataDir_).isEmpty();
+    } catch (const store::StoreError&) {
+        return true;  // named, if wrongly: the tables will say so when opened
     }
 }
 

@@ -126,6 +126,9 @@ public:
     int endRequests() const { return endRequests_; }
 
     // --- Other desks -------------------------------------------------------
+    // Whether the data folder's settings name a shared database for its
+    // customers, regions, operators and persons.
+    bool sharesTables() const;
     // With a shared database, what other desks change is taken in from the
     // event loop a few times a second (never while long work runs) and
     // announced by recordsChangedElsewhere; the record models turn it into

@@ -34,14 +34,16 @@ QString runScript(const QString& action, const QString& dir) {
 }  // namespace
 
 PgCluster& PgCluster::instance() {
-    static PgCluster cluster;
+    static PgCluster cluster(true);
     return cluster;
 }
 
-PgCluster::PgCluster() {
-    const QString shared = qEnvironmentVariable("DORVANE_TEST_PG");
-    if (!shared.isEmpty()) {
-        host_ = shared;
+std::unique_ptr<PgCluster> PgCluster::startOwn() { return std::unique_ptr<PgCluster>(new PgCluster(false)); }
+
+PgCluster::PgCluster(bool shared) {
+    const QString given = shared ? qEnvironmentVariable("DORVANE_TEST_PG") : QString();
+    if (!given.isEmpty()) {
+        host_ = given;
         return;
     }
     // Short enough for a socket path, wherever the build tree is.

@@ -7,11 +7,16 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace testsupport {
 
 class PgCluster {
 public:
     static PgCluster& instance();
+    // A cluster of the caller's own (for a test that stops its server),
+    // stopped and removed when it goes.
+    static std::unique_ptr<PgCluster> startOwn();
     // False, with the reason, when no server could be started.
     bool available() const { return !host_.isEmpty(); }
     const QString& whyUnavailable() const { return why_; }
@@ -25,7 +30,7 @@ public:
     ~PgCluster();
 
 private:
-    PgCluster();
+    explicit PgCluster(bool shared);
     bool ownCluster_ = false;
     QString host_;
     QString why_;

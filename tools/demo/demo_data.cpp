@@ -2,6 +2,8 @@
 
 #include "platform/core/ini_file.h"
 #include "platform/core/pinyin.h"
+#include "store/database_copy.h"
+#include "store/database_table.h"
 #include "store/record_store.h"
 #include "store/tables.h"
 #include "tools/demo/places.h"
@@ -332,7 +334,26 @@ Outcome writeDemoData(const Options& options) {
         out.error = QStringLiteral("客户数不能是负数");
         return out;
     }
-    if (const QStringList present = dataFilesIn(options.dataDir); !present.isEmpty()) {
+    QStringList present = dataFilesIn(options.dataDir);
+    try {
+        // A folder whose settings name a shared database keeps its tables
+        // there: the settings file is its own, the tables must be empty.
+        if (const QString conninfo = store::databaseConnectionOf(options.dataDir); !conninfo.isEmpty()) {
+            present.removeAll(QLatin1String(store::kSettingsFile));
+            for (const store::TableCount& t : store::checkDatabase(conninfo))
+                if (t.records > 0) present << QStringLiteral("数据库里的 %1").arg(t.fileName);
+        }
+    } catch (const store::DatabaseUnreachable& e) {
+        out.error = QStringLiteral("连接不上数据库：%1").arg(QString::fromUtf8(e.what()));
+        return out;
+    } catch (const store::StoreError& e) {
+        // A database without the program's tables gets them with the first table.
+        if (!QString::fromUtf8(e.what()).contains(QLatin1String("none of the program's tables"))) {
+            out.error = QString::fromUtf8(e.what());
+            return out;
+        }
+    }
+    if (!present.isEmpty()) {
         out.error = QStringLiteral("%1 里已经有数据（%2），不能写入试用数据。")
                         .arg(QDir::toNativeSeparators(options.dataDir), present.join(QStringLiteral("、")));
         return out;
