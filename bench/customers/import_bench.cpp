@@ -1,7 +1,11 @@
 // Importing 100,000 customers from a CSV file (read, column mapping, duplicate
-// and region checks, one batch write), side by side with the sqlite3 command
-// line's ".import" of the same file into an empty table. Goal: the import
-// under 5 s.
+// and region checks, short codes, one batch write), side by side with the
+// sqlite3 command line's ".import" of the same file into an empty table: in
+// this process as dorvane-import runs it (BM_ImportCsv, and its phases), and
+// as the user meets it, dorvane-import itself started on a fresh data folder
+// against sqlite3 started on a fresh database (BM_ImportCli, BM_Sqlite3CliImport),
+// each a new process that pays for all the memory it touches. Goal: at most
+// three times the time of sqlite3's import.
 //
 // Crafted files, read as the import reads them: the program's HTML sheet with
 // only empty rows (900 KB and ten times that; goal: time grows with the size,
@@ -88,8 +92,8 @@ void BM_ImportCsv(benchmark::State& state) {
         store::Table customers = s.open(data->filePath(store::kCustomerFile));
         store::Table regions = s.open(data->filePath(store::kRegionFile));
         const imp::Sheet sheet = imp::readSheet(csv);
-        const imp::ImportPlan plan = imp::planImport(sheet, imp::guessMapping(sheet), customers, regions);
-        const imp::ImportSummary summary = imp::runImport(plan, {}, customers, regions);
+        imp::ImportPlan plan = imp::planImport(sheet, imp::guessMapping(sheet), customers, regions);
+        const imp::ImportSummary summary = imp::runImport(std::move(plan), {}, customers, regions);
         if (summary.added != kRows) state.SkipWithError("not every row was added");
         state.PauseTiming();
         s.closeAll();
@@ -122,6 +126,31 @@ void BM_PlanOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_PlanOnly)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+// The write on its own: the plan is made beforehand, for a fresh data
+// folder each time.
+void BM_WriteOnly(benchmark::State& state) {
+    namespace imp = customers::import;
+    const imp::Sheet sheet = imp::readSheet(files().csv);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto data = freshData();
+        {
+            store::RecordStore s;
+            store::Table customers = s.open(data->filePath(store::kCustomerFile));
+            store::Table regions = s.open(data->filePath(store::kRegionFile));
+            const imp::ImportPlan plan = imp::planImport(sheet, imp::guessMapping(sheet), customers, regions);
+            state.ResumeTiming();
+            const imp::ImportSummary summary = imp::runImport(plan, {}, customers, regions);
+            state.PauseTiming();
+            if (summary.added != kRows) state.SkipWithError("not every row was added");
+        }
+        data.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_WriteOnly)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
 // A file made once per size.
 QString craftedFile(const char* name, const QByteArray& bytes) {
     const QString path = files().dir.filePath(QString::fromLatin1(name));
@@ -148,6 +177,25 @@ void BM_ReadCsvMillionColumnHeader(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(customers::import::readSheet(path).rows.size());
 }
 BENCHMARK(BM_ReadCsvMillionColumnHeader)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ImportCli(benchmark::State& state) {
+    const QString csv = files().csv;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto data = freshData();
+        state.ResumeTiming();
+        QProcess p;
+        p.start(QStringLiteral(DORVANE_IMPORT_CLI), {csv, data->path()});
+        if (!p.waitForFinished(600000) || p.exitCode() != 0) state.SkipWithError("dorvane-import failed");
+        state.PauseTiming();
+        if (!p.readAllStandardOutput().contains(QByteArray::number(kRows)))
+            state.SkipWithError("dorvane-import did not add every row");
+        data.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_ImportCli)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_Sqlite3CliImport(benchmark::State& state) {
     const QString sqlite3 = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));

@@ -10,7 +10,11 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <map>
+#include <span>
 
 namespace customers::import {
 
@@ -82,8 +86,11 @@ const QHash<QString, int>& headerFields() {
     return table;
 }
 
-// A name as compared for duplicates: every blank taken out.
+// A name as compared for duplicates: every blank taken out. A name without
+// blanks is its own key and shares its text.
 QString nameKey(const QString& name) {
+    const auto firstBlank = std::find_if(name.begin(), name.end(), platform::isBlank);
+    if (firstBlank == name.end()) return name;
     QString out;
     out.reserve(name.size());
     for (QChar ch : name)
@@ -92,6 +99,72 @@ QString nameKey(const QString& name) {
 }
 
 constexpr int kNumberFields[] = {c::ContactPhone, c::ContactMobile, c::Phone1, c::Phone2};
+
+// Names and numbers met, each with the row or record it stands for (never
+// 0): a table of open addressing over small slots (a hash, the number and
+// where the text is kept), beside a list of shared copies of the texts, so
+// that a file of many rows is checked with few allocations, and a text is
+// looked at only when its hash matches. Texts are never empty. The hashes
+// are seeded as QHash seeds them, so that no file can choose texts that all
+// land in one place.
+class TextNumbers {
+public:
+    explicit TextNumbers(std::size_t expected) {
+        std::size_t capacity = 16;
+        while (capacity < expected * 2) capacity *= 2;
+        slots_.resize(capacity);
+        texts_.reserve(expected);
+    }
+    // The number of text, 0 when it is not in the table; a text not in the
+    // table is taken in with 0, for the caller to set.
+    int& operator[](const QString& text) {
+        if ((texts_.size() + 1) * 2 > slots_.size()) grow();
+        const std::size_t hash = qHash(QStringView(text), seed_);
+        Slot& slot = slotFor(text, hash);
+        if (slot.text == 0) {
+            texts_.push_back(text);
+            slot = {std::uint32_t(hash), std::uint32_t(texts_.size()), 0};
+        }
+        return slot.number;
+    }
+    int value(const QString& text) const {
+        if (texts_.empty()) return 0;
+        return const_cast<TextNumbers*>(this)->slotFor(text, qHash(QStringView(text), seed_)).number;
+    }
+
+private:
+    struct Slot {
+        std::uint32_t hash = 0;  // the low half of the text's hash
+        std::uint32_t text = 0;  // 1 + its place in texts_; 0: free
+        int number = 0;
+    };
+    // The slot holding text, or the free one where it belongs.
+    Slot& slotFor(const QString& text, std::size_t hash) {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            Slot& slot = slots_[i];
+            if (slot.text == 0 || (slot.hash == std::uint32_t(hash) && texts_[slot.text - 1] == text))
+                return slot;
+        }
+    }
+    void grow() {
+        std::vector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        const std::size_t mask = slots_.size() - 1;
+        for (const Slot& slot : old) {
+            if (slot.text == 0) continue;
+            // Where the whole hash sends it: the low half held is not enough
+            // for a table past 2^32 slots, which no sheet comes near.
+            std::size_t i = qHash(QStringView(texts_[slot.text - 1]), seed_) & mask;
+            while (slots_[i].text != 0) i = (i + 1) & mask;
+            slots_[i] = slot;
+        }
+    }
+
+    std::vector<Slot> slots_;
+    std::vector<QString> texts_;
+    std::size_t seed_ = QHashSeed::globalSeed();
+};
 
 QString fieldLabel(int field) { return store::customerLayout()[std::size_t(field - 1)].name; }
 
@@ -196,25 +269,25 @@ ImportPlan planImport(const Sheet& sheet, const ColumnMapping& mapping, store::T
     // The program's form stands on the customer table's current record.
     store::KeepCursor keepCustomer(customers);
 
-    // What the tables hold now.
-    QHash<QString, int> existingNames;    // name key -> first record
-    QHash<QString, int> existingNumbers;  // number -> first record
+    // What the tables hold now: each name key and number with the first
+    // record that has it (records count from 1, so 0 is a key not met
+    // before).
+    const int existingCount = customers.count();
+    TextNumbers existingNames{std::size_t(existingCount)};
+    TextNumbers existingNumbers{std::size_t(existingCount) * 2};
     {
         const QStringList names = customers.readColumn(c::Name);
         for (int i = 0; i < names.size(); ++i) {
             const QString k = nameKey(names[i]);
-            if (!k.isEmpty() && !existingNames.contains(k)) existingNames.insert(k, i + 1);
+            if (k.isEmpty()) continue;
+            if (int& first = existingNames[k]; first == 0) first = i + 1;
         }
         for (int f : kNumberFields) {
             const QStringList numbers = customers.readColumn(f);
             for (int i = 0; i < numbers.size(); ++i) {
                 const QString k = nameKey(numbers[i]);
                 if (k.isEmpty()) continue;
-                auto it = existingNumbers.find(k);
-                if (it == existingNumbers.end())
-                    existingNumbers.insert(k, i + 1);
-                else if (i + 1 < *it)
-                    *it = i + 1;
+                if (int& first = existingNumbers[k]; first == 0 || i + 1 < first) first = i + 1;
             }
         }
     }
@@ -222,25 +295,31 @@ ImportPlan planImport(const Sheet& sheet, const ColumnMapping& mapping, store::T
     for (const QString& r : regions.readColumn(store::region::Name)) knownRegions.insert(r);
     QSet<QString> listedRegions;
 
-    QHash<QString, int> earlierNames;  // rows of this file
-    QHash<QString, int> earlierNumbers;
+    const std::size_t records = sheet.rows.size() - std::min(firstRecord, sheet.rows.size());
+    plan.rows.reserve(records);
+    TextNumbers earlierNames(records);        // rows of this file
+    TextNumbers earlierNumbers(records * 4);  // up to four numbers a row
     for (std::size_t i = firstRecord; i < sheet.rows.size(); ++i) {
         const SheetRow& source = sheet.rows[i];
-        RowPlan row;
+        RowPlan& row = plan.rows.emplace_back();
         row.row = source.number;
         row.cells = source.cells;
-        row.values.assign(c::kFieldCount, QString());
-        row.values[c::Photo - 1] = QByteArray();
+        // The texts of fields 1 .. 15, then the sixteen values made of them
+        // (no photo).
+        std::array<QString, kLastImportedField> texts;
         for (const auto& [col, text] : source.cells.entries()) {
             const int f = mapping.fieldOf(col);
             if (f == kNotImported) continue;
-            QVariant& v = row.values[std::size_t(f - 1)];
-            if (!v.toString().isEmpty()) continue;  // the first column of a field that has a value
-            v = platform::trimBlanks(text);
+            QString& t = texts[std::size_t(f - 1)];
+            if (!t.isEmpty()) continue;  // the first column of a field that has a value
+            t = platform::trimBlanks(text);
         }
-        const QString name = row.values[c::Name - 1].toString();
-        if (row.values[c::ShortCode - 1].toString().isEmpty())
-            row.values[c::ShortCode - 1] = platform::pinyin::initialsOf(name);
+        const QString name = texts[c::Name - 1];
+        if (texts[c::ShortCode - 1].isEmpty()) texts[c::ShortCode - 1] = platform::pinyin::initialsOf(name);
+        static_assert(c::kFieldCount == kLastImportedField + 1 && c::Photo == c::kFieldCount);
+        row.values.reserve(c::kFieldCount);
+        for (QString& t : texts) row.values.emplace_back(std::move(t));
+        row.values.emplace_back(QByteArray());
         const QString region = row.region();
         if (name.isEmpty())
             row.rejected = QStringLiteral("客户名称为空");
@@ -254,35 +333,56 @@ ImportPlan planImport(const Sheet& sheet, const ColumnMapping& mapping, store::T
                 plan.newRegions << region;
             }
             const QString key = nameKey(name);
-            QStringList numbers;
+            // The row's different numbers, in field order.
+            std::array<QString, std::size(kNumberFields)> numberKeys;
+            std::size_t numberCount = 0;
             for (int f : kNumberFields) {
-                const QString n = nameKey(row.values[std::size_t(f - 1)].toString());
-                if (!n.isEmpty() && !numbers.contains(n)) numbers << n;
+                QString n = nameKey(row.values[std::size_t(f - 1)].toString());
+                const auto known = numberKeys.begin() + std::ptrdiff_t(numberCount);
+                if (!n.isEmpty() && std::find(numberKeys.begin(), known, n) == known)
+                    numberKeys[numberCount++] = std::move(n);
             }
-            if (const auto it = existingNames.constFind(key); it != existingNames.constEnd()) {
-                row.existingKey = customers.keyOf(*it);
+            const auto numbers = std::span(numberKeys).first(numberCount);
+            if (const int record = existingNames.value(key); record > 0) {
+                row.existingKey = customers.keyOf(record);
                 row.duplicateReason = QStringLiteral("客户名称相同");
             } else {
                 for (const QString& n : numbers) {
-                    if (const auto at = existingNumbers.constFind(n); at != existingNumbers.constEnd()) {
-                        row.existingKey = customers.keyOf(*at);
+                    if (const int at = existingNumbers.value(n); at > 0) {
+                        row.existingKey = customers.keyOf(at);
                         row.duplicateReason = QStringLiteral("电话相同：%1").arg(n);
                         break;
                     }
                 }
             }
+            // The earlier rows of the file with this name or number, looked up
+            // and, for a name or number met for the first time, taken in at
+            // once (rows count from 1, so 0 is a key not met before). The
+            // row's numbers differ from each other, so taking one in does not
+            // answer the lookup of another.
+            int earlierByName = 0;
+            if (int& first = earlierNames[key]; first == 0)
+                first = row.row;
+            else
+                earlierByName = first;
+            int earlierByNumber = 0;
+            QString earlierNumber;
+            for (const QString& n : numbers) {
+                if (int& first = earlierNumbers[n]; first == 0) {
+                    first = row.row;
+                } else if (earlierByNumber == 0) {
+                    earlierByNumber = first;
+                    earlierNumber = n;
+                }
+            }
             if (!row.isDuplicate()) {
-                if (const auto it = earlierNames.constFind(key); it != earlierNames.constEnd()) {
-                    row.earlierRow = *it;
-                    row.duplicateReason = QStringLiteral("与第%1行客户名称相同").arg(*it);
-                } else {
-                    for (const QString& n : numbers) {
-                        if (const auto at = earlierNumbers.constFind(n); at != earlierNumbers.constEnd()) {
-                            row.earlierRow = *at;
-                            row.duplicateReason = QStringLiteral("与第%1行电话相同：%2").arg(*at).arg(n);
-                            break;
-                        }
-                    }
+                if (earlierByName > 0) {
+                    row.earlierRow = earlierByName;
+                    row.duplicateReason = QStringLiteral("与第%1行客户名称相同").arg(earlierByName);
+                } else if (earlierByNumber > 0) {
+                    row.earlierRow = earlierByNumber;
+                    row.duplicateReason =
+                        QStringLiteral("与第%1行电话相同：%2").arg(earlierByNumber).arg(earlierNumber);
                 }
             }
             if (row.existingKey > 0) {
@@ -290,11 +390,7 @@ ImportPlan planImport(const Sheet& sheet, const ColumnMapping& mapping, store::T
                 row.existing.clear();
                 for (int f = 1; f <= kLastImportedField; ++f) row.existing.push_back(customers.read(f));
             }
-            if (!earlierNames.contains(key)) earlierNames.insert(key, row.row);
-            for (const QString& n : numbers)
-                if (!earlierNumbers.contains(n)) earlierNumbers.insert(n, row.row);
         }
-        plan.rows.push_back(std::move(row));
     }
     return plan;
 }
@@ -309,17 +405,25 @@ QString ImportSummary::text() const {
     return t + QStringLiteral("。");
 }
 
-ImportSummary runImport(const ImportPlan& plan, const ImportOptions& options, store::Table customers,
-                        store::Table regions) {
+namespace {
+
+// Writes the plan; with take, the values of the rows added are moved out of
+// the plan instead of copied (nothing reads them afterwards: a later row
+// that updates an added one changes the added values).
+ImportSummary writePlan(const ImportPlan& plan, ImportPlan* take, const ImportOptions& options,
+                        store::Table customers, store::Table regions) {
     ImportSummary summary;
     // The cursors stay where the program had them; new records come after
     // them, so their numbers still hold.
     store::KeepCursor keepCustomer(customers);
     store::KeepCursor keepRegion(regions);
     std::vector<store::Values> appended;
+    appended.reserve(plan.rows.size());
     std::map<int, store::Values> changed;  // record number -> new values
-    std::map<int, Outcome> outcomes;       // file row -> where it went
-    for (const RowPlan& row : plan.rows) {
+    QHash<int, Outcome> outcomes;          // file row -> where it went
+    outcomes.reserve(qsizetype(plan.rows.size()));
+    for (std::size_t index = 0; index < plan.rows.size(); ++index) {
+        const RowPlan& row = plan.rows[index];
         const QString reason = plan.refusal(row, options.createRegions);
         if (!reason.isEmpty()) {
             summary.rejected.push_back({row.row, row.cells, reason});
@@ -333,12 +437,14 @@ ImportSummary runImport(const ImportPlan& plan, const ImportOptions& options, st
         if (existingRecord > 0) {
             target = {Outcome::Changed, existingRecord};
         } else if (row.earlierRow > 0) {
-            const auto it = outcomes.find(row.earlierRow);
-            if (it != outcomes.end()) target = it->second;
+            target = outcomes.value(row.earlierRow);
         }
         if (!row.isDuplicate() || choice == OnDuplicate::Add ||
             (choice == OnDuplicate::Update && target.kind == Outcome::Nowhere)) {
-            appended.push_back(row.values);
+            if (take)
+                appended.push_back(std::move(take->rows[index].values));
+            else
+                appended.push_back(row.values);
             outcomes[row.row] = {Outcome::Appended, int(appended.size()) - 1};
             ++summary.added;
         } else if (choice == OnDuplicate::Skip) {
@@ -382,10 +488,12 @@ ImportSummary runImport(const ImportPlan& plan, const ImportOptions& options, st
     changes.reserve(changed.size());
     for (auto& [record, v] : changed) changes.push_back({record, std::move(v)});
     const std::size_t appendedCount = appended.size();
-    const bool written = store::RecordStore::applyBatches(
-        {store::FileBatch{regions, {}, std::move(newRegions)},
-         store::FileBatch{customers, std::move(changes), std::move(appended)}},
-        options.progress);
+    // Moved in, not copied: a batch may hold every row of the file.
+    std::vector<store::FileBatch> batches;
+    batches.reserve(2);
+    batches.push_back({regions, {}, std::move(newRegions)});
+    batches.push_back({customers, std::move(changes), std::move(appended)});
+    const bool written = store::RecordStore::applyBatches(batches, options.progress);
     if (!written) {
         ImportSummary cancelled;
         cancelled.cancelled = true;
@@ -400,6 +508,18 @@ ImportSummary runImport(const ImportPlan& plan, const ImportOptions& options, st
     for (int n = count - int(appendedCount) + 1; n <= count; ++n)
         summary.addedKeys.push_back(customers.keyOf(n));
     return summary;
+}
+
+}  // namespace
+
+ImportSummary runImport(const ImportPlan& plan, const ImportOptions& options, store::Table customers,
+                        store::Table regions) {
+    return writePlan(plan, nullptr, options, customers, regions);
+}
+
+ImportSummary runImport(ImportPlan&& plan, const ImportOptions& options, store::Table customers,
+                        store::Table regions) {
+    return writePlan(plan, &plan, options, customers, regions);
 }
 
 QByteArray rejectedRowsCsv(const ImportPlan& plan, const ImportSummary& summary) {

@@ -129,6 +129,11 @@ struct ImportSummary {
 // has changed. A plan is made for the tables as they are: run it at once.
 ImportSummary runImport(const ImportPlan& plan, const ImportOptions& options, store::Table customers,
                         store::Table regions);
+// The same for a caller that has no more use for the plan: the values of the
+// rows added are moved into the write rather than copied (the plan's rows
+// keep everything else), so a big file needs no second copy of them.
+ImportSummary runImport(ImportPlan&& plan, const ImportOptions& options, store::Table customers,
+                        store::Table regions);
 
 // The rejected rows as a CSV file that can be corrected and imported again:
 // the column names, the rejected rows as read, and the reason in a last column

@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
             openTable(store, dataDir + QLatin1Char('/') + store::kCustomerFile, store::customerLayout());
         store::Table regions =
             openTable(store, dataDir + QLatin1Char('/') + store::kRegionFile, store::regionLayout());
-        const imp::ImportPlan plan = imp::planImport(sheet, imp::guessMapping(sheet), customers, regions);
+        imp::ImportPlan plan = imp::planImport(sheet, imp::guessMapping(sheet), customers, regions);
         imp::ImportOptions options;
         options.onDuplicate = onDuplicate;
         options.createRegions = true;
@@ -135,7 +135,8 @@ int main(int argc, char** argv) {
             if (!left.rejected.empty() && !imp::writeRejectedRows(rejectedPath, plan, left, &why))
                 return fail(QStringLiteral("%1：无法写入（%2）。没有导入任何内容。").arg(rejectedPath, why));
         }
-        const imp::ImportSummary summary = imp::runImport(plan, options, customers, regions);
+        // The plan is not used again: its values go into the write.
+        const imp::ImportSummary summary = imp::runImport(std::move(plan), options, customers, regions);
         say(stdout, QStringLiteral("%1：%2").arg(file, summary.text()));
         if (!summary.regionsCreated.isEmpty())
             say(stdout,

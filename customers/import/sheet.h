@@ -22,6 +22,7 @@
 // refused. Past a limit the file is refused with a message naming it.
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -43,7 +44,9 @@ inline constexpr int kMaxColumns = 256;  // the widest sheet the old .xls format
 inline constexpr int kMaxRows = 500000;
 inline constexpr qint64 kMaxFileBytes = 128ll * 1024 * 1024;
 
-// The cells of a row that hold text, by column (from 0).
+// The cells of a row that hold text, by column (from 0). Copies share the
+// cells until one of them changes, so a plan that keeps every row's cells
+// costs no copy of them.
 class SheetCells {
 public:
     SheetCells() = default;
@@ -56,16 +59,18 @@ public:
     QString value(int column) const;
     // Sets a column's text; an empty text takes the cell out.
     void set(int column, const QString& text);
+    // Room for this many cells without growing.
+    void reserve(int cells) { cells_.reserve(qsizetype(cells)); }
     // The cells from column 0 to the last with text.
     QStringList toList() const;
     // The cells with text, in column order.
-    const std::vector<std::pair<int, QString>>& entries() const { return cells_; }
+    const QList<std::pair<int, QString>>& entries() const { return cells_; }
 
     friend bool operator==(const SheetCells& a, const SheetCells& b) { return a.cells_ == b.cells_; }
     friend bool operator==(const SheetCells& a, const QStringList& b) { return a.toList() == b; }
 
 private:
-    std::vector<std::pair<int, QString>> cells_;
+    QList<std::pair<int, QString>> cells_;
 };
 
 struct SheetRow {

@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace customers::import {
@@ -229,7 +230,9 @@ Sheet readSheet(const QString& path) {
 }
 
 Sheet readCsv(const QByteArray& bytes) {
-    if (bytes.contains('\0')) throw SheetError(QStringLiteral("这不是一个文本（CSV）文件。"));
+    // memchr: a NUL is looked for in the whole file at the machine's speed.
+    if (std::memchr(bytes.constData(), '\0', std::size_t(bytes.size())))
+        throw SheetError(QStringLiteral("这不是一个文本（CSV）文件。"));
     const QString text = decodeText(bytes);
     Sheet sheet;
     SheetCells cells;
@@ -245,18 +248,36 @@ Sheet readCsv(const QByteArray& bytes) {
         wasQuoted = false;
     };
     const qsizetype n = text.size();
+    const QChar* const data = text.constData();
+    // The plain characters from i on up to the next one that means something
+    // in the state the reader is in: taken into the cell as one piece.
+    const auto plainRun = [&](qsizetype i, bool inQuotes) {
+        qsizetype j = i;
+        if (inQuotes) {
+            while (j < n && data[j] != u'"') ++j;
+        } else {
+            while (j < n) {
+                const char16_t u = data[j].unicode();
+                if (u == u',' || u == u'"' || u == u'\r' || u == u'\n') break;
+                ++j;
+            }
+        }
+        return j;
+    };
     for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
+        if (const qsizetype end = plainRun(i, quoted); end > i) {
+            cell.append(data + i, end - i);
+            i = end - 1;
+            continue;
+        }
+        const QChar c = data[i];
         if (quoted) {
-            if (c == u'"') {
-                if (i + 1 < n && text[i + 1] == u'"') {
-                    cell += u'"';
-                    ++i;
-                } else {
-                    quoted = false;
-                }
+            // c is a quote
+            if (i + 1 < n && data[i + 1] == u'"') {
+                cell += u'"';
+                ++i;
             } else {
-                cell += c;
+                quoted = false;
             }
             continue;
         }
@@ -265,10 +286,13 @@ Sheet readCsv(const QByteArray& bytes) {
         } else if (c == u',') {
             endCell();
         } else if (c == u'\r' || c == u'\n') {
-            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
+            if (c == u'\r' && i + 1 < n && data[i + 1] == u'\n') ++i;
             endCell();
+            // The next row likely holds as many cells as this one.
+            const int held = int(cells.entries().size());
             addRow(sheet, number++, std::move(cells));
             cells = {};
+            cells.reserve(held);
             column = 0;
         } else {
             cell += c;  // a quote inside an unquoted cell is kept as it is

@@ -677,6 +677,43 @@ INSTANTIATE_TEST_SUITE_P(Import, DuplicateChoice,
                                          ChoiceCase{OnDuplicate::Add, 1, 0, 0, 2, "北京甲公司路1号"},
                                          ChoiceCase{OnDuplicate::Update, 0, 1, 0, 1, "新地址"}));
 
+// An import that takes the plan's values (the command line's) writes what
+// one that copies them writes, updates of rows added by the same file and
+// rows naming new regions included.
+TEST(Import, TakingThePlanWritesWhatCopyingItWrites) {
+    const struct {
+        const char* csv;
+        OnDuplicate choice;
+    } cases[] = {
+        {"客户名称,客户地址,手机,地区\r\n甲,A,139,华北\r\n甲,B,,华北\r\n乙,C,139,北京\r\n丙,,,新区\r\n,D,,"
+         "华北\r\n",
+         OnDuplicate::Update},
+        {"客户名称,客户地址,手机,地区\r\n甲,A,139,华北\r\n甲,B,,华北\r\n乙,C,139,北京\r\n", OnDuplicate::Add},
+        {"客户名称,客户地址,手机,地区\r\n北京甲公司,新,,北京\r\n丁,E,138,华北\r\n戊,F,138,华北\r\n",
+         OnDuplicate::Update},
+        {"客户名称,客户地址,手机,地区\r\n北京甲公司,新,,北京\r\n丁,E,138,华北\r\n", OnDuplicate::Skip},
+    };
+    for (const auto& c : cases) {
+        ImportData copied, taken;
+        for (ImportData* d : {&copied, &taken}) d->addCustomer(u("北京甲公司"), u("华北"), u("old"));
+        ImportOptions o;
+        o.onDuplicate = c.choice;
+        o.createRegions = true;
+        const ImportPlan plan = copied.plan(u(c.csv));
+        const ImportSummary a = runImport(plan, o, copied.customers(), copied.regions());
+        const ImportSummary b = runImport(taken.plan(u(c.csv)), o, taken.customers(), taken.regions());
+        EXPECT_EQ(a.text(), b.text()) << c.csv;
+        EXPECT_GT(a.added + a.updated, 0) << c.csv;
+        ASSERT_EQ(copied.customerCount(), taken.customerCount()) << c.csv;
+        for (int r = 1; r <= copied.customerCount(); ++r)
+            for (int f = 1; f <= c::kFieldCount; ++f)
+                EXPECT_EQ(copied.field(store::kCustomerFile, r, f), taken.field(store::kCustomerFile, r, f))
+                    << c.csv << " record " << r << " field " << f;
+        // The plan copied from still holds its values.
+        for (const RowPlan& row : plan.rows) EXPECT_EQ(row.values.size(), std::size_t(c::kFieldCount));
+    }
+}
+
 TEST(Import, UpdateKeepsNonEmptyOldValuesAndTakesTheRegion) {
     ImportData d;
     store::Values v(c::kFieldCount, QString());

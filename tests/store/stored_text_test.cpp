@@ -4,9 +4,11 @@
 #include "store/sqlite_db.h"
 
 #include <QString>
+#include <QTemporaryDir>
 
 #include <random>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -117,3 +119,60 @@ TEST(StoredTextTest, RandomBytesDecodeAsQtDoes) {
 }
 
 }  // namespace
+
+// Text bound to a statement is stored as the UTF-8 QString::toUtf8 gives,
+// lone surrogates included, however often a binding is used again with
+// shorter or longer text.
+class BoundTextTest : public ::testing::Test {
+protected:
+    // What two bindings hold once bound with first and second.
+    std::pair<std::string, std::string> roundTrip(const QString& first, const QString& second) {
+        select.bindText(1, first);
+        select.bindText(2, second);
+        EXPECT_TRUE(select.step());
+        std::pair<std::string, std::string> out{std::string(select.columnRaw(0)),
+                                                std::string(select.columnRaw(1))};
+        select.reset();
+        return out;
+    }
+    void expectAsQt(const QString& a, const QString& b) {
+        const auto [gotA, gotB] = roundTrip(a, b);
+        EXPECT_EQ(gotA, a.toUtf8().toStdString()) << hex(gotA);
+        EXPECT_EQ(gotB, b.toUtf8().toStdString()) << hex(gotB);
+    }
+
+    QTemporaryDir dir;
+    store::sql::Database db{dir.filePath(QStringLiteral("t.db")), store::sql::Database::Mode::Create};
+    store::sql::Statement select = db.prepare(QStringLiteral("SELECT ?1, ?2"));
+};
+
+TEST_F(BoundTextTest, StoredAsQtEncodes) {
+    const QString cases[] = {
+        QString(),
+        QStringLiteral("010-60001234"),
+        QStringLiteral("北京市海淀区中关村大街１号"),
+        QStringLiteral("Größe café"),
+        QString::fromUcs4(U"\U0001F600\U00020000x"),
+        QStringView(u"a\0b", 3).toString(),
+        QString(QChar(0xD800)),                                  // a lone high surrogate at the end
+        QString(QChar(0xDC00)) + QStringLiteral("z"),            // a lone low surrogate
+        QString(QChar(0xD83D)) + QChar(0xD83D) + QChar(0xDE00),  // high, then a whole pair
+        QStringLiteral("客") + QChar(0xD800) + QStringLiteral("户"),
+        QString(QChar(0xFFFF)) + QChar(0x07FF) + QChar(0x0800) + QChar(0x0080) + QChar(0x007F),
+    };
+    for (const QString& a : cases)
+        for (const QString& b : cases) expectAsQt(a, b);
+}
+
+TEST_F(BoundTextTest, RandomTextsStoredAsQtEncodes) {
+    std::mt19937 random(26);
+    std::uniform_int_distribution<int> length(0, 40);
+    // Mostly characters of every width, now and then a surrogate half.
+    std::uniform_int_distribution<int> unit(0, 0xFFFF);
+    const auto text = [&] {
+        QString t;
+        for (int n = length(random); n > 0; --n) t += QChar(char16_t(unit(random)));
+        return t;
+    };
+    for (int i = 0; i < 2000; ++i) expectAsQt(text(), text());
+}
