@@ -4,6 +4,7 @@
 #include "customers/import/sheet.h"
 #include "platform/core/command_line.h"
 #include "platform/core/instance_lock.h"
+#include "store/database_table.h"
 #include "store/tables.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,10 @@
 
 #include <cstdio>
 #include <new>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <string>
 #include <vector>
 
@@ -47,9 +52,11 @@ int fail(const QString& text) {
 
 // The table at path when it is there with the program's layout.
 store::Table openTable(store::RecordStore& store, const QString& path, const store::Layout& layout) {
-    if (!QFileInfo(path).isFile())
+    // A data folder whose settings name a shared database has its tables there.
+    const bool shared = !store::databaseConnectionOf(QFileInfo(path).absolutePath()).isEmpty();
+    if (!shared && !QFileInfo(path).isFile())
         throw store::StoreError(QStringLiteral("%1：文件不存在").arg(path).toStdString());
-    store::Table t = store.open(path);
+    store::Table t = shared ? store.open(path, layout) : store.open(path);
     const store::Layout found = t.layout();
     bool same = found.size() == layout.size();
     for (std::size_t i = 0; same && i < found.size(); ++i)
@@ -62,6 +69,15 @@ store::Table openTable(store::RecordStore& store, const QString& path, const sto
 
 int main(int argc, char** argv) {
     platform::keepNewFilesPrivate();
+#if defined(__GLIBC__)
+    // An import makes a great many small blocks beside a few big ones (the
+    // file's bytes and text, the growing row lists) that are freed on the
+    // way. Kept in the heap rather than handed back to the system, their
+    // memory serves the plan and the write, instead of fresh memory that the
+    // system hands out page by page.
+    mallopt(M_MMAP_THRESHOLD, 512 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+#endif
     QCoreApplication app(argc, argv);
     const platform::CommandLineTool tool("dorvane-import", kUsage);
     const std::vector<std::string> args(argv + 1, argv + argc);

@@ -75,6 +75,23 @@ void PgCluster::resume() {
     if (!why.isEmpty()) throw std::runtime_error(why.toStdString());
 }
 
+QString querySql(const QString& database, const QString& sql) {
+    PGconn* c = PQconnectdb(PgCluster::instance().conninfo(database).toUtf8().constData());
+    if (PQstatus(c) != CONNECTION_OK) {
+        const std::string why = PQerrorMessage(c);
+        PQfinish(c);
+        throw std::runtime_error("test server: " + why);
+    }
+    PGresult* r = PQexec(c, sql.toUtf8().constData());
+    const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
+    const std::string why = ok ? std::string() : PQresultErrorMessage(r);
+    const QString value = ok && PQntuples(r) > 0 ? QString::fromUtf8(PQgetvalue(r, 0, 0)) : QString();
+    PQclear(r);
+    PQfinish(c);
+    if (!ok) throw std::runtime_error("test server: " + why);
+    return value;
+}
+
 void runSql(const QString& database, const QString& sql) {
     PGconn* c = PQconnectdb(PgCluster::instance().conninfo(database).toUtf8().constData());
     if (PQstatus(c) != CONNECTION_OK) {

@@ -54,6 +54,8 @@ private:
 // Runs SQL on the test server as its superuser (in the named database);
 // throws std::runtime_error on failure.
 void runSql(const QString& database, const QString& sql);
+// The first value of the first row a query gives ("" for none).
+QString querySql(const QString& database, const QString& sql);
 
 }  // namespace testsupport
 
