@@ -103,6 +103,9 @@ public:
     // The cell as far as its text goes: what measuring a row's texts needs.
     // Contents whose pictures cost a read leave them out.
     virtual CellData textCell(int row, int column) const { return cell(row, column); }
+    // The cell's format alone (whether it wraps, in which font), without its
+    // text.
+    virtual CellFormat cellFormat(int row, int column) const { return textCell(row, column).format; }
 };
 
 }  // namespace reports

@@ -150,6 +150,7 @@ FittedRows::FittedRows(const GridContent& content, double padding) : content_(co
     for (int r = 1; r <= rows; ++r) {
         double height = content.rowHeight(r);
         for (int c = 1; c <= columns; ++c) {
+            if (!content.cellFormat(r, c).wrap) continue;
             const CellData cell = content.textCell(r, c);
             if (!cell.format.wrap || cell.text.isEmpty()) continue;
             if (content.coveredByMerge(r, c)) continue;

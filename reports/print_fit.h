@@ -74,6 +74,7 @@ public:
     int rowHeight(int row) const override;
     CellData cell(int row, int column) const override { return content_.cell(row, column); }
     CellData textCell(int row, int column) const override { return content_.textCell(row, column); }
+    CellFormat cellFormat(int row, int column) const override { return content_.cellFormat(row, column); }
     SheetFont font(int index) const override { return content_.font(index); }
     std::optional<CellRange> mergeAt(int row, int column) const override {
         return content_.mergeAt(row, column);

@@ -67,6 +67,13 @@ CellData RecordRows::cell(int row, int column) const {
     return out;
 }
 
+CellFormat RecordRows::cellFormat(int row, int column) const {
+    if (row < 1 || row > rowCount()) return {};
+    int inBlock = 0;
+    const RowPattern& p = recordOf(row, &inBlock) > 0 ? pattern_ : trailing_;
+    return column >= 1 && column <= p.columns ? p.at(inBlock, column).format : CellFormat{};
+}
+
 int RecordRows::blockLast(int row) const {
     if (row < 1 || row > rowCount()) return row;
     int inBlock = 0;

@@ -56,6 +56,7 @@ public:
     int rowCount() const override;
     int rowHeight(int row) const override;
     CellData cell(int row, int column) const override;
+    CellFormat cellFormat(int row, int column) const override;
     int blockLast(int row) const override;
     bool separatorRow(int row) const override;
 

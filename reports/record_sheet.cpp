@@ -49,6 +49,20 @@ CellData RecordSheet::cell(int row, int column) const {
     return out;
 }
 
+CellFormat RecordSheet::cellFormat(int row, int column) const {
+    CellFormat format;
+    if (row < 1 || row > rowCount() || column < 1 || column > columnCount()) return format;
+    if (row == 1) {
+        format.font = 1;
+        format.alignment = Qt::AlignCenter;
+    } else if (pages_.fieldType(column) == store::FieldType::Bytes) {
+        format.alignment = Qt::AlignCenter;
+    } else {
+        format.wrap = true;
+    }
+    return format;
+}
+
 CellData RecordSheet::textCell(int row, int column) const {
     if (row > 1 && pages_.fieldType(column) == store::FieldType::Bytes) {
         CellData out;

@@ -29,6 +29,7 @@ public:
     int rowHeight(int row) const override;
     CellData cell(int row, int column) const override;
     CellData textCell(int row, int column) const override;  // photos not read
+    CellFormat cellFormat(int row, int column) const override;
     SheetFont font(int index) const override;
 
     const RecordPages& pages() const { return pages_; }

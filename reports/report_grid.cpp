@@ -2,9 +2,11 @@
 
 #include "platform/ui/look.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/page_preview.h"
 #include "platform/ui/print_dialog.h"
 #include "program/program.h"
 #include "reports/data_files.h"
+#include "reports/page_plan.h"
 #include "reports/record_sheet.h"
 #include "reports/record_source_model.h"
 #include "reports/sheet_view.h"
@@ -37,6 +39,7 @@ public:
     }
     bool coveredByMerge(int row, int column) const override { return sheet_.coveredByMerge(row, column); }
     int blockLast(int row) const override { return sheet_.blockLast(row); }
+    CellFormat cellFormat(int row, int column) const override { return sheet_.cellFormat(row, column); }
     bool separatorRow(int row) const override { return sheet_.separatorRow(row); }
 
 private:
@@ -297,10 +300,29 @@ void ReportGrid::paintWith(QPrinter* printer, const GridContent& content) {
 
 void ReportGrid::Preview() {
     const std::unique_ptr<GridContent> content = printContent();
-    applyPrintSettings(printer_, printSettings());
+    const PrintSettings settings = printSettings();
+    applyPrintSettings(printer_, settings);
     lastPrint_ = {};
-    platform::printPreview([this, &content](QPrinter* p) { paintWith(p, *content); }, printer_,
-                           previewTitle(), this);
+    // The preview paints the page looked at, from the rows measured and the
+    // pages planned once; printing and a PDF file paint them all.
+    const std::unique_ptr<GridContent> printed = GridPainter::fitted(*content, settings);
+    const PagePlan plan =
+        planPages(*printed, settings, printer_.pageLayout().fullRect(QPageLayout::Millimeter).size());
+    platform::PageSource pages;
+    pages.pageCount = plan.pageCount();
+    pages.paperMm = plan.paperMm;
+    pages.paintPage = [this, &printed, &plan, &settings](QPainter& painter, int page, double dpi) {
+        if (lastPrint_.fileFailed) return;
+        try {
+            GridPainter::paintPage(painter, dpi, *printed, plan, plan.pages[std::size_t(page)], settings);
+        } catch (const store::StoreError& e) {
+            // Told once the preview is closed.
+            lastPrint_.failure = QString::fromStdString(e.what());
+            lastPrint_.fileFailed = true;
+        }
+    };
+    platform::previewPages(
+        pages, [this, &content](QPrinter* p) { paintWith(p, *content); }, printer_, previewTitle(), this);
     reportPrintFailure();
 }
 

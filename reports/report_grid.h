@@ -66,8 +66,10 @@ public:
 
     // --- View -------------------------------------------------------------------
     // The print preview of what the grid shows (its sheet or its record
-    // file); the user prints or saves a PDF file from it. Throws StoreError
-    // when the record file fails while the pages are made.
+    // file); the user prints or saves a PDF file from it. The rows are
+    // measured and the pages planned once; the preview then paints only the
+    // page looked at. Throws StoreError when the record file fails while the
+    // pages are made.
     void Preview();
     // Prints at once on the grid's printer, with the document title.
     void Print(const QString& title = {});

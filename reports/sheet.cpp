@@ -161,6 +161,13 @@ CellData Sheet::cell(int row, int column) const {
     return out;
 }
 
+CellFormat Sheet::cellFormat(int row, int column) const {
+    if (following_ && row > ownRowCount() && row <= rowCount() && column >= 1 && column <= columns_)
+        return following_->cellFormat(row - ownRowCount(), column);
+    const Cell* c = at(row, column);
+    return c ? formats_[c->format] : CellFormat{};
+}
+
 SheetFont Sheet::font(int index) const {
     return index >= 0 && index < int(fonts_.size()) ? fonts_[std::size_t(index)] : fonts_[0];
 }

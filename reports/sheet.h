@@ -31,6 +31,7 @@ public:
     virtual int rowCount() const = 0;
     virtual int rowHeight(int row) const = 0;
     virtual CellData cell(int row, int column) const = 0;
+    virtual CellFormat cellFormat(int row, int column) const { return cell(row, column).format; }
     virtual int blockLast(int row) const { return row; }
     virtual bool separatorRow(int row) const {
         (void)row;
@@ -119,6 +120,7 @@ public:
     int columnWidth(int column) const override;
     int rowHeight(int row) const override;
     CellData cell(int row, int column) const override;
+    CellFormat cellFormat(int row, int column) const override;
     SheetFont font(int index) const override;
     std::optional<CellRange> mergeAt(int row, int column) const override;
     bool coveredByMerge(int row, int column) const override;

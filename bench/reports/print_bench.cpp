@@ -7,39 +7,45 @@
 //   BM_FirstPreviewPage/0   the customer list sheet (dadyk.grd)
 //   BM_FirstPreviewPage/1   the customer label sheet (bqdy.grd)
 //
-// The time is the fresh process's, from the table open to the first page
-// painted (goal: under 1 s). Counters:
+// The time is the fresh process's, from the template loaded to the preview
+// window up with the first page (goal: under 1 s). Counters:
 //
 //   fillMs     template loaded and filled (the records' rows are given as
 //              they are read, not written)
-//   fitMs      every row measured for its wrapping values (reads the table once)
-//   planMs     the pages planned
-//   paintMs    the first page painted at 150 dots per inch
+//   windowMs   ReportGrid::Preview() called to its window shown with the first
+//              page: the rows measured, the pages planned, one page painted
+//   fitMs      of that, alone: every row measured for its wrapping values
+//              (reads the table once)
+//   planMs     ... the pages planned
+//   paintMs    ... the first page painted at 150 dots per inch
 //   pages      the pages the report has
 //   peakMB     the process's peak resident memory (VmHWM, 10^6 bytes) after
-//              the first page (goal: under 150 MB)
+//              the preview (goal: under 150 MB)
 //   baseMB     the same before the report: the program's libraries and the
 //              open table, what any report starts from
 //
 // The data folder: $DORVANE_BENCH_DATA (made by `dorvane-demo 100000 DIR`),
 // else the same demo data made here under $DORVANE_BENCH_DIR (else /dev/shm
 // or the system's temporary folder). The table is only read.
+#include "platform/ui/page_preview.h"
 #include "reports/customer_reports.h"
 #include "reports/grid_painter.h"
 #include "reports/page_plan.h"
 #include "reports/print_settings.h"
+#include "reports/report_grid.h"
 #include "store/record_store.h"
 #include "store/tables.h"
 #include "tools/demo/demo_data.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
 #include <map>
@@ -108,14 +114,38 @@ int firstPage(bool labels, const QString& customersFile) {
     reports::GridPainter::paintPage(painter, dpi, *printed, plan, plan.pages.front(), settings);
     painter.end();
     const double painted = msSince(clock);
-    // To look at: the first page as a picture.
-    if (const QString grab = qEnvironmentVariable("DORVANE_GRAB_DIR"); !grab.isEmpty())
-        page.save(QDir(grab).filePath(labels ? QStringLiteral("labels_first_page_100000.png")
-                                             : QStringLiteral("list_first_page_100000.png")));
 
-    std::printf("ms=%f open=%f fill=%f fit=%f plan=%f paint=%f pages=%d rows=%d peakMB=%f baseMB=%f\n",
-                fill + fit + planned + painted, opened, fill, fit, planned, painted, plan.pageCount(),
-                printed->rowCount(), statusMB("VmHWM"), baseMB);
+    // The same through the report grid's preview, as the program opens it:
+    // from Preview() called to its window up with the first page.
+    const int pages = plan.pageCount();
+    const int rows = printed->rowCount();
+    reports::ReportGrid grid;
+    grid.sheet() = std::move(sheet);
+    grid.SetFixedRows(grid.sheet().fixedRows());
+    grid.SetPrintSettings(settings);
+    double window = -1;
+    QImage shown;
+    QTimer::singleShot(0, [&] {
+        if (auto* preview = qobject_cast<platform::PagePreview*>(QApplication::activeModalWidget())) {
+            window = msSince(clock);
+            shown = preview->shownImage();
+            preview->reject();
+        }
+    });
+    clock.restart();
+    grid.Preview();
+    if (window < 0) {
+        std::printf("error=no-preview\n");
+        return 1;
+    }
+    // To look at: the first page as the preview shows it.
+    if (const QString grab = qEnvironmentVariable("DORVANE_GRAB_DIR"); !grab.isEmpty())
+        shown.save(QDir(grab).filePath(labels ? QStringLiteral("labels_preview_100000.png")
+                                              : QStringLiteral("list_preview_100000.png")));
+
+    std::printf(
+        "ms=%f open=%f fill=%f fit=%f plan=%f paint=%f window=%f pages=%d rows=%d peakMB=%f baseMB=%f\n",
+        fill + window, opened, fill, fit, planned, painted, window, pages, rows, statusMB("VmHWM"), baseMB);
     return 0;
 }
 
@@ -176,6 +206,7 @@ void BM_FirstPreviewPage(benchmark::State& state) {
         state.counters["fitMs"] = figures["fit"];
         state.counters["planMs"] = figures["plan"];
         state.counters["paintMs"] = figures["paint"];
+        state.counters["windowMs"] = figures["window"];
         state.counters["pages"] = figures["pages"];
         state.counters["peakMB"] = figures["peakMB"];
         state.counters["baseMB"] = figures["baseMB"];
@@ -187,7 +218,7 @@ BENCHMARK(BM_FirstPreviewPage)->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
+    QApplication application(argc, argv);
     if (argc == 4 && QByteArray(argv[1]) == kChildArgument)
         return firstPage(QByteArray(argv[2]) == "labels", QString::fromLocal8Bit(argv[3]));
     benchmark::Initialize(&argc, argv);

@@ -309,6 +309,8 @@ bool printDialog(QPrinter& printer, const QString& title, QWidget* parent) {
 
 QString savePdfActionText() { return QStringLiteral("另存为PDF…"); }
 
+bool printsScripted() { return g_script != nullptr; }
+
 bool saveAsPdf(const PaintFunction& paint, const QPrinter& settings, const QString& path) {
     {
         QFile probe(path);

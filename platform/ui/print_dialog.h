@@ -50,6 +50,9 @@ bool saveAsPdf(const PaintFunction& paint, const QPrinter& settings, const QStri
 std::unique_ptr<QPrintPreviewDialog> createPrintPreview(const PaintFunction& paint, QPrinter& printer,
                                                         const QString& title = {}, QWidget* parent = nullptr);
 
+// Whether a ScriptedPrints lives (nothing is shown, every print is recorded).
+bool printsScripted();
+
 // The text of the preview's "save as PDF" tool bar action.
 QString savePdfActionText();
 
