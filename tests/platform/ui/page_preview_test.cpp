@@ -95,6 +95,9 @@ TEST(PagePreview, PaintsOnlyThePageLookedAt) {
     }
     EXPECT_EQ(preview.pagesPainted(), 7);
 
+    if (const QString dir = qEnvironmentVariable("DORVANE_GRAB_DIR"); !dir.isEmpty())
+        preview.grab().save(dir + QStringLiteral("/page_preview.png"));
+
     // Zooming paints the same page larger.
     const QSize before = preview.shownImage().size();
     preview.findChild<QAction*>(QStringLiteral("zoomInAction"))->trigger();
