@@ -3,7 +3,9 @@
 # (a new folder) and starts it listening on a Unix socket in DIR alone (no
 # TCP port), superuser "dorvane", no password (trust, socket only);
 # `stop DIR` stops it and removes DIR; `pause DIR` and `resume DIR` stop and
-# start it again with its data (a server going away and coming back). Run as root, the server runs as the
+# start it again with its data (a server going away and coming back). The
+# server skips syncing to disk (it is thrown away), unless PG_TEST_DURABLE=1
+# (benchmarks that compare it with files that are synced). Run as root, the server runs as the
 # postgres account (PostgreSQL refuses to run as root).
 set -euo pipefail
 
@@ -14,6 +16,14 @@ if [[ -z "$bin" || ! -x "$bin/initdb" ]]; then
   echo "pg-test-cluster: no PostgreSQL server installed (scripts/setup.sh installs postgresql-15)" >&2
   exit 1
 fi
+
+options() {
+  local o="-k $dir -c listen_addresses= -c max_connections=60"
+  if [[ "${PG_TEST_DURABLE:-0}" != 1 ]]; then
+    o+=" -c fsync=off -c synchronous_commit=off -c full_page_writes=off"
+  fi
+  echo "$o"
+}
 
 as_server=()
 if [[ $(id -u) -eq 0 ]]; then
@@ -31,8 +41,7 @@ case "$action" in
     if [[ $(id -u) -eq 0 ]]; then chown postgres: "$dir"; fi
     "${as_server[@]}" "$bin/initdb" -D "$dir/data" -U dorvane --auth=trust -E UTF8 --locale=C.UTF-8 -N \
       >"$dir/initdb.log" 2>&1 || { cat "$dir/initdb.log" >&2; exit 1; }
-    "${as_server[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
-      -o "-k $dir -c listen_addresses= -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=60" \
+    "${as_server[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 -o "$(options)" \
       start >/dev/null || { cat "$dir/server.log" >&2; exit 1; }
     # Clients of other accounts (the tests, run as root) reach the socket.
     chmod 755 "$dir"
@@ -41,9 +50,7 @@ case "$action" in
     "${as_server[@]}" "$bin/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null
     ;;
   resume)
-    "${as_server[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
-      -o "-k $dir -c listen_addresses= -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=60" \
-      start >/dev/null
+    "${as_server[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 -o "$(options)" start >/dev/null
     ;;
   stop)
     if [[ -d "$dir/data" ]]; then

@@ -201,6 +201,53 @@ std::vector<TableCount> replaceDatabaseTables(const QString& conninfo, const QSt
     return counts;
 }
 
+namespace {
+// The program's own keys in dv_database are plain words; shared values
+// carry a "/" and never meet them.
+QString likePrefix(const QString& prefix) {
+    QString escaped = prefix;
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+        .replace(QLatin1Char('%'), QLatin1String("\\%"))
+        .replace(QLatin1Char('_'), QLatin1String("\\_"));
+    return escaped + QLatin1Char('%');
+}
+}  // namespace
+
+std::map<QString, QString> readDatabaseValues(const QString& conninfo, const QString& prefix) {
+    const auto db = connect(conninfo, true);
+    const pg::Result r =
+        db->exec(QStringLiteral("SELECT key, value FROM dv_database WHERE key LIKE $1 ORDER BY key"),
+                 {pg::Param::text(likePrefix(prefix))});
+    std::map<QString, QString> out;
+    for (int i = 0; i < r.rows(); ++i) out[r.text(i, 0)] = r.text(i, 1);
+    return out;
+}
+
+void writeDatabaseValues(const QString& conninfo, const std::map<QString, QString>& values) {
+    const auto db = connect(conninfo, true);
+    db->begin();
+    try {
+        for (const auto& [key, value] : values) {
+            if (!key.contains(QLatin1Char('/')))
+                fail(db->label(), QStringLiteral("\"%1\" is not a shared value").arg(key));
+            db->exec(QStringLiteral("INSERT INTO dv_database VALUES ($1, $2) "
+                                    "ON CONFLICT (key) DO UPDATE SET value = excluded.value"),
+                     {pg::Param::text(key), pg::Param::text(value)});
+        }
+        db->commit();
+    } catch (...) {
+        db->rollback();
+        throw;
+    }
+}
+
+void removeDatabaseValues(const QString& conninfo, const QString& prefix) {
+    if (!prefix.contains(QLatin1Char('/'))) fail(conninfo, QStringLiteral("not a prefix of shared values"));
+    const auto db = connect(conninfo, true);
+    db->exec(QStringLiteral("DELETE FROM dv_database WHERE key LIKE $1"),
+             {pg::Param::text(likePrefix(prefix))});
+}
+
 std::vector<TableCount> checkDatabase(const QString& conninfo) {
     const auto db = connect(conninfo, false);
     std::vector<TableCount> counts;

@@ -12,6 +12,7 @@
 
 #include <QString>
 
+#include <map>
 #include <vector>
 
 namespace store {
@@ -42,5 +43,12 @@ std::vector<TableCount> replaceDatabaseTables(const QString& conninfo, const QSt
 // The records of each shared table of the database; throws for a database
 // without the program's tables or with a newer version of them.
 std::vector<TableCount> checkDatabase(const QString& conninfo);
+
+// Values every desk shares besides the tables (the company information),
+// kept in the database by key ("jbxx/gsmc" ...): those whose key starts with
+// prefix, and writing several in one transaction. Throw StoreError.
+std::map<QString, QString> readDatabaseValues(const QString& conninfo, const QString& prefix);
+void writeDatabaseValues(const QString& conninfo, const std::map<QString, QString>& values);
+void removeDatabaseValues(const QString& conninfo, const QString& prefix);
 
 }  // namespace store

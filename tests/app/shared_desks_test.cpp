@@ -11,6 +11,7 @@
 #include "customers/person_record.h"
 #include "platform/core/ini_file.h"
 #include "platform/ui/message_box.h"
+#include "program/company_info.h"
 #include "program/guarded.h"
 #include "program/program.h"
 #include "regions/region_levels.h"
@@ -180,6 +181,24 @@ TEST_F(SharedDesksTest, TwoDesksSavingAtOnceBothKeepEveryCustomer) {
     }
     EXPECT_TRUE(arrives([&] { return b_->customers().count() == 81; })) << b_->customers().count();
     EXPECT_TRUE(arrives([&] { return a_->customers().count() == 81; })) << a_->customers().count();
+}
+
+TEST_F(SharedDesksTest, TheCompanyInformationIsTheSameOnEveryDesk) {
+    app::CompanyInfo info;
+    info[app::CompanyInfo::Name] = QStringLiteral("东方贸易公司");
+    info[app::CompanyInfo::Address] = QStringLiteral("南京市北京西路1号");
+    info[app::CompanyInfo::Phone1] = QStringLiteral("025-86660000");
+    info[app::CompanyInfo::Contact] = QStringLiteral("张华");
+    ASSERT_TRUE(app::writeCompanyInfo(a_->program->settingsFile(), info));
+    EXPECT_EQ(app::readCompanyInfo(b_->program->settingsFile()), info);
+    // Desk b's own file still holds what it had: the database's values count.
+    EXPECT_EQ(
+        platform::IniFile(b_->program->settingsFile()).read(QStringLiteral("jbxx"), QStringLiteral("gsmc")),
+        QStringLiteral("x"));
+    ASSERT_TRUE(app::removeCompanyInfo(b_->program->settingsFile()));
+    EXPECT_EQ(app::readCompanyInfo(a_->program->settingsFile())[app::CompanyInfo::Name],
+              QStringLiteral("东方贸易公司"));  // a's own copy, now that the database has none
+    EXPECT_EQ(app::readCompanyInfo(b_->program->settingsFile())[app::CompanyInfo::Name], QString());
 }
 
 TEST(SharedServerGone, OneMessageNothingHalfWrittenAndBackWithoutARestart) {
