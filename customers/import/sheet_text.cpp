@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 
@@ -241,9 +242,28 @@ Sheet readCsv(const QByteArray& bytes) {
     int column = 0;
     bool quoted = false;     // inside a quoted cell
     bool wasQuoted = false;  // the cell began with a quote
+    // Texts repeat down a column (a region, a post code, a remark): a text
+    // met lately in its column is shared rather than stored again, and each
+    // text stored takes just the room it needs.
+    constexpr std::size_t kRecent = 8;
+    std::vector<std::array<QString, kRecent>> recent;  // by column
+    std::vector<std::size_t> recentNext;
+    const auto stored = [&](int col, const QString& t) {
+        if (col >= kMaxColumns) return QString(t.constData(), t.size());  // refused by addCell
+        if (std::size_t(col) >= recent.size()) {
+            recent.resize(std::size_t(col) + 1);
+            recentNext.resize(std::size_t(col) + 1);
+        }
+        std::array<QString, kRecent>& texts = recent[std::size_t(col)];
+        for (const QString& r : texts)
+            if (r.size() == t.size() && r == t) return r;
+        QString made(t.constData(), t.size());
+        texts[recentNext[std::size_t(col)]++ % kRecent] = made;
+        return made;
+    };
     const auto endCell = [&] {
-        addCell(cells, number, column, cell);
-        cell.clear();
+        if (!cell.isEmpty()) addCell(cells, number, column, stored(column, cell));
+        cell.truncate(0);  // its room serves the next cell
         ++column;
         wasQuoted = false;
     };

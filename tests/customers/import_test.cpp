@@ -108,6 +108,30 @@ TEST(CsvReader, EmptyRowsAreLeftOutAndRowsKeepTheirNumbers) {
     EXPECT_EQ(cellsOf(sheet, 1), (QStringList{"c", "d"}));
 }
 
+// Texts that repeat down a column, nearly repeat, or come back after many
+// others read as written, whichever rows share them.
+TEST(CsvReader, RepeatedTextsDownAColumnReadAsWritten) {
+    std::vector<QStringList> rows;
+    QByteArray csv;
+    for (int r = 0; r < 60; ++r) {
+        const QStringList row = {
+            QStringLiteral("华北%1").arg(r % 12, 2, 10, QLatin1Char('0')),  // twelve of one length, cycling
+            QStringLiteral("王经理"),                                       // the same in every row
+            r % 3 == 0 ? QStringLiteral("x") : (r % 3 == 1 ? QStringLiteral("xy") : QStringLiteral("yx")),
+            QStringLiteral("老客户，年底回访%1").arg(r / 7),  // quoted, the same for a while
+            r % 2 ? QStringLiteral("a\"b") : QStringLiteral("a"),
+        };
+        rows.push_back(row);
+        csv +=
+            (row[0] + u',' + row[1] + u',' + row[2] + QStringLiteral(",\"") + row[3] + QStringLiteral("\",") +
+             (r % 2 ? QStringLiteral("\"a\"\"b\"") : QStringLiteral("a")) + QStringLiteral("\r\n"))
+                .toUtf8();
+    }
+    const Sheet sheet = readCsv(csv);
+    ASSERT_EQ(sheet.rows.size(), rows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r) EXPECT_EQ(cellsOf(sheet, r), rows[r]) << r;
+}
+
 TEST(CsvReader, LastRowWithoutLineBreakAndUnendedQuote) {
     EXPECT_EQ(readCsv("a,b").rows.size(), 1u);
     EXPECT_THROW(readCsv("a,\"b\r\nc"), SheetError);
