@@ -2,13 +2,17 @@
 
 #include "maintenance/data_files.h"
 #include "maintenance/file_tools.h"
+#include "store/database_copy.h"
+#include "store/database_table.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 
 #include <cerrno>
+#include <memory>
 #include <vector>
 
 #include <sqlite3.h>
@@ -106,12 +110,15 @@ struct Plan {
     int entries = 0;
 };
 
-Plan planBackup(const QString& dataDir, bool checkRecordFiles) {
+// sharedDir: where the shared tables' files are taken from (a snapshot of
+// the database the data folder's settings name), empty for the data folder.
+Plan planBackup(const QString& dataDir, bool checkRecordFiles, const QString& sharedDir = {}) {
     Plan plan;
-    const QString dir = QDir::cleanPath(dataDir) + QLatin1Char('/');
     for (const DataUnit& u : dataUnits()) {
         Planned p;
         p.unit = &u;
+        const bool fromSnapshot = !sharedDir.isEmpty() && u.recordFile && store::isSharedTable(u.file);
+        const QString dir = QDir::cleanPath(fromSnapshot ? sharedDir : dataDir) + QLatin1Char('/');
         const QString path = dir + u.file;
         if (!isPlainFile(path)) {
             plan.missing << u.file;
@@ -268,8 +275,28 @@ BackupResult createBackupIn(const QString& dataDir, const Folder& folder, const 
     const QString dataFolder = QDir::cleanPath(QFileInfo(dataDir).absoluteFilePath());
     // The temporary file's name, made new in the folder for the owner alone.
     QString temp;
+    // The shared tables of a database are read from one consistent snapshot
+    // of it, written as record files into a folder of the owner's alone.
+    std::unique_ptr<QTemporaryDir> snapshot;
     try {
-        const Plan plan = planBackup(dataDir, options.checkRecordFiles);
+        if (const QString db = store::databaseConnectionOf(dataFolder); !db.isEmpty()) {
+            snapshot = std::make_unique<QTemporaryDir>(
+                QDir(dataFolder).filePath(QStringLiteral(".snapshot-XXXXXX")));
+            if (!snapshot->isValid())
+                throw FormatError(
+                    QStringLiteral("%1: no folder for the database's snapshot").arg(dataFolder));
+            store::writeDatabaseSnapshot(db, snapshot->path());
+        }
+    } catch (const store::StoreError& e) {
+        result.error = QString::fromUtf8(e.what());
+        return result;
+    } catch (const FormatError& e) {
+        result.error = e.message();
+        return result;
+    }
+    try {
+        const Plan plan =
+            planBackup(dataDir, options.checkRecordFiles, snapshot ? snapshot->path() : QString());
         result.missing = plan.missing;
         if (plan.entries == 0)
             throw FormatError(QStringLiteral("%1 holds none of the data files").arg(dataFolder));

@@ -4,7 +4,11 @@
 #include "maintenance/safety_copy.h"
 #include "program/company_info.h"
 #include "program/program.h"
+#include "store/database_copy.h"
+#include "store/database_table.h"
 #include "store/tables.h"
+
+#include <QTemporaryDir>
 
 namespace maintenance {
 
@@ -48,9 +52,27 @@ InitialisationResult initialiseData(app::Program& program, const Progress& progr
     result.safetyCopy = copy.path;
     result.keptCopies = copy.kept;
     result.safetyLimits = copy.limits;
+    // A shared database's tables are emptied together, in one transaction
+    // (the other desks read them again).
+    QStringList shared;
+    bool sharedDone = false;
+    if (program.sharesTables()) {
+        for (const Step& step : steps())
+            if (step.table && store::isSharedTable(QLatin1String(step.table)))
+                shared << QLatin1String(step.table);
+        try {
+            const QTemporaryDir empty;
+            store::replaceDatabaseTables(store::databaseConnectionOf(program.dataDir()), empty.path(),
+                                         shared);
+            sharedDone = true;
+        } catch (const store::StoreError&) {
+        }
+    }
     for (const Step& step : steps()) {
         bool ok = false;
-        if (step.table) {
+        if (step.table && shared.contains(QLatin1String(step.table))) {
+            ok = sharedDone;
+        } else if (step.table) {
             try {
                 program.table(step.table).clear();
                 ok = true;

@@ -3,6 +3,11 @@
 #include "maintenance/data_files.h"
 #include "maintenance/file_tools.h"
 #include "maintenance/safety_copy.h"
+#include "platform/core/ini_file.h"
+#include "program/company_info.h"
+#include "store/database_copy.h"
+#include "store/database_table.h"
+#include "store/tables.h"
 
 #include <QDir>
 #include <QFile>
@@ -100,8 +105,14 @@ RestoreResult restoreBackup(const QString& backupFile, const QString& dataDir,
     RestoreResult result;
     const QString dataPath = QDir::cleanPath(QFileInfo(dataDir).absoluteFilePath());
     const QString safety = options.safetyDir.isEmpty() ? safetyFolderFor(dataDir) : options.safetyDir;
-    // The settings before the restore replaces them say how many copies stay.
+    // The settings before the restore replaces them say how many copies stay,
+    // and which database the desk's shared tables are in: a backup restores
+    // into the desk's engine, whichever engine it was made from.
     result.safetyLimits = safetyLimitsFor(dataPath);
+    const QString settingsPath = QDir(dataPath).filePath(QLatin1String(store::kSettingsFile));
+    const QString deskDatabase = platform::IniFile(settingsPath)
+                                     .read(QStringLiteral("database"), QStringLiteral("connection"))
+                                     .trimmed();
     const Progress& progress = options.progress;
     auto report = [&progress](int percent) {
         if (progress) progress(percent);
@@ -194,9 +205,14 @@ RestoreResult restoreBackup(const QString& backupFile, const QString& dataDir,
         return result;
     }
     Replacement replacement(data, staging, aside);
+    QStringList sharedTables;  // restored into the database
     try {
         for (const DataUnit& u : dataUnits()) {
             if (!unpacked.files.count(u.file)) continue;
+            if (!deskDatabase.isEmpty() && u.recordFile && store::isSharedTable(u.file)) {
+                sharedTables << u.file;
+                continue;
+            }
             if (u.recordFile) {
                 // An old journal must never be played into the new file.
                 replacement.takeOut(journalOf(u.file));
@@ -212,6 +228,39 @@ RestoreResult restoreBackup(const QString& backupFile, const QString& dataDir,
             result.restored << u.file;
         }
         syncFolder(data);
+        // The desk keeps its engine: the restored settings name the database
+        // it named before, or none.
+        if (unpacked.files.count(QLatin1String(store::kSettingsFile))) {
+            platform::IniFile settings(settingsPath);
+            const bool kept =
+                deskDatabase.isEmpty()
+                    ? settings.removeSection(QStringLiteral("database"))
+                    : settings.write(QStringLiteral("database"), QStringLiteral("connection"), deskDatabase);
+            if (!kept) throw FormatError(QStringLiteral("%1: cannot be written").arg(settingsPath));
+        }
+        // Last, the shared tables, in one transaction of the database: when
+        // it fails, the files above are put back.
+        if (!sharedTables.isEmpty()) {
+            try {
+                store::replaceDatabaseTables(deskDatabase, staging.path(), sharedTables);
+            } catch (const store::StoreError& e) {
+                throw FormatError(QString::fromUtf8(e.what()));
+            }
+            result.restored << sharedTables;
+        }
+        // Every desk of a shared database sees the restored company
+        // information.
+        if (!deskDatabase.isEmpty() && unpacked.files.count(QLatin1String(store::kSettingsFile))) {
+            const platform::IniFile restored(settingsPath);
+            app::CompanyInfo info;
+            for (int i = 0; i < app::CompanyInfo::kItems; ++i)
+                info.values[std::size_t(i)] =
+                    restored.read(QLatin1String(app::kCompanySection),
+                                  QLatin1String(app::CompanyInfo::kKeys[std::size_t(i)]));
+            // Not a reason to undo the restore: the settings file has it,
+            // and a save of the company information puts it there too.
+            app::writeCompanyInfo(settingsPath, info);
+        }
     } catch (const FormatError& e) {
         result.error = e.message();
         result.restored.clear();

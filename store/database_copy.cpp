@@ -175,11 +175,15 @@ std::vector<TableCount> writeDatabaseSnapshot(const QString& conninfo, const QSt
     return counts;
 }
 
-std::vector<TableCount> replaceDatabaseTables(const QString& conninfo, const QString& folder) {
+std::vector<TableCount> replaceDatabaseTables(const QString& conninfo, const QString& folder,
+                                              const QStringList& fileNames) {
+    const auto chosen = [&](const char* f) {
+        return fileNames.isEmpty() || fileNames.contains(QLatin1String(f));
+    };
     std::vector<std::unique_ptr<RecordSource>> tables;
     std::vector<const RecordSource*> sources;
     for (const char* f : kShared) {
-        tables.push_back(openFile(folder, f));
+        tables.push_back(chosen(f) ? openFile(folder, f) : nullptr);
         sources.push_back(tables.back().get());
     }
     const auto db = connect(conninfo, true);
@@ -187,11 +191,13 @@ std::vector<TableCount> replaceDatabaseTables(const QString& conninfo, const QSt
     std::vector<TableCount> counts;
     try {
         for (const char* f : kShared) {
+            if (!chosen(f)) continue;
             const QString table = databaseTableOf(QLatin1String(f));
             db->exec(QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(table));
             // TRUNCATE tells every desk to read the table again.
             db->exec(QStringLiteral("TRUNCATE %1").arg(table));
         }
+        // Tables not chosen get no records (their sources are null).
         counts = writeTables(db, folder, sources);
         db->commit();
     } catch (...) {

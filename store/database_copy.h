@@ -35,10 +35,12 @@ std::vector<TableCount> copySharedTables(const QString& from, const QString& to)
 // files of the same names there), read from one consistent snapshot.
 std::vector<TableCount> writeDatabaseSnapshot(const QString& conninfo, const QString& folder);
 
-// Replaces every shared table of the database by the record files in folder
-// (a missing file: an empty table), in one transaction; the other desks are
-// told to read everything again.
-std::vector<TableCount> replaceDatabaseTables(const QString& conninfo, const QString& folder);
+// Replaces the shared tables of the database named in fileNames ("khb.edb"
+// ...; every shared table when empty) by the record files in folder (a
+// missing file: an empty table), in one transaction; the other desks are
+// told to read them again.
+std::vector<TableCount> replaceDatabaseTables(const QString& conninfo, const QString& folder,
+                                              const QStringList& fileNames = {});
 
 // The records of each shared table of the database; throws for a database
 // without the program's tables or with a newer version of them.
