@@ -112,6 +112,7 @@ void Connection::connect() {
         conn_ = nullptr;
     }
     depth_ = 0;
+    prepared_.clear();  // a new session knows none of them
     // Waiting long for a server that does not answer would freeze the
     // program: ten seconds unless the connection string says otherwise.
     const QByteArray info = conninfo_.toUtf8();
@@ -166,8 +167,24 @@ Result Connection::exec(const QString& sql, const std::vector<Param>& params) {
         lengths[i] = int(params[i].value.size());
         formats[i] = params[i].binary ? 1 : 0;
     }
-    PGresult* result = PQexecParams(conn_, text.constData(), int(params.size()), nullptr, values.data(),
-                                    lengths.data(), formats.data(), 1);
+    // The statements a desk runs again and again are parsed and planned once
+    // per connection (the long inserts of a batch are not kept).
+    constexpr qsizetype kLongestKept = 4000;
+    constexpr std::size_t kMostKept = 256;
+    auto kept = prepared_.find(text);
+    if (kept == prepared_.end() && text.size() <= kLongestKept && prepared_.size() < kMostKept) {
+        const QByteArray name = "dv_" + QByteArray::number(qulonglong(prepared_.size() + 1));
+        PGresult* made = PQprepare(conn_, name.constData(), text.constData(), int(params.size()), nullptr);
+        const bool ok = PQresultStatus(made) == PGRES_COMMAND_OK;
+        PQclear(made);
+        // One that cannot be prepared runs as it is below, and says why.
+        if (ok) kept = prepared_.emplace(text, name).first;
+    }
+    PGresult* result = kept != prepared_.end()
+                           ? PQexecPrepared(conn_, kept->second.constData(), int(params.size()),
+                                            values.data(), lengths.data(), formats.data(), 1)
+                           : PQexecParams(conn_, text.constData(), int(params.size()), nullptr, values.data(),
+                                          lengths.data(), formats.data(), 1);
     const ExecStatusType status = PQresultStatus(result);
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return Result(result);
     const QString why = messageOf(result ? PQresultErrorMessage(result) : PQerrorMessage(conn_));

@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <chrono>
+#include <map>
 #include <string_view>
 #include <vector>
 
@@ -121,6 +122,7 @@ private:
     int generation_ = 0;
     std::chrono::steady_clock::time_point lastTry_{};
     std::vector<Notice> queue_;
+    std::map<QByteArray, QByteArray> prepared_;  // statement text -> its prepared name
 };
 
 }  // namespace store::pg

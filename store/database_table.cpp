@@ -16,8 +16,10 @@ namespace store {
 
 namespace {
 
-// Records read in one query during a walk in record order.
-constexpr int kBatchSize = 256;
+// Records read in one query during a walk in record order, and around a
+// record read on its own (a lookup, a form showing one customer).
+constexpr int kBatchSize = 1000;
+constexpr int kSingleBatch = 8;
 // Rows inserted by one statement (PostgreSQL takes at most 65,535 parameters).
 constexpr int kInsertRows = 1000;
 
@@ -355,8 +357,12 @@ void DatabaseTable::fetch(int recordNumber, bool withBytes) const {
     if (batch_.first > 0 && recordNumber >= batch_.first &&
         recordNumber < batch_.first + int(batch_.rows.size()) && (batch_.withBytes || !withBytes))
         return;
+    // A walk goes on where the last batch ended (with byte arrays once it
+    // has asked for them); a read elsewhere takes a few records only.
+    const bool walking = batch_.first > 0 && recordNumber == batch_.first + int(batch_.rows.size());
+    if (walking && batch_.withBytes) withBytes = true;
     const int first = recordNumber;
-    const int last = std::min(count(), first + kBatchSize - 1);
+    const int last = std::min(count(), first + (walking ? kBatchSize : kSingleBatch) - 1);
     const pg::Result r = db_->exec(
         QStringLiteral("SELECT rid, %1 FROM %2 WHERE rid BETWEEN $1 AND $2 ORDER BY rid")
             .arg(selectList(withBytes), table_),
