@@ -60,11 +60,29 @@ protected:
 };
 
 TEST_F(ImportSharedTest, RowsAndNewRegionsLandInTheDatabase) {
+    // Another desk, open on the same database while the import runs.
+    store::RecordStore watching;
+    store::Table watched = watching.open(path(store::kCustomerFile), store::customerLayout());
+    ASSERT_EQ(watched.count(), 1);
     QProcess p;
     p.start(QStringLiteral(DORVANE_IMPORT_CLI), {csv(3), dir_.path()});
     ASSERT_TRUE(p.waitForFinished(60000));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     EXPECT_EQ(customers(), 4);
+    // The import's rows reach it as notices of the other process's change.
+    std::vector<store::OutsideChange> seen;
+    QElapsedTimer t;
+    t.start();
+    while (watched.count() < 4 && t.elapsed() < 5000) {
+        for (const auto& [file, changes] : watching.takeOutsideChanges())
+            seen.insert(seen.end(), changes.begin(), changes.end());
+        QThread::msleep(10);
+    }
+    EXPECT_EQ(watched.count(), 4);
+    ASSERT_EQ(seen.size(), 3u);
+    for (const store::OutsideChange& c : seen) EXPECT_EQ(c.kind, store::OutsideChange::Kind::Added);
+    watched.goTo(4);
+    EXPECT_EQ(watched.readText(cf::Name), QStringLiteral("新客户3"));
     store::RecordStore other;  // another desk's view of the same database
     QTemporaryDir desk;
     platform::IniFile(desk.filePath(QLatin1String(store::kSettingsFile)))
