@@ -41,7 +41,8 @@ PgCluster& PgCluster::instance() {
 std::unique_ptr<PgCluster> PgCluster::startOwn() { return std::unique_ptr<PgCluster>(new PgCluster(false)); }
 
 PgCluster::PgCluster(bool shared) {
-    const QString given = shared ? qEnvironmentVariable("DORVANE_TEST_PG") : QString();
+    QString given = shared ? qEnvironmentVariable("DORVANE_TEST_PG") : QString();
+    if (shared && given.isEmpty()) given = qEnvironmentVariable("DORVANE_TEST_ENGINE_PG");
     if (!given.isEmpty()) {
         host_ = given;
         return;

@@ -1,7 +1,8 @@
 #pragma once
 // The PostgreSQL server of the tests: a throwaway cluster on a Unix socket
 // (scripts/pg-test-cluster.sh). Under ctest one cluster serves every test
-// (a fixture starts it and names its folder in DORVANE_TEST_PG); a test
+// (a fixture starts it and names its folder in DORVANE_TEST_PG, or in
+// DORVANE_TEST_ENGINE_PG for the tests run again on the database); a test
 // program run alone starts one of its own and stops it when it ends.
 // Each test works in a database of its own, made empty and dropped after.
 

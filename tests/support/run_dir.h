@@ -6,8 +6,15 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <memory>
+
 namespace testsupport {
 
+class TestDatabase;
+
+// With DORVANE_TEST_ENGINE_PG in the environment (the test server's folder),
+// the data folder's settings name a new database of that server for its
+// shared tables: the same tests then run on the other engine.
 class TempRunDir {
 public:
     TempRunDir();
@@ -24,6 +31,7 @@ public:
 
 private:
     QTemporaryDir dir_;
+    std::unique_ptr<TestDatabase> database_;
 };
 
 }  // namespace testsupport
