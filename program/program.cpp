@@ -7,12 +7,14 @@
 
 namespace app {
 
-TableUnavailable::TableUnavailable(QString fileName, QString path)
+TableUnavailable::TableUnavailable(QString fileName, QString path, QString reason)
     : store::StoreError(QStringLiteral("%1: cannot be opened").arg(path).toStdString()),
       fileName_(std::move(fileName)),
-      path_(std::move(path)) {}
+      path_(std::move(path)),
+      reason_(std::move(reason)) {}
 
 QString TableUnavailable::message() const {
+    if (!reason_.isEmpty()) return reason_ + QStringLiteral("\n用到它的功能暂不能使用。");
     return QStringLiteral(
                "数据文件已损坏或不是记录文件，无法打开：\n%1\n"
                "用到它的功能暂不能使用。可以用“数据恢复”从备份文件恢复数据。")
@@ -62,7 +64,7 @@ QString Program::settingsFile() const { return dataFile(QLatin1String(store::kSe
 store::Table Program::table(const char* fileName) {
     const QString name = QLatin1String(fileName);
     const QString path = dataFile(name);
-    if (unavailable_.count(name)) throw TableUnavailable(name, path);
+    if (unavailable_.count(name)) throw TableUnavailable(name, path, reasons_[name]);
     if (store_.isOpen(path)) return store_.table(path);
     try {
         const store::Layout* layout = store::layoutForFile(name);
@@ -84,6 +86,10 @@ store::Table Program::table(const char* fileName) {
     } catch (const store::DatabaseUnreachable&) {
         // Not the table's fault: it opens once the server is back.
         throw;
+    } catch (const store::DatabaseRefused& refused) {
+        unavailable_.insert(name);
+        reasons_[name] = refused.userText();
+        throw TableUnavailable(name, path, refused.userText());
     } catch (const store::StoreError&) {
         // The query result and the print-column copy are made anew by each
         // query and each saved setting: a damaged one is no reason to refuse

@@ -35,7 +35,9 @@ struct CompanyHeader {
 // A data file that cannot be opened (damaged, not a record file, unreadable).
 class TableUnavailable : public store::StoreError {
 public:
-    TableUnavailable(QString fileName, QString path);
+    // reason: what the operator is told instead of a damaged file (a
+    // database the program may not use).
+    TableUnavailable(QString fileName, QString path, QString reason = {});
     const QString& fileName() const { return fileName_; }
     const QString& path() const { return path_; }
     // What the user is told: the file, and that a backup can be restored.
@@ -44,6 +46,7 @@ public:
 private:
     QString fileName_;
     QString path_;
+    QString reason_;
 };
 
 // A change refused because long work (an import, a backup, a restore ...) is
@@ -148,9 +151,10 @@ private:
     QString programDir_;
     store::RecordStore store_;
     platform::Registry registry_;
-    std::map<QString, int> holds_;   // uses by file name
-    std::set<QString> unavailable_;  // file names that failed to open
-    std::set<QString> reported_;     // ... and were told during start-up
+    std::map<QString, int> holds_;        // uses by file name
+    std::set<QString> unavailable_;       // file names that failed to open
+    std::map<QString, QString> reasons_;  // ... and why, when it was not a damaged file
+    std::set<QString> reported_;          // ... and were told during start-up
     bool startingUp_ = true;
     int endRequests_ = 0;
     QString runningWork_;

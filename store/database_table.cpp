@@ -160,9 +160,14 @@ QString databaseConnectionOf(const QString& dataDir) {
         if (std::strcmp(o->keyword, "password") == 0 && o->val && *o->val) password = true;
     PQconninfoFree(options);
     if (password)
-        fail(settings,
-             QStringLiteral("the database connection carries a password: put it in the password file "
-                            "(~/.pgpass) or a service file instead"));
+        throw DatabaseRefused(
+            QStringLiteral("%1: the database connection carries a password: put it in the password file "
+                           "(~/.pgpass) or a service file instead")
+                .arg(settings)
+                .toStdString(),
+            QStringLiteral("设置文件里的数据库连接带着密码，为了安全不使用它：\n%1\n"
+                           "请把密码放在 ~/.pgpass 密码文件或服务文件里，连接里只写服务器、数据库和用户名。")
+                .arg(settings));
     return conninfo;
 }
 
@@ -192,8 +197,12 @@ void createDatabaseTables(pg::Connection& db) {
                         "ANY($1::text[])"),
                     {pg::Param::text(QStringLiteral("{khb,qyb,yhb,bcxx}"))});
         if (others.bigint(0, 0) > 0)
-            fail(db.label(),
-                 QStringLiteral("the database holds tables of the same names made by something else"));
+            throw DatabaseRefused(
+                QStringLiteral("%1: the database holds tables of the same names made by something else")
+                    .arg(db.label())
+                    .toStdString(),
+                QStringLiteral("共用的数据库里已经有别的程序建立的同名表（khb、qyb、yhb、bcxx），"
+                               "这个程序不使用它。请换一个空的数据库。"));
         QString sql =
             QStringLiteral("CREATE TABLE dv_database (key text PRIMARY KEY, value text NOT NULL);\n");
         sql += QLatin1String(kNoticeFunctions);
@@ -222,10 +231,17 @@ void checkDatabaseTables(pg::Connection& db, bool makeMissing) {
     }
     if (version == 0) fail(db.label(), QStringLiteral("the database holds none of the program's tables"));
     if (version > kDatabaseSchemaVersion)
-        fail(db.label(), QStringLiteral("the database was made by a newer version of the program (schema "
-                                        "version %1; this one knows %2): update the program")
-                             .arg(version)
-                             .arg(kDatabaseSchemaVersion));
+        throw DatabaseRefused(
+            QStringLiteral("%1: the database was made by a newer version of the program (schema "
+                           "version %2; this one knows %3): update the program")
+                .arg(db.label())
+                .arg(version)
+                .arg(kDatabaseSchemaVersion)
+                .toStdString(),
+            QStringLiteral("共用的数据库是新版本的程序建立的（版本 %1，这个程序只认识版本 %2），"
+                           "这个程序不读也不写它。请先把这台电脑上的程序升级到新版本。")
+                .arg(version)
+                .arg(kDatabaseSchemaVersion));
 }
 
 // --- Opening ---------------------------------------------------------------------

@@ -129,6 +129,20 @@ public:
     using StoreError::StoreError;
 };
 
+// Raised when the settings or the database itself rule the shared database
+// out (a password in the settings, a database of a newer program, tables of
+// the same names made by something else): nothing was read or written.
+// userText says so in the operator's words.
+class DatabaseRefused : public StoreError {
+public:
+    DatabaseRefused(const std::string& what, QString userText)
+        : StoreError(what), userText_(std::move(userText)) {}
+    const QString& userText() const { return userText_; }
+
+private:
+    QString userText_;
+};
+
 class RecordStore;
 
 // A handle on one open record file: every operation acts on that file and no

@@ -201,6 +201,29 @@ TEST_F(SharedDesksTest, TheCompanyInformationIsTheSameOnEveryDesk) {
     EXPECT_EQ(app::readCompanyInfo(b_->program->settingsFile())[app::CompanyInfo::Name], QString());
 }
 
+TEST_F(SharedDesksTest, ADatabaseTheProgramMayNotUseIsToldInItsOwnWords) {
+    testsupport::runSql(db_->name(),
+                        QStringLiteral("UPDATE dv_database SET value = '2' WHERE key = 'schema_version'"));
+    Desk late(db_->conninfo());
+    try {
+        late.program->table(store::kCustomerFile);
+        FAIL() << "a newer database was opened";
+    } catch (const app::TableUnavailable& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("新版本的程序"))) << e.message().toStdString();
+        EXPECT_FALSE(e.message().contains(QStringLiteral("已损坏"))) << e.message().toStdString();
+    }
+    EXPECT_TRUE(late.program->tableUnavailable(store::kCustomerFile));
+
+    Desk careless(db_->conninfo() + QStringLiteral(" password=geheim"));
+    try {
+        careless.program->table(store::kRegionFile);
+        FAIL() << "a connection with a password was used";
+    } catch (const app::TableUnavailable& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("~/.pgpass"))) << e.message().toStdString();
+        EXPECT_FALSE(e.message().contains(QStringLiteral("geheim")));
+    }
+}
+
 TEST(SharedServerGone, OneMessageNothingHalfWrittenAndBackWithoutARestart) {
     login::setHashCost(login::HashCost::Minimum);
     const auto cluster = testsupport::PgCluster::startOwn();
