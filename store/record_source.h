@@ -8,7 +8,9 @@
 // A source shared with other programs (the database) changes under this one
 // only when takeOutsideChanges() is called: between two such calls the record
 // numbers and the cursor move only by this program's own changes, so a loop
-// over the records sees a table that holds still.
+// over the records sees a table that holds still. One exception: a findEqual
+// that finds a record another program added since takes it in at once (the
+// operator looked for it), after the records before it.
 
 #include "store/record_store.h"
 
