@@ -1,5 +1,8 @@
 #include "reports/data_files.h"
 
+#include "program/program.h"
+#include "store/database_table.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -22,8 +25,12 @@ bool isDataFile(const app::Program& program, const QString& path, const char* fi
 store::Table openDataFile(app::Program& program, const QString& path) {
     if (!isDataFile(program, path))
         throw store::StoreError(QStringLiteral("%1: not a file of the data folder").arg(path).toStdString());
-    if (!QFileInfo::exists(path)) return store::Table();
-    const QByteArray name = QFileInfo(path).fileName().toUtf8();
+    // A shared table of a data folder whose settings name a database is the
+    // database's: there is no file to look for.
+    const QString fileName = QFileInfo(path).fileName();
+    const bool inDatabase = store::isSharedTable(fileName) && program.sharesTables();
+    if (!inDatabase && !QFileInfo::exists(path)) return store::Table();
+    const QByteArray name = fileName.toUtf8();
     return program.table(name.constData());
 }
 
