@@ -784,29 +784,13 @@ QStringList DatabaseTable::columnWhereEqual(int resultField, int keyField, const
 
 void DatabaseTable::copyOut(const QString& target, const Condition& condition,
                             const QStringList& fieldNames) const {
-    std::vector<std::size_t> picked;
-    Layout targetLayout;
-    if (fieldNames.isEmpty()) {
-        for (std::size_t i = 0; i < layout_.size(); ++i) picked.push_back(i);
-    } else {
-        for (const QString& name : fieldNames) {
-            const auto it = std::find_if(layout_.begin(), layout_.end(),
-                                         [&](const FieldDef& f) { return f.name == name; });
-            if (it == layout_.end()) fail(path_, QStringLiteral("no field named \"%1\"").arg(name));
-            picked.push_back(std::size_t(it - layout_.begin()));
-        }
-    }
-    bool needBytes = false;
-    for (std::size_t i : picked) {
-        targetLayout.push_back(layout_[i]);
-        needBytes = needBytes || layout_[i].type == FieldType::Bytes;
-    }
-    RecordFileWriter writer(target, targetLayout);
-    Values out(picked.size());
+    const PickedFields pick = pickFields(layout_, fieldNames, path_);
+    RecordFileWriter writer(target, pick.layout);
+    Values out(pick.fields.size());
     for (int n = 1; n <= count(); ++n) {
         if (condition && !condition(RecordView(layout_, *this, n))) continue;
-        fetch(n, needBytes);
-        for (std::size_t k = 0; k < picked.size(); ++k) out[k] = cached(n, int(picked[k]));
+        fetch(n, pick.needBytes);
+        for (std::size_t k = 0; k < pick.fields.size(); ++k) out[k] = cached(n, int(pick.fields[k]));
         writer.add(out, marks_[std::size_t(n - 1)] != 0);
     }
     writer.commit();

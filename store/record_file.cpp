@@ -498,6 +498,25 @@ private:
 
 }  // namespace
 
+PickedFields pickFields(const Layout& layout, const QStringList& fieldNames, const QString& path) {
+    PickedFields pick;
+    if (fieldNames.isEmpty()) {
+        for (std::size_t i = 0; i < layout.size(); ++i) pick.fields.push_back(i);
+    } else {
+        for (const QString& name : fieldNames) {
+            const auto it =
+                std::find_if(layout.begin(), layout.end(), [&](const FieldDef& f) { return f.name == name; });
+            if (it == layout.end()) fail(path, QStringLiteral("no field named \"%1\"").arg(name));
+            pick.fields.push_back(std::size_t(it - layout.begin()));
+        }
+    }
+    for (std::size_t i : pick.fields) {
+        pick.layout.push_back(layout[i]);
+        pick.needBytes = pick.needBytes || layout[i].type == FieldType::Bytes;
+    }
+    return pick;
+}
+
 struct RecordFileWriter::Impl : FileWriter {
     using FileWriter::FileWriter;
 };
@@ -1336,30 +1355,13 @@ QStringList RecordFile::lookupPlan(int keyField, const QString& value, bool trim
 
 void RecordFile::copyOut(const QString& target, const Condition& condition,
                          const QStringList& fieldNames) const {
-    std::vector<std::size_t> picked;
-    Layout targetLayout;
-    if (fieldNames.isEmpty()) {
-        for (std::size_t i = 0; i < layout_.size(); ++i) picked.push_back(i);
-    } else {
-        for (const QString& name : fieldNames) {
-            const auto it = std::find_if(layout_.begin(), layout_.end(),
-                                         [&](const FieldDef& f) { return f.name == name; });
-            if (it == layout_.end()) fail(path_, QStringLiteral("no field named \"%1\"").arg(name));
-            picked.push_back(std::size_t(it - layout_.begin()));
-        }
-    }
-    bool needBytes = false;
-    for (std::size_t i : picked) {
-        targetLayout.push_back(layout_[i]);
-        needBytes = needBytes || layout_[i].type == FieldType::Bytes;
-    }
-
-    FileWriter writer(target, targetLayout);
-    Values out(picked.size());
+    const PickedFields pick = pickFields(layout_, fieldNames, path_);
+    FileWriter writer(target, pick.layout);
+    Values out(pick.fields.size());
     for (int n = 1; n <= count(); ++n) {
         if (condition && !condition(RecordView(layout_, *this, n))) continue;
-        fetch(n, needBytes);
-        for (std::size_t k = 0; k < picked.size(); ++k) out[k] = value(n, int(picked[k]));
+        fetch(n, pick.needBytes);
+        for (std::size_t k = 0; k < pick.fields.size(); ++k) out[k] = value(n, int(pick.fields[k]));
         writer.add(out, deleted_[std::size_t(n - 1)] != 0);
     }
     writer.commit();

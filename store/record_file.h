@@ -46,6 +46,16 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// The fields a copy out keeps: their indexes (from 0) in the source layout,
+// in the order named (all without names), their layout, and whether a byte
+// array is among them. Throws StoreError, naming path, for an unknown name.
+struct PickedFields {
+    std::vector<std::size_t> fields;
+    Layout layout;
+    bool needBytes = false;
+};
+PickedFields pickFields(const Layout& layout, const QStringList& fieldNames, const QString& path);
+
 class RecordFile : public RecordSource {
 public:
     // Opens an existing record file. Throws StoreError; a file that cannot be
