@@ -87,6 +87,8 @@ table="$(jq -r -s '
   ["figure", "time", "compared with", "its time", "ratio", "goal"],
   pair("store walk, every field of 100,000"; "BM_RecordStoreWalk/100000"; "BM_SqliteRawScan/100000"; "-"),
   pair("  its 1,500,000 texts made into values alone"; "BM_TextValuesOfAWalk/100000"; "BM_SqliteRawScan/100000"; "-"),
+  pair("  the raw scan handing out the same values"; "BM_SqliteRawScanToValues/100000"; "BM_SqliteRawScan/100000"; "-"),
+  pair("store walk against that scan"; "BM_RecordStoreWalk/100000"; "BM_SqliteRawScanToValues/100000"; "-"),
   alone("store copy-out, one region of 100,000"; "BM_RecordStoreCopyOut/100000"),
   pair("region lookup (index)"; "BM_ColumnWhereEqualRegion/100000"; "BM_ScanRegion/100000"; "-"),
   pair("tree: open region of 10,000"; "BM_OpenRegionWith10000Customers"; "BM_ReadRegionCustomers"; "-"),

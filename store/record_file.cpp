@@ -32,7 +32,7 @@ constexpr long long kFormatVersion = 1;
 
 // Records read in one query during a walk in record order, and how many
 // bytes of byte arrays are read ahead at most.
-constexpr int kBatchSize = 128;
+constexpr int kBatchSize = 1024;
 constexpr qsizetype kBytesBudget = 16 * 1024 * 1024;
 
 [[noreturn]] void fail(const QString& path, const QString& what) {
@@ -976,9 +976,13 @@ QVariant RecordFile::value(int recordNumber, int fieldIndex) const {
     const Cell& cell = batch_.cells[record * mainFields_.size() + slot];
     if (type == FieldType::Logical) return cell.value != 0;
     if (cell.size < 0) return emptyValue(type);
-    const QString text = sql::textOf({batch_.chars.data() + cell.value, std::size_t(cell.size)});
-    if (type == FieldType::Text) return text;
-    return QDateTime::fromString(text, Qt::ISODateWithMs);
+    const std::string_view utf8{batch_.chars.data() + cell.value, std::size_t(cell.size)};
+    if (type == FieldType::Text) {
+        QVariant v{QMetaType::fromType<QString>()};
+        *static_cast<QString*>(v.data()) = sql::textOf(utf8);
+        return v;
+    }
+    return QDateTime::fromString(sql::textOf(utf8), Qt::ISODateWithMs);
 }
 
 QVariant RecordFile::fieldOf(int recordNumber, int field) const {

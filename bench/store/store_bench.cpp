@@ -1,8 +1,8 @@
 // Record store speed on a customer file of realistic size: walking every
 // record by number and reading all its fields, against a raw SQLite scan of
-// the same files and against what making the walk's texts into values costs
-// alone; copy out and find over the whole file; lookups by value through an
-// index against the column reads they replace.
+// the same files (as it is, and handing out the same values) and against
+// what making the walk's texts into values costs alone; copy out and find over the whole file; lookups by
+// value through an index against the column reads they replace.
 
 #include "store/record_store.h"
 #include "store/tables.h"
@@ -172,6 +172,47 @@ void BM_SqliteRawScan(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_SqliteRawScan)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The raw scan again, handing out what the walk hands out: every text column
+// made into a value by Qt, the byte arrays as they are. No walk that gives
+// its caller Qt values can cost less than this on the same file.
+void BM_SqliteRawScanToValues(benchmark::State& state) {
+    const int n = int(state.range(0));
+    Fixture& f = Fixture::get(n);
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(f.path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const QByteArray attach =
+        "ATTACH DATABASE '" + QFile::encodeName(store::companionPath(f.path)) + "' AS edt";
+    sqlite3_exec(db, attach.constData(), nullptr, nullptr, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    const int rc = sqlite3_prepare_v2(
+        db, "SELECT r.*, b.f16 FROM main.records r LEFT JOIN edt.blobs b ON b.rid = r.rid ORDER BY r.rid", -1,
+        &stmt, nullptr);
+    if (rc != SQLITE_OK) state.SkipWithError(sqlite3_errmsg(db));
+    for (auto _ : state) {
+        if (rc != SQLITE_OK) break;
+        int rows = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            const int columns = sqlite3_column_count(stmt);
+            for (int c = 0; c < columns; ++c) {
+                const int bytes = sqlite3_column_bytes(stmt, c);
+                if (sqlite3_column_type(stmt, c) == SQLITE_TEXT) {
+                    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+                    benchmark::DoNotOptimize(QVariant(QString::fromUtf8(text, bytes)));
+                } else {
+                    benchmark::DoNotOptimize(sqlite3_column_blob(stmt, c));
+                }
+            }
+            ++rows;
+        }
+        sqlite3_reset(stmt);
+        if (rows != n) state.SkipWithError("wrong row count");
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_SqliteRawScanToValues)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // What a walk that hands out every text field as a QVariant pays beyond the
 // raw scan, with no file read at all: the walk's 1,500,000 texts, as the

@@ -140,19 +140,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, CursorTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StoreTest, WalkByNumberAndBySkipVisitTheSameRecords) {
-    makeTextFile(QStringLiteral("w.edb"), 300);  // more than one read-ahead batch
+    makeTextFile(QStringLiteral("w.edb"), 2500);  // more than two read-ahead batches
     QStringList byNumber;
     for (int n = 1; n <= t.count(); ++n) {
         t.goTo(n);
         byNumber << t.readText(1);
     }
     const QStringList bySkip = names();
-    ASSERT_EQ(byNumber.size(), 300);
+    ASSERT_EQ(byNumber.size(), 2500);
     EXPECT_EQ(byNumber, bySkip);
     EXPECT_EQ(byNumber.first(), QStringLiteral("r1"));
-    EXPECT_EQ(byNumber.last(), QStringLiteral("r300"));
+    EXPECT_EQ(byNumber.last(), QStringLiteral("r2500"));
     // Backwards and jumping about read the right records too.
-    for (int n : {300, 299, 150, 1, 129, 130, 2}) {
+    for (int n : {2500, 2499, 1200, 1, 1024, 1025, 2048, 2049, 2}) {
         t.goTo(n);
         EXPECT_EQ(t.readText(1), QStringLiteral("r%1").arg(n));
     }
