@@ -103,12 +103,14 @@ struct Folder {
             customers.appendAll(batch);
         }
         program.closeAllTables();
+        // The report templates and the music the program ships: a restore
+        // checks that it can load them.
         for (const char* f :
              {"dadyk.grd", "bqdy.grd", "ddzldy.grd", "grxx.grd", "grxxyl.grd", "51.mid", "53.mid", "75.mid",
               "124.mid", "359.mid", "501.mid", "513.mid", "524.mid", "709.mid", "716.mid"}) {
-            QFile out(data + QLatin1String(f));
-            out.open(QIODevice::WriteOnly);
-            out.write(noise.bytes(30000));
+            if (!QFile::copy(QStringLiteral(DORVANE_SOURCE_DIR "/data/") + QLatin1String(f),
+                             data + QLatin1String(f)))
+                std::abort();
         }
         QFile ini(data + QStringLiteral("khda.ini"));
         ini.open(QIODevice::WriteOnly);
@@ -170,7 +172,10 @@ void Restore(benchmark::State& state) {
     const QString safety = maintenance::safetyFolderFor(f.data);
     for (auto _ : state) {
         const maintenance::RestoreResult r = maintenance::restoreBackup(f.backup, f.data);
-        if (!r.ok) state.SkipWithError(r.error.toStdString().c_str());
+        if (!r.ok) {
+            state.SkipWithError(r.error.toStdString().c_str());
+            break;
+        }
         state.PauseTiming();
         maintenance::removeTree(safety);
         state.ResumeTiming();
@@ -184,7 +189,10 @@ void SafetyCopy(benchmark::State& state) {
     for (auto _ : state) {
         const maintenance::SafetyCopy c =
             maintenance::makeSafetyCopy(f.data, safety, maintenance::beforeRestore());
-        if (!c.ok) state.SkipWithError(c.error.toStdString().c_str());
+        if (!c.ok) {
+            state.SkipWithError(c.error.toStdString().c_str());
+            break;
+        }
         state.PauseTiming();
         maintenance::removeTree(safety);
         state.ResumeTiming();
