@@ -30,8 +30,10 @@ constexpr long long kRecordFileId = 0x44765246;     // "DvRF"
 constexpr long long kCompanionFileId = 0x44764246;  // "DvBF"
 constexpr long long kFormatVersion = 1;
 
-// Records read in one query during a walk in record order, and how many
-// bytes of byte arrays are read ahead at most.
+// Records read in one query during a walk in record order: the first read
+// ahead, and the most it grows to while the walk goes on; and how many bytes
+// of byte arrays are read ahead at most.
+constexpr int kFirstWalkBatch = 128;
 constexpr int kBatchSize = 1024;
 constexpr qsizetype kBytesBudget = 16 * 1024 * 1024;
 
@@ -886,10 +888,12 @@ void RecordFile::invalidate() const {
 }
 
 void RecordFile::fetchBatch(int recordNumber) const {
-    // Reading on from the end of the last batch is a walk: read ahead.
-    // Anything else reads just the one record.
+    // Reading on from the end of the last batch is a walk: read ahead, twice
+    // as far each time, so that a step or two stays cheap and a long walk
+    // starts few queries. Anything else reads just the one record.
     const bool walking = batch_.first > 0 && recordNumber == batch_.end();
-    const int wanted = walking ? std::min(kBatchSize, count() - recordNumber + 1) : 1;
+    const int ahead = std::clamp(2 * batch_.records, kFirstWalkBatch, kBatchSize);
+    const int wanted = walking ? std::min(ahead, count() - recordNumber + 1) : 1;
     invalidate();
     batch_.cells.reserve(std::size_t(wanted) * mainFields_.size());
     selectRows_.bindInt(1, rowids_[std::size_t(recordNumber - 1)]);

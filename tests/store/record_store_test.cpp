@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CursorTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StoreTest, WalkByNumberAndBySkipVisitTheSameRecords) {
-    makeTextFile(QStringLiteral("w.edb"), 2500);  // more than two read-ahead batches
+    makeTextFile(QStringLiteral("w.edb"), 2500);  // read-ahead batches growing to the largest
     QStringList byNumber;
     for (int n = 1; n <= t.count(); ++n) {
         t.goTo(n);
