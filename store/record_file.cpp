@@ -61,6 +61,14 @@ std::optional<FieldType> typeFromName(const QString& name) {
     return std::nullopt;
 }
 
+// A text as a value, decoded straight into the value's own string (a walk
+// makes one for every field it reads).
+QVariant textValue(std::string_view utf8) {
+    QVariant v{QMetaType::fromType<QString>()};
+    *static_cast<QString*>(v.data()) = sql::textOf(utf8);
+    return v;
+}
+
 QVariant emptyValue(FieldType type) {
     switch (type) {
         case FieldType::Text:
@@ -981,11 +989,7 @@ QVariant RecordFile::value(int recordNumber, int fieldIndex) const {
     if (type == FieldType::Logical) return cell.value != 0;
     if (cell.size < 0) return emptyValue(type);
     const std::string_view utf8{batch_.chars.data() + cell.value, std::size_t(cell.size)};
-    if (type == FieldType::Text) {
-        QVariant v{QMetaType::fromType<QString>()};
-        *static_cast<QString*>(v.data()) = sql::textOf(utf8);
-        return v;
-    }
+    if (type == FieldType::Text) return textValue(utf8);
     return QDateTime::fromString(sql::textOf(utf8), Qt::ISODateWithMs);
 }
 
