@@ -10,6 +10,9 @@
 #include <cstring>
 #include <deque>
 #include <future>
+#include <memory>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 #include <xxhash.h>
@@ -89,9 +92,69 @@ Checksum fileChecksum(const char* header, const Checksum& rest) {
     return c;
 }
 
+// Leaves the chars a buffer grows by as they are: a buffer that is written
+// over at once is not cleared first.
+template <typename T>
+struct Uncleared : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = Uncleared<U>;
+    };
+    Uncleared() = default;
+    template <typename U>
+    Uncleared(const Uncleared<U>&) noexcept {}
+    template <typename U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using Buffer = std::vector<char, Uncleared<char>>;
+
+// Compression contexts kept between blocks: a new one for every block would
+// allocate and clear its tables each time.
+class CompressionContexts {
+public:
+    struct Free {
+        void operator()(ZSTD_CCtx* c) const { ZSTD_freeCCtx(c); }
+    };
+    using Context = std::unique_ptr<ZSTD_CCtx, Free>;
+
+    static CompressionContexts& shared() {
+        static CompressionContexts contexts;
+        return contexts;
+    }
+    Context take() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (!kept_.empty()) {
+                Context c = std::move(kept_.back());
+                kept_.pop_back();
+                return c;
+            }
+        }
+        Context c(ZSTD_createCCtx());
+        if (!c) throw std::bad_alloc();
+        return c;
+    }
+    void give(Context c) {
+        ZSTD_CCtx_reset(c.get(), ZSTD_reset_session_and_parameters);
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (kept_.size() < kMostKept) kept_.push_back(std::move(c));
+    }
+
+private:
+    static constexpr std::size_t kMostKept = 8;
+    std::mutex mutex_;
+    std::vector<Context> kept_;
+};
+
 // One block of version 2, compressed.
 struct Block {
-    std::vector<char> compressed;
+    Buffer compressed;
     quint32 content = 0;
     std::array<char, kBlockChecksumBytes> checksum{};
 };
@@ -101,14 +164,14 @@ Block compressBlock(const std::vector<char>& content, int level) {
     b.content = quint32(content.size());
     b.checksum = blockChecksum(content.data(), content.size());
     b.compressed.resize(ZSTD_compressBound(content.size()));
-    ZSTD_CCtx* cctx = ZSTD_createCCtx();
-    if (!cctx) throw std::bad_alloc();
-    ZSTD_CCtx_setParameter(cctx, ZSTD_c_compressionLevel, level);
+    CompressionContexts& contexts = CompressionContexts::shared();
+    CompressionContexts::Context cctx = contexts.take();
+    ZSTD_CCtx_setParameter(cctx.get(), ZSTD_c_compressionLevel, level);
     // The block has its own checksum; zstd's would only repeat it.
-    ZSTD_CCtx_setParameter(cctx, ZSTD_c_checksumFlag, 0);
+    ZSTD_CCtx_setParameter(cctx.get(), ZSTD_c_checksumFlag, 0);
     const std::size_t n =
-        ZSTD_compress2(cctx, b.compressed.data(), b.compressed.size(), content.data(), content.size());
-    ZSTD_freeCCtx(cctx);
+        ZSTD_compress2(cctx.get(), b.compressed.data(), b.compressed.size(), content.data(), content.size());
+    contexts.give(std::move(cctx));
     if (ZSTD_isError(n)) throw FormatError(QStringLiteral("compression failed: %1").arg(zstdError(n)));
     if (n > kMaxBlockBytes2) throw FormatError(QStringLiteral("a block compresses to %1 bytes").arg(n));
     b.compressed.resize(n);
@@ -274,8 +337,8 @@ struct BackupReader::State {
     Hash fileHash;  // version 1: from the first byte; version 2: after the header
     Hash contentHash;
     char headerBytes[kHeaderBytes] = {};
-    std::vector<char> input;
-    std::vector<char> output;
+    Buffer input;
+    Buffer output;
     quint16 version = 0;
     quint32 entries = 0;
     quint32 entriesRead = 0;
