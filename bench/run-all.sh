@@ -85,7 +85,8 @@ table="$(jq -r -s '
     def info(what; value; unit): [what, (value | shown(unit)), "-", "-", "-", "-"];
     def alone(what; n): [what, told(n), "-", "-", "-", "-"];
   ["figure", "time", "compared with", "its time", "ratio", "goal"],
-  pair("store walk, every field of 100,000"; "BM_RecordStoreWalk/100000"; "BM_SqliteRawScan/100000"; "-"),
+  pair("store walk (Table::walk), every field of 100,000"; "BM_RecordStoreWalkValues/100000"; "BM_SqliteRawScan/100000"; "<= 1.25"),
+  pair("store walk by cursor, every field of 100,000"; "BM_RecordStoreWalk/100000"; "BM_SqliteRawScan/100000"; "-"),
   pair("  its 1,500,000 texts made into values alone"; "BM_TextValuesOfAWalk/100000"; "BM_SqliteRawScan/100000"; "-"),
   pair("  the raw scan handing out the same values"; "BM_SqliteRawScanToValues/100000"; "BM_SqliteRawScan/100000"; "-"),
   pair("store walk against that scan"; "BM_RecordStoreWalk/100000"; "BM_SqliteRawScanToValues/100000"; "-"),

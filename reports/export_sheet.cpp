@@ -471,14 +471,14 @@ ExportResult writeSpreadsheet(const QString& sourcePath, const QString& outputPa
     }
     buf.append(kRowEnd);
 
+    enum class Stop { No, WriteFailed, Stopped } stop = Stop::No;
     try {
-        for (int n = 1; n <= count; ++n) {
-            table.goTo(n);
+        table.walk([&](int n, const store::Values& values) {
             buf.append(kRowStart);
             for (std::size_t k = 0; k < fields.size(); ++k) {
                 const int f = fields[k];
                 const store::FieldType type = layout[std::size_t(f - 1)].type;
-                const QVariant value = table.read(f);
+                const QVariant& value = values[std::size_t(f - 1)];
                 buf.append(k == 0 ? kFirstCell : kNextCell);
                 if (type == store::FieldType::Text)
                     appendCell(buf, value.toString(), gbk);
@@ -489,15 +489,20 @@ ExportResult writeSpreadsheet(const QString& sourcePath, const QString& outputPa
                 buf.append(kCellEnd);
             }
             buf.append(kRowEnd);
-            if (!out.spill()) return writeFailed();
-            if (progress && !progress->advance(n, count)) {
-                out.discard();
-                return failure(ExportStatus::Stopped, QStringLiteral("stopped"));
-            }
-        }
+            if (!out.spill())
+                stop = Stop::WriteFailed;
+            else if (progress && !progress->advance(n, count))
+                stop = Stop::Stopped;
+            return stop == Stop::No;
+        });
     } catch (const store::StoreError& e) {
         out.discard();
         return failure(ExportStatus::SourceUnavailable, QString::fromStdString(e.what()));
+    }
+    if (stop == Stop::WriteFailed) return writeFailed();
+    if (stop == Stop::Stopped) {
+        out.discard();
+        return failure(ExportStatus::Stopped, QStringLiteral("stopped"));
     }
     buf.append(kFooter);
     if (!out.commit()) return writeFailed();

@@ -186,15 +186,16 @@ ExportResult writeTableOrThrow(store::Table& source, const std::vector<int>& fie
         for (std::size_t k = 0; k < fields.size(); ++k)
             if (!book.write(0, int(k), layout[std::size_t(fields[k] - 1)].name))
                 return failed(ExportStatus::WriteFailed, writing + book.error());
-        store::KeepCursor keep(source);
-        for (int r = 1; r <= records; ++r) {
-            source.goTo(r);
-            for (std::size_t k = 0; k < fields.size(); ++k) {
+        bool written = true;
+        source.walk([&](int r, const store::Values& values) {
+            for (std::size_t k = 0; written && k < fields.size(); ++k) {
                 const int f = fields[k];
-                if (!book.write(r, int(k), cellText(source.read(f), layout[std::size_t(f - 1)].type)))
-                    return failed(ExportStatus::WriteFailed, writing + book.error());
+                written = book.write(r, int(k),
+                                     cellText(values[std::size_t(f - 1)], layout[std::size_t(f - 1)].type));
             }
-        }
+            return written;
+        });
+        if (!written) return failed(ExportStatus::WriteFailed, writing + book.error());
         if (!book.close()) return failed(ExportStatus::WriteFailed, writing + book.error());
         if (QString why; !readsBackWhole(file.temporaryPath(), book.cells(), &why)) {
             const QString reason = whyShort(file.temporaryPath());

@@ -993,6 +993,31 @@ QVariant RecordFile::value(int recordNumber, int fieldIndex) const {
     return QDateTime::fromString(sql::textOf(utf8), Qt::ISODateWithMs);
 }
 
+void RecordFile::refill(QVariant& v, int recordNumber, int fieldIndex) const {
+    const FieldType type = layout_[std::size_t(fieldIndex)].type;
+    const Cell* cell = type == FieldType::Text
+                           ? &batch_.cells[std::size_t(recordNumber - batch_.first) * mainFields_.size() +
+                                           std::size_t(slots_[std::size_t(fieldIndex)])]
+                           : nullptr;
+    if (!cell || cell->size < 0) {
+        v = value(recordNumber, fieldIndex);
+        return;
+    }
+    if (v.metaType() != QMetaType::fromType<QString>()) v = QVariant(QMetaType::fromType<QString>());
+    sql::textInto({batch_.chars.data() + cell->value, std::size_t(cell->size)},
+                  *static_cast<QString*>(v.data()));
+}
+
+void RecordFile::walk(const Table::Visit& visit) const {
+    Values values(layout_.size());
+    const bool withBytes = !byteFields_.empty();
+    for (int n = 1; n <= count(); ++n) {
+        fetch(n, withBytes);
+        for (std::size_t f = 0; f < layout_.size(); ++f) refill(values[f], n, int(f));
+        if (!visit(n, values)) return;
+    }
+}
+
 QVariant RecordFile::fieldOf(int recordNumber, int field) const {
     if (recordNumber < 1 || recordNumber > count() || field < 1 || field > int(layout_.size()))
         return QVariant();

@@ -99,6 +99,7 @@ public:
     bool modifyKey(long long key, const Values& values) override;
     bool removeKey(long long key) override;
     QStringList readColumn(int field) const override;
+    void walk(const Table::Visit& visit) const override;
     // Field (from 1) of any record, without moving the cursor; byte arrays
     // are read only when asked for.
     QVariant fieldOf(int recordNumber, int field) const override;
@@ -179,6 +180,8 @@ private:
     void fetchBytes(int recordNumber) const;
     // Field index (from 0) of a record the batch holds.
     QVariant value(int recordNumber, int fieldIndex) const;
+    // The same into v, a text in v's own string where it can.
+    void refill(QVariant& v, int recordNumber, int fieldIndex) const;
     Values values(int recordNumber) const;
     void invalidate() const;
 

@@ -43,6 +43,11 @@ public:
     virtual KeyedWrite writeKeyIf(long long key, const StoredCheck& accept, const Values* values,
                                   Values* before) = 0;
     virtual QStringList readColumn(int field) const = 0;
+    // Table::walk; by default one record at a time through recordValues.
+    virtual void walk(const Table::Visit& visit) const {
+        for (int n = 1; n <= count(); ++n)
+            if (!visit(n, recordValues(n))) return;
+    }
     virtual QVariant fieldOf(int recordNumber, int field) const = 0;
     virtual bool isDeleted() const = 0;
 

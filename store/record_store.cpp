@@ -67,6 +67,8 @@ void Table::goTo(int recordNumber) { file().goTo(recordNumber); }
 void Table::skip(int n) { file().skip(n); }
 int Table::position() const { return file().position(); }
 QVariant Table::read(int n) const { return file().read(n); }
+
+void Table::walk(const Visit& visit) const { file().walk(visit); }
 Values Table::readAll() const { return file().readAll(); }
 QStringList Table::readColumn(int n) const { return file().readColumn(n); }
 bool Table::isDeleted() const { return file().isDeleted(); }

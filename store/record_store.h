@@ -178,6 +178,14 @@ public:
     // walks that look at one or two fields of a large file). The cursor
     // does not move.
     QStringList readColumn(int n) const;
+    // Every record in record order, read ahead as a walk of the cursor reads:
+    // visit gets each record's number and values and answers whether to go
+    // on. The values are one vector refilled for every record, in its own
+    // memory where it can: a value kept beyond the call is a copy, which the
+    // next record never changes. visit must not change the table. The cursor
+    // does not move.
+    using Visit = std::function<bool(int recordNumber, const Values& values)>;
+    void walk(const Visit& visit) const;
     bool isDeleted() const;  // delete mark of the current record
 
     // Records by key. The cursor does not move, except that removeKey moves

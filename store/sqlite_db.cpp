@@ -43,12 +43,21 @@ QString describe(int rc) {
 // --- Text -------------------------------------------------------------------
 
 QString textOf(std::string_view utf8) {
+    QString out;
+    textInto(utf8, out);
+    return out;
+}
+
+void textInto(std::string_view utf8, QString& out) {
     const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
     const auto* const end = p + utf8.size();
-    const auto qtDecodes = [&] { return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())); };
+    const auto qtDecodes = [&] { out = QString::fromUtf8(utf8.data(), qsizetype(utf8.size())); };
     if (!utf8.data()) return qtDecodes();  // null, like Qt's
     // Never more UTF-16 units than bytes.
-    QString out(qsizetype(utf8.size()), Qt::Uninitialized);
+    if (out.isNull())
+        out = QString(qsizetype(utf8.size()), Qt::Uninitialized);
+    else
+        out.resize(qsizetype(utf8.size()));
     char16_t* const first = reinterpret_cast<char16_t*>(out.data());
     char16_t* d = first;
     while (p < end) {
@@ -115,7 +124,6 @@ QString textOf(std::string_view utf8) {
         }
     }
     out.truncate(d - first);
-    return out;
 }
 
 // --- Statement --------------------------------------------------------------

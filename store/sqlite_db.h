@@ -108,6 +108,10 @@ private:
 // QString::fromUtf8, so bad bytes become what they always became.
 QString textOf(std::string_view utf8);
 
+// The same into out, in out's own memory when it has room and is not
+// shared (a walk that refills one string per field allocates nothing).
+void textInto(std::string_view utf8, QString& out);
+
 // Raised when a read-only connection meets an interrupted transaction that
 // must be rolled back (by a read-write connection) before the file is read.
 class RecoveryNeeded : public StoreError {

@@ -1,8 +1,9 @@
 // Record store speed on a customer file of realistic size: walking every
-// record by number and reading all its fields, against a raw SQLite scan of
-// the same files (as it is, and handing out the same values) and against
-// what making the walk's texts into values costs alone; copy out and find over the whole file; lookups by
-// value through an index against the column reads they replace.
+// record and reading all its fields (through Table::walk, and by moving the
+// cursor), against a raw SQLite scan of the same files (as it is, and
+// handing out the same values) and against what making the walk's texts
+// into values costs alone; copy out and find over the whole file; lookups
+// by value through an index against the column reads they replace.
 
 #include "store/record_store.h"
 #include "store/tables.h"
@@ -137,6 +138,26 @@ void BM_RecordStoreWalk(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_RecordStoreWalk)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The same walk through Table::walk, which refills one set of values for
+// every record instead of handing out new ones field by field.
+void BM_RecordStoreWalkValues(benchmark::State& state) {
+    const int n = int(state.range(0));
+    Fixture& f = Fixture::get(n);
+    store::RecordStore db;
+    store::Table t = db.open(f.path);
+    for (auto _ : state) {
+        int records = 0;
+        t.walk([&](int, const store::Values& values) {
+            for (const QVariant& v : values) benchmark::DoNotOptimize(v);
+            ++records;
+            return true;
+        });
+        if (records != n) state.SkipWithError("wrong record count");
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_RecordStoreWalkValues)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The same work straight on SQLite: one prepared statement stepping every row
 // of the record file joined with its companion, every column read.

@@ -103,6 +103,58 @@ const EngineCase kCases[] = {
          p.skip();
          EXPECT_FALSE(p.read(store::person::Birthday).toDateTime().isValid());
      }},
+    {"AWalkGivesEveryRecordAsItIsReadByKey",
+     [](Desk& d) {
+         store::Table c = d.open(store::kCustomerFile);
+         // Enough records for several read-aheads; names of every length,
+         // some empty, some with a photo.
+         std::vector<Values> all;
+         for (int i = 1; i <= 1500; ++i)
+             all.push_back(customer(
+                 i % 7 == 0 ? QString() : QStringLiteral("客户%1").arg(i).repeated(1 + i % 5),
+                 QStringLiteral("KH%1").arg(i), i % 3 == 0 ? QByteArray(100 + i, char(i)) : QByteArray()));
+         c.appendAll(all);
+         c.goTo(2);
+         c.markDeleted();
+         c.goTo(700);
+         std::vector<int> seen;
+         Values firstKept;
+         c.walk([&](int n, const Values& values) {
+             seen.push_back(n);
+             if (n == 1) firstKept = values;
+             EXPECT_EQ(values, *c.readKey(c.keyOf(n))) << n;
+             return true;
+         });
+         ASSERT_EQ(seen.size(), 1500u);
+         for (int i = 0; i < 1500; ++i) ASSERT_EQ(seen[std::size_t(i)], i + 1);
+         // A copy kept from the first record is not changed by the later ones.
+         EXPECT_EQ(firstKept, all.front());
+         EXPECT_EQ(c.position(), 700);  // the cursor did not move
+
+         int visited = 0;
+         c.walk([&](int, const Values&) { return ++visited < 3; });
+         EXPECT_EQ(visited, 3);  // stops when told
+
+         store::Table p = d.open(store::kPersonFile);
+         const QDateTime birthday(QDate(1988, 2, 29), QTime(0, 0));
+         Values person(10, QString());
+         person[0] = QStringLiteral("李四");
+         person[store::person::Birthday - 1] = birthday;
+         p.append(person);
+         person[0] = QString();
+         person[store::person::Birthday - 1] = QDateTime();
+         p.append(person);
+         std::vector<Values> persons;
+         p.walk([&](int, const Values& values) {
+             persons.push_back(values);
+             return true;
+         });
+         ASSERT_EQ(persons.size(), 2u);
+         EXPECT_EQ(persons[0][0].toString(), QStringLiteral("李四"));
+         EXPECT_EQ(persons[0][store::person::Birthday - 1].toDateTime(), birthday);
+         EXPECT_EQ(persons[1][0].toString(), QString());
+         EXPECT_FALSE(persons[1][store::person::Birthday - 1].toDateTime().isValid());
+     }},
     {"TheCursorStepsInRecordOrder",
      [](Desk& d) {
          store::Table c = d.open(store::kCustomerFile);
