@@ -100,6 +100,10 @@ TEST(StoredTextTest, RandomBytesDecodeAsQtDoes) {
                                   "\xee\x80\x80",
                                   "\xf4\x8f\xbf\xbf"};
     const std::string ascii = "abcdefghijklmnopqrstuvwxyz0123456789-.@ ";
+    // One string decoded into again and again, as a walk refills its values;
+    // a copy of what it held before must not change.
+    QString reused;
+    QString before;
     for (int round = 0; round < 40000; ++round) {
         const bool mostlyAscii = round >= 20000;
         std::string bytes;
@@ -114,6 +118,12 @@ TEST(StoredTextTest, RandomBytesDecodeAsQtDoes) {
         // Now and then a byte changed to any value.
         if (!bytes.empty() && gen() % 3 == 0) bytes[gen() % bytes.size()] = char(gen() % 256);
         expectAsQt(bytes);
+        const QString expected = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+        const QString kept = reused;  // shares reused's memory
+        store::sql::textInto(bytes, reused);
+        EXPECT_EQ(reused, expected) << hex(bytes);
+        EXPECT_EQ(kept, before) << hex(bytes);
+        before = expected;
         if (HasFailure()) return;
     }
 }
