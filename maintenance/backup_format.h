@@ -79,6 +79,10 @@ inline constexpr quint32 kMaxBlockBytes2 = kBlockContentBytes + (64u << 10);
 inline constexpr quint64 kMaxTotalBytes = quint64(32) << 30;  // 32 GiB
 // The compression level of the backups the operator makes.
 inline constexpr int kDefaultLevel = 3;
+// The level of a safety copy, made while the operator waits for a restore
+// or an initialisation: one of zstd's fast levels, which spends a third
+// less time on photos that do not compress and still halves text.
+inline constexpr int kSafetyCopyLevel = -3;
 
 // Why a backup file cannot be written or read. The message is for the log
 // and the command line; windows tell the operator their own texts.

@@ -170,6 +170,7 @@ SafetyCopy makeSafetyCopy(const QString& dataDir, const QString& safetyDir, cons
 
     BackupOptions options;
     options.checkRecordFiles = false;
+    options.level = kSafetyCopyLevel;
     options.progress = progress;
     const BackupResult backup = createBackupIn(dataDir, folder, name, options);
     if (!backup.ok) {
