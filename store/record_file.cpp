@@ -61,11 +61,16 @@ std::optional<FieldType> typeFromName(const QString& name) {
     return std::nullopt;
 }
 
-// A text as a value, decoded straight into the value's own string (a walk
-// makes one for every field it reads).
+// A text decoded straight into a value's own string: in the string v holds
+// already when it holds one (a walk refills its values), else a new one.
+void decodeInto(QVariant& v, std::string_view utf8) {
+    if (v.metaType() != QMetaType::fromType<QString>()) v = QVariant(QMetaType::fromType<QString>());
+    sql::textInto(utf8, *static_cast<QString*>(v.data()));
+}
+
 QVariant textValue(std::string_view utf8) {
-    QVariant v{QMetaType::fromType<QString>()};
-    *static_cast<QString*>(v.data()) = sql::textOf(utf8);
+    QVariant v;
+    decodeInto(v, utf8);
     return v;
 }
 
@@ -1003,9 +1008,7 @@ void RecordFile::refill(QVariant& v, int recordNumber, int fieldIndex) const {
         v = value(recordNumber, fieldIndex);
         return;
     }
-    if (v.metaType() != QMetaType::fromType<QString>()) v = QVariant(QMetaType::fromType<QString>());
-    sql::textInto({batch_.chars.data() + cell->value, std::size_t(cell->size)},
-                  *static_cast<QString*>(v.data()));
+    decodeInto(v, {batch_.chars.data() + cell->value, std::size_t(cell->size)});
 }
 
 void RecordFile::walk(const Table::Visit& visit) const {

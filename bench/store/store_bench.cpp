@@ -160,8 +160,9 @@ void BM_RecordStoreWalkValues(benchmark::State& state) {
 BENCHMARK(BM_RecordStoreWalkValues)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The same work straight on SQLite: one prepared statement stepping every row
-// of the record file joined with its companion, every column read.
-void BM_SqliteRawScan(benchmark::State& state) {
+// of the record file joined with its companion, each column handed to take.
+template <typename Take>
+void scanRaw(benchmark::State& state, Take take) {
     const int n = int(state.range(0));
     Fixture& f = Fixture::get(n);
     sqlite3* db = nullptr;
@@ -179,10 +180,7 @@ void BM_SqliteRawScan(benchmark::State& state) {
         int rows = 0;
         while (sqlite3_step(stmt) == SQLITE_ROW) {
             const int columns = sqlite3_column_count(stmt);
-            for (int c = 0; c < columns; ++c) {
-                benchmark::DoNotOptimize(sqlite3_column_blob(stmt, c));
-                benchmark::DoNotOptimize(sqlite3_column_bytes(stmt, c));
-            }
+            for (int c = 0; c < columns; ++c) take(stmt, c);
             ++rows;
         }
         sqlite3_reset(stmt);
@@ -192,46 +190,29 @@ void BM_SqliteRawScan(benchmark::State& state) {
     sqlite3_close(db);
     state.SetItemsProcessed(state.iterations() * n);
 }
+
+// Every column read as it is.
+void BM_SqliteRawScan(benchmark::State& state) {
+    scanRaw(state, [](sqlite3_stmt* stmt, int c) {
+        benchmark::DoNotOptimize(sqlite3_column_blob(stmt, c));
+        benchmark::DoNotOptimize(sqlite3_column_bytes(stmt, c));
+    });
+}
 BENCHMARK(BM_SqliteRawScan)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The raw scan again, handing out what the walk hands out: every text column
 // made into a value by Qt, the byte arrays as they are. No walk that gives
 // its caller Qt values can cost less than this on the same file.
 void BM_SqliteRawScanToValues(benchmark::State& state) {
-    const int n = int(state.range(0));
-    Fixture& f = Fixture::get(n);
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(f.path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    const QByteArray attach =
-        "ATTACH DATABASE '" + QFile::encodeName(store::companionPath(f.path)) + "' AS edt";
-    sqlite3_exec(db, attach.constData(), nullptr, nullptr, nullptr);
-    sqlite3_stmt* stmt = nullptr;
-    const int rc = sqlite3_prepare_v2(
-        db, "SELECT r.*, b.f16 FROM main.records r LEFT JOIN edt.blobs b ON b.rid = r.rid ORDER BY r.rid", -1,
-        &stmt, nullptr);
-    if (rc != SQLITE_OK) state.SkipWithError(sqlite3_errmsg(db));
-    for (auto _ : state) {
-        if (rc != SQLITE_OK) break;
-        int rows = 0;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            const int columns = sqlite3_column_count(stmt);
-            for (int c = 0; c < columns; ++c) {
-                const int bytes = sqlite3_column_bytes(stmt, c);
-                if (sqlite3_column_type(stmt, c) == SQLITE_TEXT) {
-                    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-                    benchmark::DoNotOptimize(QVariant(QString::fromUtf8(text, bytes)));
-                } else {
-                    benchmark::DoNotOptimize(sqlite3_column_blob(stmt, c));
-                }
-            }
-            ++rows;
+    scanRaw(state, [](sqlite3_stmt* stmt, int c) {
+        const int bytes = sqlite3_column_bytes(stmt, c);
+        if (sqlite3_column_type(stmt, c) == SQLITE_TEXT) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+            benchmark::DoNotOptimize(QVariant(QString::fromUtf8(text, bytes)));
+        } else {
+            benchmark::DoNotOptimize(sqlite3_column_blob(stmt, c));
         }
-        sqlite3_reset(stmt);
-        if (rows != n) state.SkipWithError("wrong row count");
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    state.SetItemsProcessed(state.iterations() * n);
+    });
 }
 BENCHMARK(BM_SqliteRawScanToValues)->Arg(100000)->Unit(benchmark::kMillisecond);
 

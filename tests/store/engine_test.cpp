@@ -60,6 +60,19 @@ Values customer(const QString& name, const QString& code = QString(), const QByt
 
 QStringList names(const store::Table& t) { return t.readColumn(cf::Name); }
 
+// Two persons: 李四 born on birthday, then secondName with no birthday.
+store::Table twoPersons(Desk& d, const QDateTime& birthday, const QString& secondName) {
+    store::Table p = d.open(store::kPersonFile);
+    Values person(10, QString());
+    person[0] = QStringLiteral("李四");
+    person[store::person::Birthday - 1] = birthday;
+    p.append(person);
+    person[0] = secondName;
+    person[store::person::Birthday - 1] = QDateTime();
+    p.append(person);
+    return p;
+}
+
 struct EngineCase {
     const char* name;
     std::function<void(Desk&)> run;
@@ -89,15 +102,8 @@ const EngineCase kCases[] = {
          u.skip();
          EXPECT_EQ(u.read(store::user::Advanced).toBool(), false);
 
-         store::Table p = d.open(store::kPersonFile);
          const QDateTime birthday(QDate(1988, 2, 29), QTime(0, 0));
-         Values person(10, QString());
-         person[0] = QStringLiteral("李四");
-         person[store::person::Birthday - 1] = birthday;
-         p.append(person);
-         person[0] = QStringLiteral("王五");
-         person[store::person::Birthday - 1] = QDateTime();
-         p.append(person);
+         store::Table p = twoPersons(d, birthday, QStringLiteral("王五"));
          p.first();
          EXPECT_EQ(p.read(store::person::Birthday).toDateTime(), birthday);
          p.skip();
@@ -135,15 +141,8 @@ const EngineCase kCases[] = {
          c.walk([&](int, const Values&) { return ++visited < 3; });
          EXPECT_EQ(visited, 3);  // stops when told
 
-         store::Table p = d.open(store::kPersonFile);
          const QDateTime birthday(QDate(1988, 2, 29), QTime(0, 0));
-         Values person(10, QString());
-         person[0] = QStringLiteral("李四");
-         person[store::person::Birthday - 1] = birthday;
-         p.append(person);
-         person[0] = QString();
-         person[store::person::Birthday - 1] = QDateTime();
-         p.append(person);
+         store::Table p = twoPersons(d, birthday, QString());
          std::vector<Values> persons;
          p.walk([&](int, const Values& values) {
              persons.push_back(values);
