@@ -234,6 +234,11 @@ private:
 
 }  // namespace
 
+bool settleRecordFile(const QString& main, const QString& companion) {
+    PairLock lock;
+    return lock.take(main, companion) == PairLock::Taken::Locked;
+}
+
 BackupResult createBackup(const QString& dataDir, const QString& target, const BackupOptions& options) {
     BackupResult result;
     const QString targetPath = QDir::cleanPath(QFileInfo(target).absoluteFilePath());

@@ -44,4 +44,11 @@ BackupResult createBackup(const QString& dataDir, const QString& target, const B
 BackupResult createBackupIn(const QString& dataDir, const Folder& folder, const QString& name,
                             const BackupOptions& options = {});
 
+// Rolls back a change that a crash left half done in the record file main
+// and its companion (empty when it has none), as the next opening of them
+// would, so that the files hold what was last committed; waits for a writer
+// of another program to finish. False when they cannot be opened and locked
+// as record files; they are left as they are then.
+bool settleRecordFile(const QString& main, const QString& companion);
+
 }  // namespace maintenance

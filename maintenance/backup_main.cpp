@@ -32,14 +32,15 @@ constexpr int kFailed = 2;
 constexpr std::string_view kUsage =
     "用法：dorvane-backup create 数据文件夹 备份文件\n"
     "      dorvane-backup verify 备份文件\n"
-    "      dorvane-backup restore 备份文件 数据文件夹\n"
+    "      dorvane-backup restore 备份文件或安全副本文件夹 数据文件夹\n"
     "\n"
     "不开程序窗口做备份和恢复，供定时任务和脚本使用。\n"
     "  create   把数据文件夹里的数据（记录文件、khda.ini、报表模板、音乐）备份成一个文件（.wbak）\n"
     "  verify   像恢复那样检查备份文件：格式、每个校验和、每个记录文件\n"
     "  restore  用备份文件恢复数据文件夹：整个备份检查无误才动数据，要么全部恢复，要么什么也不改；\n"
-    "           恢复前的数据先另存为安全副本（数据文件夹里的 safety 文件夹；保留最新的至多五份，\n"
-    "           合计不超过 khda.ini 里 [safety] 的 SizeBudgetMB 兆字节，没有写时为 2048）。\n"
+    "           被替换的数据文件原样留作安全副本（数据文件夹里 safety 文件夹中的一个文件夹，\n"
+    "           用它恢复即可撤销这次恢复；保留最新的至多五份，合计不超过 khda.ini 里 [safety] 的\n"
+    "           SizeBudgetMB 兆字节，没有写时为 2048）。\n"
     "           程序正在使用这个数据文件夹时拒绝恢复。\n"
     "\n"
     "成功时退出码为 0；失败时在标准错误上说明原因，退出码为 2。\n";

@@ -286,6 +286,81 @@ bool somethingAt(const Folder& folder, const QString& name) {
     return ::fstatat(folder.fd(), nameOf(name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+bool isFolderAt(const Folder& folder, const QString& name) {
+    struct stat st {};
+    return ::fstatat(folder.fd(), nameOf(name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISDIR(st.st_mode);
+}
+
+qint64 sizeAt(const Folder& folder, const QString& name) {
+    struct stat st {};
+    if (::fstatat(folder.fd(), nameOf(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) return 0;
+    return qint64(st.st_size);
+}
+
+bool copyFileAt(const Folder& from, const QString& fromName, const Folder& to, const QString& toName,
+                QString* error, const std::function<void(qint64)>& afterBlock) {
+    const int in = ::openat(from.fd(), nameOf(fromName).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (in < 0) {
+        setError(error,
+                 QStringLiteral("%1: cannot be read: %2").arg(from.filePath(fromName), describeErrno(errno)));
+        return false;
+    }
+    const int out = createFileAt(to, toName, error);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    constexpr std::size_t kBlock = std::size_t(8) << 20;
+    std::vector<char> buffer;
+    bool kernelCopy = true;  // the kernel copies (or shares) the blocks itself where it can
+    int code = 0;
+    QString failed = from.filePath(fromName);
+    for (;;) {
+        ssize_t n = -1;
+        if (kernelCopy) {
+            n = ::copy_file_range(in, nullptr, out, nullptr, kBlock, 0);
+            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+                kernelCopy = false;
+                continue;
+            }
+        } else {
+            if (buffer.empty()) buffer.resize(kBlock);
+            n = ::read(in, buffer.data(), buffer.size());
+            for (ssize_t done = 0; n > 0 && done < n;) {
+                const ssize_t w = ::write(out, buffer.data() + done, std::size_t(n - done));
+                if (w <= 0) {
+                    code = w < 0 ? errno : ENOSPC;
+                    failed = to.filePath(toName);
+                    n = -1;
+                    break;
+                }
+                done += w;
+            }
+            if (n < 0 && code != 0) break;
+        }
+        if (n < 0) {
+            code = errno;
+            break;
+        }
+        if (n == 0) break;
+        if (afterBlock) afterBlock(qint64(n));
+    }
+    ::close(in);
+    if (code == 0 && ::fsync(out) != 0) {
+        code = errno;
+        failed = to.filePath(toName);
+    }
+    if (::close(out) != 0 && code == 0) {
+        code = errno;
+        failed = to.filePath(toName);
+    }
+    if (code == 0) return true;
+    ::unlinkat(to.fd(), nameOf(toName).constData(), 0);
+    setError(error, QStringLiteral("%1: cannot be copied: %2").arg(failed, describeErrno(code)));
+    return false;
+}
+
 QStringList namesIn(const Folder& folder) {
     QStringList names;
     const int fd = ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);

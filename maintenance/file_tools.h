@@ -15,6 +15,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QFile;
 
 namespace maintenance {
@@ -118,6 +120,17 @@ void removeEmptyFolderAt(const Folder& folder, const QString& name);
 // The same as isPlainFile() and somethingAt() for a name in folder.
 bool isPlainFileAt(const Folder& folder, const QString& name);
 bool somethingAt(const Folder& folder, const QString& name);
+// True when name in folder is a folder itself (a link to one is not).
+bool isFolderAt(const Folder& folder, const QString& name);
+// The size of the file name in folder (a link is not followed); 0 when it
+// cannot be told.
+qint64 sizeAt(const Folder& folder, const QString& name);
+// Copies the plain file fromName in from into a new file toName in to (for
+// the owner alone, never over anything there) and puts it on disk; false
+// with *error, and nothing left at toName, when it fails. afterBlock (when
+// given) hears of the bytes copied, a block at a time.
+bool copyFileAt(const Folder& from, const QString& fromName, const Folder& to, const QString& toName,
+                QString* error = nullptr, const std::function<void(qint64 bytes)>& afterBlock = {});
 // The names in folder (no "." or "..").
 QStringList namesIn(const Folder& folder);
 // Waits until renames and removals in the folder are on disk.

@@ -1,5 +1,6 @@
 #include "maintenance/restore.h"
 
+#include "maintenance/backup.h"
 #include "maintenance/data_files.h"
 #include "maintenance/file_tools.h"
 #include "maintenance/safety_copy.h"
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -100,11 +100,11 @@ constexpr char kAsideName[] = "replaced";
 
 }  // namespace
 
-RestoreResult restoreBackup(const QString& backupFile, const QString& dataDir,
-                            const RestoreOptions& options) {
+RestoreResult restoreBackup(const QString& source, const QString& dataDir, const RestoreOptions& options) {
     RestoreResult result;
     const QString dataPath = QDir::cleanPath(QFileInfo(dataDir).absoluteFilePath());
     const QString safety = options.safetyDir.isEmpty() ? safetyFolderFor(dataDir) : options.safetyDir;
+    const bool fromFolder = QFileInfo(source).isDir();
     // The settings before the restore replaces them say how many copies stay,
     // and which database the desk's shared tables are in: a backup restores
     // into the desk's engine, whichever engine it was made from.
@@ -140,43 +140,38 @@ RestoreResult restoreBackup(const QString& backupFile, const QString& dataDir,
         syncFolder(data);
         return cleared;
     };
+    // The files the restore replaces are kept aside in a folder of the
+    // staging folder, which becomes the safety copy.
+    const Folder aside = openOwnFolder(staging, QLatin1String(kAsideName), true, &result.error);
+    if (!aside.isOpen()) {
+        clearStaging();
+        if (dataMissing) QDir().rmdir(dataPath);
+        return result;
+    }
 
-    // 1. The safety copy is made beside the reading and checking of the
-    // backup (it writes nothing in the data folder but its own folder), and
-    // is cancelled or removed when the backup is refused.
-    SafetyCopy copy;
-    std::atomic<bool> cancel{false};
-    std::thread copier([&] {
-        try {
-            copy = makeSafetyCopy(
-                dataPath, safety, beforeRestore(),
-                [&cancel](int) {
-                    if (cancel) throw FormatError(QStringLiteral("cancelled"));
-                },
-                false);
-        } catch (const std::exception& e) {
-            copy.ok = false;
-            copy.error = QString::fromLocal8Bit(e.what());
-        }
-    });
-    // However this function is left, the copier is not left running.
+    // 1. The shared tables of the desk's database go into the safety copy
+    // as record files, read from one snapshot of it beside the reading and
+    // checking of the backup.
+    QString snapshotError;
+    std::thread snapshotter;
+    if (!deskDatabase.isEmpty()) {
+        snapshotter = std::thread([&] {
+            try {
+                store::writeDatabaseSnapshot(deskDatabase, staging.handlePath(QLatin1String(kAsideName)));
+            } catch (const std::exception& e) {
+                snapshotError = QString::fromUtf8(e.what());
+            }
+        });
+    }
+    // However this function is left, the snapshot is not left running.
     struct JoinOnExit {
         std::thread& thread;
-        std::atomic<bool>& cancel;
         ~JoinOnExit() {
-            if (!thread.joinable()) return;
-            cancel = true;
-            thread.join();
+            if (thread.joinable()) thread.join();
         }
-    } joinOnExit{copier, cancel};
-    auto dropCopy = [&] {
-        cancel = true;
-        if (copier.joinable()) copier.join();
-        if (!copy.path.isEmpty()) QFile::remove(copy.path);
-        if (copy.madeFolder) QDir().rmdir(safety);  // only when empty
-    };
+    } joinOnExit{snapshotter};
     auto refused = [&] {
-        dropCopy();
+        if (snapshotter.joinable()) snapshotter.join();
         clearStaging();
         if (dataMissing) QDir().rmdir(dataPath);
     };
@@ -184,11 +179,13 @@ RestoreResult restoreBackup(const QString& backupFile, const QString& dataDir,
     // 2. Read and check everything.
     Unpacked unpacked;
     try {
-        unpacked = unpackBackup(backupFile, staging, [&report](int p) { report(p * 45 / 100); });
+        const Progress reading = [&report](int p) { report(p * 45 / 100); };
+        unpacked =
+            fromFolder ? copyDataFolder(source, staging, reading) : unpackBackup(source, staging, reading);
         checkUnpacked(unpacked);
-        copier.join();
-        if (!copy.ok) throw FormatError(QStringLiteral("no safety copy could be made: %1").arg(copy.error));
-        result.safetyCopy = copy.path;
+        if (snapshotter.joinable()) snapshotter.join();
+        if (!snapshotError.isEmpty())
+            throw FormatError(QStringLiteral("no safety copy could be made: %1").arg(snapshotError));
     } catch (const FormatError& e) {
         result.error = e.message();
         refused();
@@ -196,16 +193,16 @@ RestoreResult restoreBackup(const QString& backupFile, const QString& dataDir,
     }
 
     // 3. The replacement.
-    QString error;
-    const Folder aside = openOwnFolder(staging, QLatin1String(kAsideName), true, &error);
-    if (!aside.isOpen()) {
-        result.error = error;
-        result.safetyCopy.clear();
-        refused();
-        return result;
-    }
     Replacement replacement(data, staging, aside);
     QStringList sharedTables;  // restored into the database
+    SafetyCopy kept;
+    // The safety copy made by this restore goes again when the restore
+    // changes nothing after all.
+    auto dropKept = [&] {
+        if (kept.path.isEmpty()) return;
+        dropSafetyCopy(kept.path);
+        if (kept.madeFolder) QDir().rmdir(safety);  // only when empty
+    };
     try {
         for (const DataUnit& u : dataUnits()) {
             if (!unpacked.files.count(u.file)) continue;
@@ -214,6 +211,13 @@ RestoreResult restoreBackup(const QString& backupFile, const QString& dataDir,
                 continue;
             }
             if (u.recordFile) {
+                // What a crash left half done in the old files is rolled
+                // back first, so that the safety copy holds them as they
+                // were last committed.
+                if (somethingAt(data, journalOf(u.file)) || somethingAt(data, journalOf(u.companion)))
+                    settleRecordFile(data.handlePath(u.file), isPlainFileAt(data, u.companion)
+                                                                  ? data.handlePath(u.companion)
+                                                                  : QString());
                 // An old journal must never be played into the new file.
                 replacement.takeOut(journalOf(u.file));
                 if (unpacked.files.count(u.companion)) {
@@ -232,11 +236,19 @@ RestoreResult restoreBackup(const QString& backupFile, const QString& dataDir,
         // it named before, or none.
         if (unpacked.files.count(QLatin1String(store::kSettingsFile))) {
             platform::IniFile settings(settingsPath);
-            const bool kept =
+            const bool keptEngine =
                 deskDatabase.isEmpty()
                     ? settings.removeSection(QStringLiteral("database"))
                     : settings.write(QStringLiteral("database"), QStringLiteral("connection"), deskDatabase);
-            if (!kept) throw FormatError(QStringLiteral("%1: cannot be written").arg(settingsPath));
+            if (!keptEngine) throw FormatError(QStringLiteral("%1: cannot be written").arg(settingsPath));
+        }
+        // The files replaced (and the database's snapshot) are the safety
+        // copy: moved into the safety folder in one step.
+        if (!namesIn(aside).isEmpty()) {
+            kept = keepAsSafetyCopy(staging, QLatin1String(kAsideName), safety, beforeRestore());
+            if (!kept.ok)
+                throw FormatError(QStringLiteral("no safety copy could be made: %1").arg(kept.error));
+            result.safetyCopy = kept.path;
         }
         // Last, the shared tables, in one transaction of the database: when
         // it fails, the files above are put back.
@@ -266,16 +278,24 @@ RestoreResult restoreBackup(const QString& backupFile, const QString& dataDir,
         result.restored.clear();
         QString error;
         if (!replacement.rollBack(&error)) {
-            // What could not be put back waits in the staging folder, which
+            // What could not be put back waits in the safety copy (kept
+            // now when it was not yet), else in the staging folder, which
             // stays.
+            if (kept.path.isEmpty() && !namesIn(aside).isEmpty()) {
+                kept = keepAsSafetyCopy(staging, QLatin1String(kAsideName), safety, beforeRestore());
+                result.safetyCopy = kept.path;
+            }
             result.dataChanged = true;
-            result.keptIn = aside.path();
+            result.keptIn = somethingAt(staging, QLatin1String(kAsideName)) || kept.path.isEmpty()
+                                ? aside.path()
+                                : kept.path;
             result.error += QStringLiteral("; putting back the replaced files failed: ") + error;
             result.keptCopies = pruneSafetyCopies(safety, result.safetyCopy, result.safetyLimits);
             return result;
         }
         // Nothing changed: the safety copy is not needed.
         result.safetyCopy.clear();
+        dropKept();
         refused();
         return result;
     }
@@ -284,7 +304,8 @@ RestoreResult restoreBackup(const QString& backupFile, const QString& dataDir,
 
     for (const QString& f : BackupFileList())
         if (!unpacked.files.count(f)) result.notInBackup << f;
-    // 4. The replaced files are in the safety copy; the staging folder goes.
+    // 4. The staging folder goes (the replaced files are in the safety copy
+    // already).
     result.stagingLeft = !clearStaging();
     result.ok = true;
     report(100);

@@ -1,5 +1,6 @@
 #pragma once
-// Restoring a data folder's data set from a backup file, all or nothing.
+// Restoring a data folder's data set from a backup file, or from a folder
+// of data files (a safety copy an earlier restore kept), all or nothing.
 //
 // 1. The whole backup file is read into the staging folder: a folder made
 //    new for this restore inside the data folder (".restore-" and a random
@@ -7,13 +8,18 @@
 //    nobody else's files can be in it. Each file is put on disk there and
 //    checked: format, every checksum, every name, every record file opening
 //    as a record file of its table and passing SQLite's integrity check.
-//    Nothing of the data set has changed when any of it fails.
-// 2. Meanwhile the data set as it is goes into a safety copy (dropped again
-//    when the restore changes nothing after all).
-// 3. Each file of the backup replaces its namesake in the data folder by a
-//    rename; the file it replaces is kept aside in the staging folder until
-//    the end. When a step fails, every file replaced so far is put back.
-// 4. The staging folder is removed.
+//    A folder's data files are copied there and checked the same way.
+//    Nothing of the data set has changed when any of it fails. Meanwhile a
+//    desk whose shared tables are a database's writes them, from one
+//    snapshot, as record files into the folder of replaced files below.
+// 2. Each file of the backup replaces its namesake in the data folder by a
+//    rename; the file it replaces is kept aside in a folder of the staging
+//    folder. That folder, with the replaced files themselves, becomes the
+//    safety copy: renamed into the safety folder in one step (copied there
+//    when the safety folder is on another disk). Then the database's shared
+//    tables are replaced in one transaction. When a step fails, every file
+//    replaced so far is put back and the safety copy goes again.
+// 3. The staging folder is removed.
 //
 // The data folder, the staging folder and the safety folder are opened once
 // and used through their handles to the last rename; a staging or safety
@@ -48,7 +54,8 @@ struct RestoreResult {
     QStringList restored;     // the data files now from the backup
     QStringList notInBackup;  // the data set's files the backup does not hold, left as they were
     // A failure after the replacement began whose undoing failed too: the
-    // data folder is changed, and the replaced files wait in keptIn.
+    // data folder is changed, and the replaced files wait in keptIn (the
+    // safety copy, when it could be kept).
     bool dataChanged = false;
     QString keptIn;
     // The staging folder could not be removed after a restore that
@@ -56,7 +63,8 @@ struct RestoreResult {
     bool stagingLeft = false;
 };
 
-RestoreResult restoreBackup(const QString& backupFile, const QString& dataDir,
+// source: a backup file, or a folder holding data files by their names.
+RestoreResult restoreBackup(const QString& source, const QString& dataDir,
                             const RestoreOptions& options = {});
 
 }  // namespace maintenance

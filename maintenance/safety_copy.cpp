@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,9 +24,11 @@ namespace maintenance {
 namespace {
 
 // "20250102-030405-恢复前.wbak", or with a count when two are made in one
-// second: "20250102-030405-2-恢复前.wbak".
+// second: "20250102-030405-2-恢复前.wbak"; a copy that keeps the replaced
+// files themselves is a folder of the same name without ".wbak".
 const QRegularExpression& safetyName() {
-    static const QRegularExpression re(QStringLiteral("^(\\d{8}-\\d{6})(?:-(\\d+))?-[^/\\\\]+\\.wbak$"));
+    static const QRegularExpression re(
+        QStringLiteral("^(\\d{8}-\\d{6})(?:-(\\d+))?-([^/\\\\]+?)(\\.wbak)?$"));
     return re;
 }
 
@@ -32,11 +36,8 @@ struct Named {
     QString file;
     QString stamp;
     int count = 1;
+    bool folder = false;  // a folder of files, not a backup file
 };
-
-}  // namespace
-
-namespace {
 
 // The safety copies among names, newest first.
 std::vector<Named> newestFirst(const QStringList& names) {
@@ -44,7 +45,8 @@ std::vector<Named> newestFirst(const QStringList& names) {
     for (const QString& f : names) {
         const QRegularExpressionMatch m = safetyName().match(f);
         if (!m.hasMatch()) continue;
-        found.push_back({f, m.captured(1), m.captured(2).isEmpty() ? 1 : m.captured(2).toInt()});
+        found.push_back(
+            {f, m.captured(1), m.captured(2).isEmpty() ? 1 : m.captured(2).toInt(), m.captured(4).isEmpty()});
     }
     std::sort(found.begin(), found.end(), [](const Named& a, const Named& b) {
         return a.stamp != b.stamp ? a.stamp > b.stamp : a.count > b.count;
@@ -52,12 +54,27 @@ std::vector<Named> newestFirst(const QStringList& names) {
     return found;
 }
 
-// The size of the file name in folder (a link is not followed); 0 when it
-// cannot be told.
-qint64 sizeAt(const Folder& folder, const QString& name) {
-    struct stat st {};
-    if (::fstatat(folder.fd(), QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) return 0;
-    return qint64(st.st_size);
+// True when n is a safety copy as it should be: a plain backup file, or a
+// folder of this account's own.
+bool isCopy(const Folder& folder, const Named& n) {
+    return n.folder ? isFolderAt(folder, n.file) : isPlainFileAt(folder, n.file);
+}
+
+// The bytes of a safety copy: the backup file's size, or the sizes of the
+// files in the folder together.
+qint64 copyBytes(const Folder& folder, const Named& n) {
+    if (!n.folder) return sizeAt(folder, n.file);
+    const Folder inside = openOwnFolder(folder, n.file, false);
+    if (!inside.isOpen()) return 0;
+    qint64 total = 0;
+    for (const QString& f : namesIn(inside))
+        if (isPlainFileAt(inside, f)) total += sizeAt(inside, f);
+    return total;
+}
+
+Named named(const QString& name) {
+    const std::vector<Named> found = newestFirst({name});
+    return found.empty() ? Named{name, {}, 1, false} : found.front();
 }
 
 KeptCopies prune(const Folder& folder, const QString& keepName, const SafetyLimits& limits) {
@@ -66,11 +83,14 @@ KeptCopies prune(const Folder& folder, const QString& keepName, const SafetyLimi
         ++kept.count;
         kept.bytes += size;
     };
-    if (!keepName.isEmpty() && isPlainFileAt(folder, keepName)) take(sizeAt(folder, keepName));
+    if (!keepName.isEmpty()) {
+        const Named keep = named(keepName);
+        if (isCopy(folder, keep)) take(copyBytes(folder, keep));
+    }
     bool full = false;  // from the first copy that does not fit on, every older one goes
     for (const Named& n : newestFirst(namesIn(folder))) {
-        if (n.file == keepName || !isPlainFileAt(folder, n.file)) continue;
-        const qint64 size = sizeAt(folder, n.file);
+        if (n.file == keepName || !isCopy(folder, n)) continue;
+        const qint64 size = copyBytes(folder, n);
         const bool fits =
             kept.count == 0 || (kept.count < limits.count && kept.bytes + size <= limits.budgetBytes);
         full = full || !fits;
@@ -78,6 +98,23 @@ KeptCopies prune(const Folder& folder, const QString& keepName, const SafetyLimi
         if (!full || !removeTreeAt(folder, n.file)) take(size);
     }
     return kept;
+}
+
+// A name for a new safety copy made now ("20250102-030405-恢复前" and
+// extension), not yet used in folder: copies made within one second are
+// counted on, so that the newest always sorts first.
+QString newCopyName(const Folder& folder, const QString& occasion, const QString& extension) {
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    int count = 1;
+    for (const Named& n : newestFirst(namesIn(folder)))
+        if (n.stamp == stamp) count = std::max(count, n.count + 1);
+    QString name;
+    do {
+        name = count == 1 ? stamp + QLatin1Char('-') + occasion + extension
+                          : QStringLiteral("%1-%2-%3").arg(stamp).arg(count).arg(occasion) + extension;
+        ++count;
+    } while (somethingAt(folder, name));
+    return name;
 }
 
 // "1.2 GB": one decimal below ten, none from ten on, and no ".0".
@@ -132,7 +169,7 @@ QStringList safetyCopies(const QString& safetyDir) {
     const Folder folder = openSafetyFolder(safetyDir, false, nullptr);
     if (!folder.isOpen()) return paths;
     for (const Named& n : newestFirst(namesIn(folder)))
-        if (isPlainFileAt(folder, n.file)) paths << QDir(safetyDir).filePath(n.file);
+        if (isCopy(folder, n)) paths << QDir(safetyDir).filePath(n.file);
     return paths;
 }
 
@@ -154,19 +191,7 @@ SafetyCopy makeSafetyCopy(const QString& dataDir, const QString& safetyDir, cons
     }
     const Folder folder = openSafetyFolder(safetyDir, true, &result.error, &result.madeFolder);
     if (!folder.isOpen()) return result;
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    // Copies made within one second are counted on, so that the newest
-    // always sorts first.
-    const std::vector<Named> existing = newestFirst(namesIn(folder));
-    int count = 1;
-    for (const Named& n : existing)
-        if (n.stamp == stamp) count = std::max(count, n.count + 1);
-    QString name;
-    do {
-        name = count == 1 ? stamp + QLatin1Char('-') + occasion + QStringLiteral(".wbak")
-                          : QStringLiteral("%1-%2-%3.wbak").arg(stamp).arg(count).arg(occasion);
-        ++count;
-    } while (somethingAt(folder, name));
+    const QString name = newCopyName(folder, occasion, QStringLiteral(".wbak"));
 
     BackupOptions options;
     options.checkRecordFiles = false;
@@ -187,6 +212,51 @@ SafetyCopy makeSafetyCopy(const QString& dataDir, const QString& safetyDir, cons
     result.limits = safetyLimitsFor(dataDir);
     if (prune) result.kept = maintenance::prune(folder, name, result.limits);
     return result;
+}
+
+SafetyCopy keepAsSafetyCopy(const Folder& parent, const QString& name, const QString& safetyDir,
+                            const QString& occasion) {
+    SafetyCopy result;
+    const Folder folder = openSafetyFolder(safetyDir, true, &result.error, &result.madeFolder);
+    if (!folder.isOpen()) return result;
+    const QString copyName = newCopyName(folder, occasion, QString());
+    // What the folder holds is on disk before it takes its name there.
+    const Folder from = openOwnFolder(parent, name, false, &result.error);
+    if (!from.isOpen()) return result;
+    syncFolder(from);
+    if (::renameat(parent.fd(), QFile::encodeName(name).constData(), folder.fd(),
+                   QFile::encodeName(copyName).constData()) != 0) {
+        const int code = errno;
+        if (code != EXDEV) {
+            result.error = QStringLiteral("%1: cannot be moved to %2: %3")
+                               .arg(parent.filePath(name), folder.filePath(copyName),
+                                    QString::fromLocal8Bit(std::strerror(code)));
+            return result;
+        }
+        // The safety folder is on another disk: the files are copied there.
+        const Folder to = openOwnFolder(folder, copyName, true, &result.error);
+        if (!to.isOpen()) return result;
+        for (const QString& f : namesIn(from)) {
+            if (isPlainFileAt(from, f) && !copyFileAt(from, f, to, f, &result.error)) {
+                removeTreeAt(folder, copyName);
+                return result;
+            }
+        }
+        syncFolder(to);
+    }
+    syncFolder(folder);
+    syncFolder(parent);
+    result.ok = true;
+    result.path = QDir(safetyDir).filePath(copyName);
+    return result;
+}
+
+void dropSafetyCopy(const QString& copy) {
+    const QString path = QDir::cleanPath(QFileInfo(copy).absoluteFilePath());
+    const Folder folder = openSafetyFolder(QFileInfo(path).absolutePath(), false, nullptr);
+    if (!folder.isOpen()) return;
+    removeTreeAt(folder, QFileInfo(path).fileName());
+    syncFolder(folder);
 }
 
 }  // namespace maintenance

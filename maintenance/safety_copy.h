@@ -1,8 +1,9 @@
 #pragma once
-// The safety copy: before a restore or a data initialisation replaces or
-// empties anything, the data set as it is goes into a backup file in the
-// folder "safety" inside the data folder, so that a mistaken restore or
-// initialisation can be undone with an ordinary restore. The copies kept are
+// The safety copy: before a data initialisation empties anything, the data
+// set as it is goes into a backup file in the folder "safety" inside the data
+// folder; a restore keeps the very files it replaces there, as a folder of
+// data files. Either way a mistaken restore or initialisation can be undone
+// with an ordinary restore of the copy (a backup file or such a folder). The copies kept are
 // the newest ones, at most kKeptSafetyCopies of them and together within a
 // size budget (the settings file's [safety] SizeBudgetMB, 2048 MB when it
 // names none); the newest is always kept, whatever its size. The folder is
@@ -64,6 +65,17 @@ struct SafetyCopy {
 SafetyCopy makeSafetyCopy(const QString& dataDir, const QString& safetyDir, const QString& occasion,
                           const Progress& progress = {}, bool prune = true);
 
+// Keeps the folder name in parent (files a restore replaced, on the data
+// folder's disk) as a new safety copy "yyyyMMdd-HHmmss-<occasion>" in
+// safetyDir: renamed there in one step, or, when safetyDir is on another
+// disk, copied there file by file and left where it was. parent's handle
+// reaches the folder either way. Nothing is pruned.
+SafetyCopy keepAsSafetyCopy(const Folder& parent, const QString& name, const QString& safetyDir,
+                            const QString& occasion);
+// Removes the safety copy at copy (a backup file or a folder), as when the
+// step it was made for changed nothing after all.
+void dropSafetyCopy(const QString& copy);
+
 // Removes the oldest safety copies (by the date and time in their names)
 // beyond the limits: newest first, a copy stays while the copies kept are
 // fewer than limits.count and their sizes together stay within
@@ -72,7 +84,7 @@ SafetyCopy makeSafetyCopy(const QString& dataDir, const QString& safetyDir, cons
 // the newest stays, whatever its size. Returns what is left.
 KeptCopies pruneSafetyCopies(const QString& safetyDir, const QString& keep, const SafetyLimits& limits = {});
 
-// The safety copies in safetyDir, newest first.
+// The safety copies in safetyDir (backup files and folders), newest first.
 QStringList safetyCopies(const QString& safetyDir);
 
 }  // namespace maintenance

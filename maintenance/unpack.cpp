@@ -137,6 +137,48 @@ Unpacked unpackBackup(const QString& file, const Folder& folder, const Progress&
     return result;
 }
 
+Unpacked copyDataFolder(const QString& sourceDir, const Folder& folder, const Progress& progress) {
+    Unpacked result;
+    QString error;
+    const Folder source = openFolder(sourceDir, &error);
+    if (!source.isOpen()) throw FormatError(error);
+    // The data set's files found there, each a plain file within its bound.
+    QStringList names;
+    quint64 total = 0;
+    for (const DataUnit& u : dataUnits()) {
+        for (const QString& name : {u.file, u.recordFile ? u.companion : QString()}) {
+            if (name.isEmpty() || !isPlainFileAt(source, name)) continue;
+            const quint64 size = quint64(sizeAt(source, name));
+            if (size > maxDataFileBytes(name))
+                throw FormatError(QStringLiteral("%1 has %2 bytes, more than the %3 it may have")
+                                      .arg(source.filePath(name))
+                                      .arg(size)
+                                      .arg(maxDataFileBytes(name)));
+            names << name;
+            total += size;
+        }
+    }
+    checkRoom(folder, total, source.path());
+    quint64 done = 0;
+    int lastPercent = -1;
+    const auto advance = [&](qint64 bytes) {
+        done += quint64(bytes);
+        if (!progress) return;
+        const int percent = int(100 * done / std::max<quint64>(total, 1));
+        if (percent != lastPercent) progress(lastPercent = percent);
+    };
+    for (const QString& name : names) {
+        if (!copyFileAt(source, name, folder, name, &error, advance)) throw FormatError(error);
+        const QString path = folder.handlePath(name);
+        if (isRecordFileOrCompanion(name))
+            result.integrityChecks.push_back(
+                std::async(std::launch::async, checkRecordFileIntegrity, path, name));
+        result.files[name] = path;
+    }
+    if (progress) progress(100);
+    return result;
+}
+
 void checkUnpacked(Unpacked& unpacked) {
     // Every check has ended before this returns or throws, so that the
     // caller may remove the files.

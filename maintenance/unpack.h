@@ -48,7 +48,16 @@ inline constexpr quint64 kDiskMarginBytes = quint64(16) << 20;
 // folder may then hold part of the files and is the caller's to remove.
 Unpacked unpackBackup(const QString& file, const Folder& folder, const Progress& progress = {});
 
-// Checks what unpackBackup() gave: at least one file of the data set, each
+// Reads a folder of data files (a safety copy that a restore kept, or any
+// folder holding files of the data set by their names) the way
+// unpackBackup() reads a backup: each file of the data set found there as a
+// plain file (links and other names are left out) is checked against the
+// bound of its file and the room on the disk, copied into folder, new and
+// for the owner alone, and put on disk. Throws FormatError; folder may then
+// hold part of the files and is the caller's to remove.
+Unpacked copyDataFolder(const QString& sourceDir, const Folder& folder, const Progress& progress = {});
+
+// Checks what unpackBackup() or copyDataFolder() gave: at least one file of the data set, each
 // record file opening as a record file of its table with the companion it
 // needs and passing SQLite's integrity check (its companion too), no
 // companion without its record file, and the settings file, templates and

@@ -14,13 +14,16 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 namespace {
 
+using testsupport::bytesIn;
 using testsupport::DataSet;
 using testsupport::RawBackup;
 using testsupport::readAll;
@@ -432,7 +435,10 @@ TEST_F(BackupRestoreTest, TheSafetyCopyUndoesARestore) {
     ASSERT_TRUE(r.ok);
     ASSERT_FALSE(r.safetyCopy.isEmpty());
     EXPECT_TRUE(r.safetyCopy.startsWith(d.run.data(QStringLiteral("safety/")))) << r.safetyCopy.toStdString();
-    EXPECT_TRUE(r.safetyCopy.endsWith(QStringLiteral("-恢复前.wbak")));
+    EXPECT_TRUE(r.safetyCopy.endsWith(QStringLiteral("-恢复前")));
+    // The copy is the replaced files themselves, as they were, and nothing
+    // else.
+    EXPECT_EQ(testsupport::folderHashes(r.safetyCopy), changed);
     EXPECT_NE(d.dataSetHashes(), changed);
 
     const maintenance::RestoreResult back = restore(r.safetyCopy);
@@ -443,6 +449,107 @@ TEST_F(BackupRestoreTest, TheSafetyCopyUndoesARestore) {
     auto now = d.dataSetHashes();
     EXPECT_EQ(now.erase(QStringLiteral("bqdy.grd")), 1u);
     EXPECT_EQ(now, changed);
+}
+
+TEST_F(BackupRestoreTest, AFolderOfDataFilesRestoresOnlyWhenItChecksOutAsABackupWould) {
+    const QString folder = d.path(QStringLiteral("files"));
+    const QString pristine = d.path(QStringLiteral("pristine"));
+    const QString outside = d.path(QStringLiteral("outside"));
+    QDir().mkpath(pristine);
+    for (const QString& f : maintenance::BackupFileList())
+        ASSERT_TRUE(QFile::copy(d.run.data(f), QDir(pristine).filePath(f))) << f.toStdString();
+    const auto fill = [&] {
+        maintenance::removeTree(folder);
+        QDir().mkpath(folder);
+        for (const QString& f : maintenance::BackupFileList())
+            ASSERT_TRUE(QFile::copy(QDir(pristine).filePath(f), QDir(folder).filePath(f))) << f.toStdString();
+    };
+    QDir().mkpath(outside);
+    ASSERT_TRUE(QFile::copy(d.run.data(QStringLiteral("qyb.edb")), outside + QStringLiteral("/qyb.edb")));
+    const auto inFolder = d.dataSetHashes();
+    changeTheData();
+    const auto changed = d.dataHashes();
+
+    const struct {
+        const char* name;
+        std::function<void()> spoil;
+        const char* error;
+    } cases[] = {
+        {"a damaged record file",
+         [&] { writeAll(QDir(folder).filePath(QStringLiteral("bcxx.edb")), "damaged"); }, "bcxx.edb"},
+        {"a companion without its record file",
+         [&] { QFile::remove(QDir(folder).filePath(QStringLiteral("khb.edb"))); }, "khb.edt"},
+        {"none of the files",
+         [&] {
+             maintenance::removeTree(folder);
+             QDir().mkpath(folder);
+         },
+         "none of the data files"},
+        {"only a link to a record file elsewhere",
+         [&] {
+             maintenance::removeTree(folder);
+             QDir().mkpath(folder);
+             QFile::link(outside + QStringLiteral("/qyb.edb"),
+                         QDir(folder).filePath(QStringLiteral("qyb.edb")));
+         },
+         "none of the data files"},
+        {"a settings file that is not one",
+         [&] { writeAll(QDir(folder).filePath(QStringLiteral("khda.ini")), QByteArray(2 << 20, '\0')); },
+         "khda.ini"},
+    };
+    for (const auto& c : cases) {
+        fill();
+        c.spoil();
+        const maintenance::RestoreResult r = restore(folder);
+        EXPECT_FALSE(r.ok) << c.name;
+        EXPECT_TRUE(r.error.contains(QLatin1String(c.error))) << c.name << ": " << r.error.toStdString();
+        EXPECT_EQ(d.dataHashes(), changed) << c.name;
+        EXPECT_TRUE(r.safetyCopy.isEmpty()) << c.name;
+    }
+    EXPECT_TRUE(noSafetyCopies());
+
+    fill();
+    const maintenance::RestoreResult r = restore(folder);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(d.dataSetHashes(), inFolder);
+    EXPECT_EQ(r.restored.size(), maintenance::BackupFileList().size());
+    // The folder is read, never changed or taken.
+    for (const QString& f : maintenance::BackupFileList())
+        EXPECT_EQ(testsupport::folderHashes(folder).at(f), inFolder.at(f)) << f.toStdString();
+    EXPECT_FALSE(r.safetyCopy.isEmpty());
+}
+
+TEST_F(BackupRestoreTest, AChangeACrashLeftHalfDoneIsRolledBackBeforeTheFileIsKept) {
+    ASSERT_TRUE(backUp(backupFile()).ok);
+    changeTheData();
+    const QString regions = d.run.data(QStringLiteral("qyb.edb"));
+    const QByteArray committed = readAll(regions);
+    // A crash in the middle of a change: the file with some of the change
+    // written into it, and the journal that undoes it.
+    const QString work = d.path(QStringLiteral("work.edb"));
+    ASSERT_TRUE(QFile::copy(regions, work));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(work).constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "PRAGMA cache_size=2; BEGIN; CREATE TABLE junk(x);"
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<400)"
+                           " INSERT INTO junk SELECT randomblob(900) FROM n;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    ASSERT_NE(readAll(work), committed);
+    ASSERT_TRUE(writeAll(regions, readAll(work)));
+    ASSERT_TRUE(writeAll(regions + QStringLiteral("-journal"), readAll(work + QStringLiteral("-journal"))));
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+
+    const maintenance::RestoreResult r = restore(backupFile());
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(d.regionCount(), 5);
+    // The safety copy holds the file as last committed, with no journal.
+    EXPECT_EQ(readAll(QDir(r.safetyCopy).filePath(QStringLiteral("qyb.edb"))), committed);
+    EXPECT_FALSE(QFileInfo::exists(QDir(r.safetyCopy).filePath(QStringLiteral("qyb.edb-journal"))));
+    EXPECT_FALSE(QFileInfo::exists(regions + QStringLiteral("-journal")));
 }
 
 TEST_F(BackupRestoreTest, TheNewestFiveSafetyCopiesAreKept) {
@@ -609,7 +716,19 @@ TEST_F(BackupRestoreTest, SafetyCopiesKeepToTheBudgetOfTheDataFolder) {
     EXPECT_EQ(r.safetyLimits.budgetBytes, 0);
     EXPECT_EQ(maintenance::safetyCopies(safety), QStringList{r.safetyCopy});
     EXPECT_EQ(r.keptCopies.count, 1);
-    EXPECT_EQ(r.keptCopies.bytes, QFileInfo(r.safetyCopy).size());
+    EXPECT_EQ(r.keptCopies.bytes, bytesIn(r.safetyCopy));
+    // The folder a restore keeps counts with its files' sizes together.
+    c = maintenance::makeSafetyCopy(d.run.dataDir(), safety, maintenance::beforeInitialisation(), {}, false);
+    ASSERT_TRUE(c.ok);
+    const maintenance::KeptCopies both =
+        maintenance::pruneSafetyCopies(safety, c.path, {5, bytesIn(r.safetyCopy) + QFileInfo(c.path).size()});
+    EXPECT_EQ(both.count, 2);
+    EXPECT_EQ(both.bytes, bytesIn(r.safetyCopy) + QFileInfo(c.path).size());
+    const maintenance::KeptCopies newest = maintenance::pruneSafetyCopies(
+        safety, c.path, {5, bytesIn(r.safetyCopy) + QFileInfo(c.path).size() - 1});
+    EXPECT_EQ(newest.count, 1);
+    EXPECT_EQ(maintenance::safetyCopies(safety), QStringList{c.path});
+    EXPECT_FALSE(QFileInfo::exists(r.safetyCopy));
 }
 
 TEST_F(BackupRestoreTest, SizesAndTheKeptCopiesReadAsTheUserReadsThem) {
@@ -650,7 +769,7 @@ TEST_F(BackupRestoreTest, ACompanionTheBackupDoesNotHoldLeavesTheDataFolder) {
     EXPECT_FALSE(QFileInfo::exists(d.run.data(QStringLiteral("qyb.edt"))));
     EXPECT_EQ(d.regionCount(), 5);
     // The safety copy has it.
-    EXPECT_TRUE(maintenance::readThrough(r.safetyCopy).contains(QStringLiteral("qyb.edt")));
+    EXPECT_EQ(readAll(QDir(r.safetyCopy).filePath(QStringLiteral("qyb.edt"))), stray);
 }
 
 TEST_F(BackupRestoreTest, ADamagedRecordFileStillGoesIntoTheSafetyCopy) {

@@ -45,6 +45,13 @@ inline QByteArray randomBytes(int size, quint32 seed) {
     return b;
 }
 
+// The bytes of the files in a folder together (not those of folders in it).
+inline qint64 bytesIn(const QString& folder) {
+    qint64 total = 0;
+    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) total += f.size();
+    return total;
+}
+
 // Every file under dir (relative path -> SHA-256), folders as "name/".
 inline std::map<QString, QByteArray> folderHashes(const QString& dir) {
     std::map<QString, QByteArray> hashes;

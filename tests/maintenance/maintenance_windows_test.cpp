@@ -326,13 +326,34 @@ TEST_F(RestoreWindowTest, ASuccessfulRestoreTellsWhereTheOldDataAreAndEndsThePro
     EXPECT_EQ(boxes.boxes()[1].text,
               QStringLiteral("数据恢复成功，请退出系统重新登录！\n\n恢复前的数据已另存为：\n") + copies[0] +
                   QStringLiteral("\n保留的 1 份安全副本共占 %1（上限 2 GB）")
-                      .arg(maintenance::sizeText(QFileInfo(copies[0]).size())));
+                      .arg(maintenance::sizeText(testsupport::bytesIn(copies[0]))));
     EXPECT_EQ(boxes.boxes()[1].flags, 64);
     EXPECT_EQ(boxes.boxes()[1].title, QStringLiteral("恭喜！"));
     EXPECT_EQ(progress(w.get()), 100);
     EXPECT_EQ(accepted.count(), 1);
     EXPECT_EQ(d.program.endRequests(), 1);
     EXPECT_EQ(d.customerCount(), 2);
+}
+
+TEST_F(RestoreWindowTest, TheSafetyCopysFolderTypedAsThePathUndoesTheRestore) {
+    d.program.closeAllTables();
+    const auto before = d.dataSetHashes();
+    {
+        auto w = open();
+        restoreFrom(*w, backup());
+        ASSERT_EQ(boxes.boxes().size(), 2u);
+    }
+    EXPECT_EQ(d.customerCount(), 2);
+    const QStringList copies = maintenance::safetyCopies(maintenance::safetyFolderFor(d.run.dataDir()));
+    ASSERT_EQ(copies.size(), 1);
+    ASSERT_TRUE(QFileInfo(copies[0]).isDir());
+    auto w = open();
+    restoreFrom(*w, copies[0]);
+    ASSERT_EQ(boxes.boxes().size(), 4u);
+    EXPECT_TRUE(boxes.boxes()[3].text.startsWith(QStringLiteral("数据恢复成功")))
+        << boxes.boxes()[3].text.toStdString();
+    EXPECT_EQ(d.dataSetHashes(), before);
+    EXPECT_EQ(d.customerCount(), 3);
 }
 
 TEST_F(RestoreWindowTest, WhileARestoreRunsItIsTheWorkNamed) {

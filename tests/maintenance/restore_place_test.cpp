@@ -268,7 +268,11 @@ TEST_F(RestorePlaceTest, StagedAndRestoredFilesAreTheOwnersAlone) {
                             QDirIterator::Subdirectories);
             while (it.hasNext()) {
                 const QString p = it.next();
-                stagedModes[QDir(folder).relativeFilePath(p)] = modeOf(p);
+                // Folders in it (the one for replaced files) are its owner's alone.
+                if (it.fileInfo().isDir())
+                    stagingFolderModes.insert(modeOf(p));
+                else
+                    stagedModes[QDir(folder).relativeFilePath(p)] = modeOf(p);
             }
         }
     };
@@ -280,7 +284,10 @@ TEST_F(RestorePlaceTest, StagedAndRestoredFilesAreTheOwnersAlone) {
     for (const QString& f : maintenance::BackupFileList())
         EXPECT_EQ(modeOf(d.run.data(f)), 0600) << f.toStdString();
     EXPECT_EQ(modeOf(maintenance::safetyFolderFor(d.run.dataDir())), 0700);
-    EXPECT_EQ(modeOf(r.safetyCopy), 0600);
+    // The safety copy is the replaced files, with their own modes, in a
+    // folder of the owner's alone.
+    EXPECT_EQ(modeOf(r.safetyCopy), 0700);
+    EXPECT_EQ(modeOf(QDir(r.safetyCopy).filePath(QStringLiteral("khb.edb"))), 0644);
 }
 
 // --- Staging and safety folders are not data -------------------------------
@@ -322,7 +329,9 @@ TEST_F(RestorePlaceTest, TheFoldersOfRestoreAndSafetyCopyAreNeverData) {
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(r.restored.size(), maintenance::BackupFileList().size());
     auto safetyAfter = testsupport::folderHashes(safety);
-    ASSERT_EQ(safetyAfter.erase(QFileInfo(r.safetyCopy).fileName()), 1u);
+    const QString made = QFileInfo(r.safetyCopy).fileName() + QLatin1Char('/');
+    ASSERT_EQ(std::erase_if(safetyAfter, [&made](const auto& e) { return e.first.startsWith(made); }),
+              maintenance::BackupFileList().size() + 1);
     EXPECT_EQ(safetyAfter, safetyBefore);
     EXPECT_EQ(testsupport::folderHashes(stale), staleBefore);
 
@@ -398,6 +407,31 @@ TEST_F(RestorePlaceTest, ADataFolderThatIsAMountPointRestores) {
     for (const QString& f : maintenance::BackupFileList())
         EXPECT_EQ(QCryptographicHash::hash(readAll(mounted + f), QCryptographicHash::Sha256), changed.at(f))
             << f.toStdString();
+}
+
+TEST_F(RestorePlaceTest, ASafetyFolderOnAnotherDiskGetsCopiesOfTheReplacedFiles) {
+    ASSERT_TRUE(maintenance::createBackup(d.run.dataDir(), backupFile()).ok);
+    const auto inBackup = d.dataSetHashes();
+    changeTheData();
+    const auto changed = d.dataSetHashes();
+
+    const QString safety = maintenance::safetyFolderFor(d.run.dataDir());
+    OwnFileSystem fs(safety);
+    if (!fs.mounted()) GTEST_SKIP() << fs.whyNot();
+    std::cout << "[          ] the safety folder is a " << fs.how() << '\n';
+    ASSERT_NE(statOf(safety).st_dev, statOf(d.run.dataDir()).st_dev);
+
+    const maintenance::RestoreResult r = restore(backupFile());
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(d.dataSetHashes(), inBackup);
+    ASSERT_TRUE(r.safetyCopy.startsWith(safety)) << r.safetyCopy.toStdString();
+    EXPECT_EQ(statOf(r.safetyCopy).st_dev, statOf(safety).st_dev);
+    EXPECT_EQ(testsupport::folderHashes(r.safetyCopy), changed);
+    EXPECT_TRUE(maintenance::stagingFoldersIn(d.run.dataDir()).isEmpty());
+
+    const maintenance::RestoreResult back = restore(r.safetyCopy);
+    ASSERT_TRUE(back.ok) << back.error.toStdString();
+    EXPECT_EQ(d.dataSetHashes(), changed);
 }
 
 }  // namespace

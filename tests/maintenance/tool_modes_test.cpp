@@ -52,7 +52,9 @@ TEST_F(ToolModesTest, BackupAndRestore) {
     EXPECT_EQ(modeOf(safety), 0700);
     const QStringList copies = maintenance::safetyCopies(safety);
     ASSERT_EQ(copies.size(), 1);
-    EXPECT_EQ(modeOf(copies.first()), 0600);
+    // The replaced files, as they were, in a folder of the owner's alone.
+    EXPECT_EQ(modeOf(copies.first()), 0700);
+    EXPECT_EQ(QDir(copies.first()).entryList(QDir::Files).size(), maintenance::BackupFileList().size());
     // The command line says where the safety copy is.
     EXPECT_TRUE(r.out.contains(copies.first())) << r.out.toStdString();
 }
