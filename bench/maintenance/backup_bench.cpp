@@ -4,9 +4,10 @@
 //
 //   Backup        createBackup(), read-back check included
 //   TarZstd       tar -cf - data | zstd -3
-//   Restore       restoreBackup(): read and check everything while the
-//                 safety copy of the data as they are is made, then replace
-//   SafetyCopy    the safety copy alone
+//   Restore       restoreBackup(): read and check everything, then replace,
+//                 keeping the replaced files as the safety copy (removed
+//                 between iterations, outside the timing)
+//   SafetyCopy    the safety copy an initialisation makes (a backup file)
 //   UnzstdTar     zstd -d | tar -xf -
 //
 // Backup and Restore put their files on disk (fsync) before they report
