@@ -1,6 +1,7 @@
 #pragma once
 // For readers that take a path: the input written to a file of its own in
-// the temporary folder, the same file for every input of one run.
+// the temporary folder, the same file for every input of one run, removed
+// at the end of the run.
 
 #include <QByteArray>
 #include <QDir>
@@ -11,10 +12,18 @@
 
 namespace fuzzing {
 
+// The run's input file, removed when the run ends (a crash leaves it, with
+// the input that crashed).
+struct RunFile {
+    QString path;
+    ~RunFile() { ::unlink(QFile::encodeName(path).constData()); }
+};
+
 inline QString inputFile(const QByteArray& bytes, const char* suffix) {
-    static const QString path =
+    static const RunFile file{
         QDir::tempPath() +
-        QStringLiteral("/dorvane-fuzz-%1%2").arg(::getpid()).arg(QString::fromLatin1(suffix));
+        QStringLiteral("/dorvane-fuzz-%1%2").arg(::getpid()).arg(QString::fromLatin1(suffix))};
+    const QString& path = file.path;
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) ::abort();
     return path;
