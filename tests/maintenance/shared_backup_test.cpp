@@ -4,8 +4,10 @@
 // replace the shared tables in one transaction and the desk keeps its engine.
 
 #include "maintenance/backup.h"
+#include "maintenance/file_tools.h"
 #include "maintenance/initialisation.h"
 #include "maintenance/restore.h"
+#include "maintenance/safety_copy.h"
 #include "platform/core/ini_file.h"
 #include "program/program.h"
 #include "store/record_store.h"
@@ -14,6 +16,7 @@
 #include "tests/support/run_dir.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -147,6 +150,44 @@ TEST_F(SharedBackupTest, ABackupOfRecordFilesRestoresIntoTheDatabaseInOneGo) {
     EXPECT_EQ(
         everything(back.dataDir()).at(QStringLiteral("khb.edb")).values.front()[cf::Name - 1].toString(),
         QStringLiteral("库客户1"));
+}
+
+TEST_F(SharedBackupTest, WhenTheDatabaseRefusesTheTablesTheFilesArePutBackAndNoCopyIsKept) {
+    fill(files_.dataDir(), QStringLiteral("文件"));
+    fill(shared_.dataDir(), QStringLiteral("库"));
+    const QString file = backups_.filePath(QStringLiteral("files.wbak"));
+    ASSERT_TRUE(maintenance::createBackup(files_.dataDir(), file).ok);
+    const auto before = everything(shared_.dataDir());
+    const QByteArray settingsBefore = [&] {
+        QFile f(shared_.data(QLatin1String(store::kSettingsFile)));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    // An account that may read the tables but not write them: the snapshot
+    // for the safety copy is taken, and the replacement of the tables, the
+    // last step, fails after the replaced files were kept.
+    const QString reader = QStringLiteral("reader_") + db_->name();
+    testsupport::runSql(db_->name(),
+                        QStringLiteral("CREATE ROLE \"%1\" LOGIN; GRANT USAGE ON SCHEMA public TO "
+                                       "\"%1\"; GRANT SELECT ON ALL TABLES IN SCHEMA public TO \"%1\";")
+                            .arg(reader));
+    useDatabase(shared_.dataDir(),
+                db_->conninfo().replace(QStringLiteral("user=dorvane"), QStringLiteral("user=") + reader));
+
+    const maintenance::RestoreResult r = maintenance::restoreBackup(file, shared_.dataDir());
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.dataChanged);
+    // Refused by the database when the tables were written, not before.
+    EXPECT_TRUE(r.error.contains(QStringLiteral("permission denied"))) << r.error.toStdString();
+    EXPECT_FALSE(r.error.contains(QStringLiteral("safety copy"))) << r.error.toStdString();
+    EXPECT_TRUE(r.safetyCopy.isEmpty());
+    EXPECT_TRUE(maintenance::safetyCopies(maintenance::safetyFolderFor(shared_.dataDir())).isEmpty());
+    EXPECT_TRUE(maintenance::stagingFoldersIn(shared_.dataDir()).isEmpty());
+    // The settings file (which the restore replaced before the tables) is back.
+    useDatabase(shared_.dataDir(), db_->conninfo());
+    QFile settings(shared_.data(QLatin1String(store::kSettingsFile)));
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    EXPECT_EQ(settings.readAll(), settingsBefore);
+    EXPECT_EQ(everything(shared_.dataDir()), before);
 }
 
 TEST_F(SharedBackupTest, InitialisationEmptiesTheSharedTablesForEveryDesk) {
