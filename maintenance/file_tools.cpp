@@ -315,7 +315,6 @@ bool copyFileAt(const Folder& from, const QString& fromName, const Folder& to, c
     std::vector<char> buffer;
     bool kernelCopy = true;  // the kernel copies (or shares) the blocks itself where it can
     int code = 0;
-    QString failed = from.filePath(fromName);
     for (;;) {
         ssize_t n = -1;
         if (kernelCopy) {
@@ -331,7 +330,6 @@ bool copyFileAt(const Folder& from, const QString& fromName, const Folder& to, c
                 const ssize_t w = ::write(out, buffer.data() + done, std::size_t(n - done));
                 if (w <= 0) {
                     code = w < 0 ? errno : ENOSPC;
-                    failed = to.filePath(toName);
                     n = -1;
                     break;
                 }
@@ -347,17 +345,12 @@ bool copyFileAt(const Folder& from, const QString& fromName, const Folder& to, c
         if (afterBlock) afterBlock(qint64(n));
     }
     ::close(in);
-    if (code == 0 && ::fsync(out) != 0) {
-        code = errno;
-        failed = to.filePath(toName);
-    }
-    if (::close(out) != 0 && code == 0) {
-        code = errno;
-        failed = to.filePath(toName);
-    }
+    if (code == 0 && ::fsync(out) != 0) code = errno;
+    if (::close(out) != 0 && code == 0) code = errno;
     if (code == 0) return true;
     ::unlinkat(to.fd(), nameOf(toName).constData(), 0);
-    setError(error, QStringLiteral("%1: cannot be copied: %2").arg(failed, describeErrno(code)));
+    setError(error, QStringLiteral("%1: cannot be copied to %2: %3")
+                        .arg(from.filePath(fromName), to.filePath(toName), describeErrno(code)));
     return false;
 }
 
