@@ -275,27 +275,47 @@ void removeEmptyFolderAt(const Folder& folder, const QString& name) {
     ::unlinkat(folder.fd(), nameOf(name).constData(), AT_REMOVEDIR);
 }
 
+namespace {
+
+// What is at name in folder, a link not followed; false when nothing is.
+bool statAt(const Folder& folder, const QString& name, struct stat* st) {
+    return ::fstatat(folder.fd(), nameOf(name).constData(), st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// Writes all size bytes; false with errno set (ENOSPC when the disk takes
+// nothing more) when it cannot.
+bool writeAll(int fd, const char* data, std::size_t size) {
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            return false;
+        }
+        done += std::size_t(n);
+    }
+    return true;
+}
+
+}  // namespace
+
 bool isPlainFileAt(const Folder& folder, const QString& name) {
     struct stat st {};
-    return ::fstatat(folder.fd(), nameOf(name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-           S_ISREG(st.st_mode);
+    return statAt(folder, name, &st) && S_ISREG(st.st_mode);
 }
 
 bool somethingAt(const Folder& folder, const QString& name) {
     struct stat st {};
-    return ::fstatat(folder.fd(), nameOf(name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    return statAt(folder, name, &st);
 }
 
 bool isFolderAt(const Folder& folder, const QString& name) {
     struct stat st {};
-    return ::fstatat(folder.fd(), nameOf(name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-           S_ISDIR(st.st_mode);
+    return statAt(folder, name, &st) && S_ISDIR(st.st_mode);
 }
 
 qint64 sizeAt(const Folder& folder, const QString& name) {
     struct stat st {};
-    if (::fstatat(folder.fd(), nameOf(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) return 0;
-    return qint64(st.st_size);
+    return statAt(folder, name, &st) ? qint64(st.st_size) : 0;
 }
 
 bool copyFileAt(const Folder& from, const QString& fromName, const Folder& to, const QString& toName,
@@ -326,16 +346,7 @@ bool copyFileAt(const Folder& from, const QString& fromName, const Folder& to, c
         } else {
             if (buffer.empty()) buffer.resize(kBlock);
             n = ::read(in, buffer.data(), buffer.size());
-            for (ssize_t done = 0; n > 0 && done < n;) {
-                const ssize_t w = ::write(out, buffer.data() + done, std::size_t(n - done));
-                if (w <= 0) {
-                    code = w < 0 ? errno : ENOSPC;
-                    n = -1;
-                    break;
-                }
-                done += w;
-            }
-            if (n < 0 && code != 0) break;
+            if (n > 0 && !writeAll(out, buffer.data(), std::size_t(n))) n = -1;
         }
         if (n < 0) {
             code = errno;

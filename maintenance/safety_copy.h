@@ -3,12 +3,13 @@
 // set as it is goes into a backup file in the folder "safety" inside the data
 // folder; a restore keeps the very files it replaces there, as a folder of
 // data files. Either way a mistaken restore or initialisation can be undone
-// with an ordinary restore of the copy (a backup file or such a folder). The copies kept are
-// the newest ones, at most kKeptSafetyCopies of them and together within a
-// size budget (the settings file's [safety] SizeBudgetMB, 2048 MB when it
-// names none); the newest is always kept, whatever its size. The folder is
-// the owner's alone: one that is a link or another account's is refused, and
-// it is used through its handle from the check to the last rename.
+// with an ordinary restore of the copy (a backup file or such a folder). The
+// copies kept are the newest ones, at most kKeptSafetyCopies of them and
+// together within a size budget (the settings file's [safety] SizeBudgetMB,
+// 2048 MB when it names none); the newest is always kept, whatever its size.
+// The folder is the owner's alone: one that is a link or another account's
+// is refused, and it is used through its handle from the check to the last
+// rename.
 
 #include "maintenance/unpack.h"
 
