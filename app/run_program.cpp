@@ -5,6 +5,7 @@
 #include "platform/core/private_folder.h"
 #include "platform/ui/message_box.h"
 #include "program/program.h"
+#include "store/folder_change.h"
 #include "store/record_store.h"
 #include "store/tables.h"
 
@@ -102,6 +103,14 @@ int runProgram() {
     if (const QString blocked = unusableDataPath(program.dataDir(), true); !blocked.isEmpty())
         return refuseData(blocked);
     platform::restrictFolderToOwner(program.dataDir());
+    // A restore or an initialisation cut off (a kill, a power cut) is
+    // finished or undone before any table is read, and the operator told.
+    const store::Settlement settled = store::settleDataFolder(platform::openFolder(program.dataDir()));
+    if (settled.blocked()) {
+        platform::messageBox(settled.error, platform::box::Stop);
+        return 0;
+    }
+    if (!settled.line().isEmpty()) platform::messageBox(settled.line(), platform::box::Information);
 
     QObject::connect(
         &program, &Program::endRequested, qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);

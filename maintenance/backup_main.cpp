@@ -13,6 +13,7 @@
 #include "maintenance/unpack.h"
 #include "platform/core/command_line.h"
 #include "platform/core/instance_lock.h"
+#include "store/folder_change.h"
 #include "store/tables.h"
 
 #include <QDir>
@@ -57,8 +58,17 @@ int fail(const QString& text) {
 
 QString joined(const QStringList& names) { return names.join(QStringLiteral(", ")); }
 
+// What a restore or an initialisation cut off in the data folder left is
+// settled before its files are read; false when it cannot be now.
+bool settled(const QString& dataDir) {
+    const store::Settlement s = store::settleDataFolder(dataDir);
+    if (!s.line().isEmpty()) say(stderr, QStringLiteral("dorvane-backup: ") + s.line());
+    return !s.blocked();
+}
+
 int create(const QString& dataDir, const QString& file) {
     if (!QDir(dataDir).exists()) return fail(QStringLiteral("%1: no such folder").arg(dataDir));
+    if (!settled(dataDir)) return kFailed;
     const maintenance::BackupResult r = maintenance::createBackup(dataDir, file);
     if (!r.ok) return fail(QStringLiteral("no backup made: %1").arg(r.error));
     say(stdout, QStringLiteral("%1: %2 files backed up").arg(file).arg(r.files.size()));
@@ -97,12 +107,14 @@ int restore(const QString& file, const QString& dataDir) {
     platform::InstanceLock lock(QStringLiteral(".dorvane"), dataDir);
     if (!lock.acquire()) return fail(lockRefusal(lock, dataDir));
     const maintenance::RestoreResult r = maintenance::restoreBackup(file, dataDir);
+    if (!r.settled.isEmpty()) say(stderr, QStringLiteral("dorvane-backup: ") + r.settled);
     if (!r.ok) {
         if (r.dataChanged)
             return fail(
                 QStringLiteral("restore failed and the data folder could not be put back as it was: %1. "
-                               "The replaced files are in %2; the safety copy is %3")
-                    .arg(r.error, r.keptIn, r.safetyCopy));
+                               "The replaced files are in %2; the next opening of the data folder finishes "
+                               "or undoes the restore")
+                    .arg(r.error, r.keptIn));
         if (lock.madeFile()) lock.releaseAndRemove();
         if (!dataExisted) QDir().rmdir(dataDir);  // only when empty
         return fail(QStringLiteral("nothing restored, the data folder is unchanged: %1").arg(r.error));

@@ -1,89 +1,123 @@
 #include "maintenance/initialisation.h"
 
-#include "maintenance/file_tools.h"
-#include "maintenance/safety_copy.h"
+#include "maintenance/backup.h"
+#include "maintenance/data_set_change.h"
+#include "platform/core/ini_file.h"
 #include "program/company_info.h"
 #include "program/program.h"
 #include "store/database_copy.h"
 #include "store/database_table.h"
+#include "store/record_file.h"
 #include "store/tables.h"
-
-#include <QTemporaryDir>
 
 namespace maintenance {
 
 namespace {
 
-struct Step {
-    const char* table;  // a table to empty, or null for the settings section
-    QString text;
-};
+QString journalOf(const QString& name) { return name + QStringLiteral("-journal"); }
 
-const std::vector<Step>& steps() {
-    static const std::vector<Step> s = {
-        {store::kCustomerFile, QStringLiteral("清空客户信息(khb.edb)")},
-        {store::kRegionFile, QStringLiteral("清空区域信息(qyb.edb)")},
-        {store::kUserFile, QStringLiteral("清空用户信息(yhb.edb)")},
-        {store::kPersonFile, QStringLiteral("清空补充信息(bcxx.edb)")},
-        {nullptr, QStringLiteral("删除公司基本信息(khda.ini)")},
-    };
-    return s;
-}
+constexpr const char* kTables[] = {store::kCustomerFile, store::kRegionFile, store::kUserFile,
+                                   store::kPersonFile};
 
 }  // namespace
 
-QStringList initialisationSteps() {
-    QStringList l;
-    for (const Step& s : steps()) l << s.text;
-    return l;
-}
-
 InitialisationResult initialiseData(app::Program& program, const Progress& progress) {
     InitialisationResult result;
-    const SafetyCopy copy = makeSafetyCopy(program.dataDir(), safetyFolderFor(program.dataDir()),
-                                           beforeInitialisation(), [&progress](int p) {
-                                               if (progress) progress(p * 90 / 100);
-                                           });
-    if (!copy.ok) {
-        result.error = copy.error;
+    const auto report = [&progress](int percent) {
+        if (progress) progress(percent);
+    };
+    // Nothing may hold a file that is replaced.
+    for (const char* table : kTables) {
+        if (program.tableIsOpen(table)) {
+            result.error =
+                QStringLiteral("%1: the table is open").arg(program.dataFile(QLatin1String(table)));
+            return result;
+        }
+    }
+    DataSetChange change(program.dataDir(), store::FolderChange::Kind::Initialisation, false);
+    result.settled = change.settled().line();
+    result.safetyLimits = change.safetyLimits();
+    if (!change.ok()) {
+        result.error = change.error();
         return result;
     }
-    result.started = true;
-    result.safetyCopy = copy.path;
-    result.keptCopies = copy.kept;
-    result.safetyLimits = copy.limits;
-    // A shared database's tables are emptied together, in one transaction
-    // (the other desks read them again).
-    QStringList shared;
-    bool sharedDone = false;
-    if (program.sharesTables()) {
-        for (const Step& step : steps())
-            if (step.table && store::isSharedTable(QLatin1String(step.table)))
-                shared << QLatin1String(step.table);
-        try {
-            const QTemporaryDir empty;
-            store::replaceDatabaseTables(store::databaseConnectionOf(program.dataDir()), empty.path(),
-                                         shared);
-            sharedDone = true;
-        } catch (const store::StoreError&) {
-        }
-    }
-    for (const Step& step : steps()) {
-        bool ok = false;
-        if (step.table && shared.contains(QLatin1String(step.table))) {
-            ok = sharedDone;
-        } else if (step.table) {
+    const Folder& data = change.data();
+    const Folder& staging = change.staging();
+    const QString database =
+        program.sharesTables() ? store::databaseConnectionOf(program.dataDir()) : QString();
+    QStringList install, takeOut, sharedTables;
+    try {
+        // A desk's shared tables go into the safety copy as record files,
+        // from one snapshot of the database.
+        if (!database.isEmpty())
+            store::writeDatabaseSnapshot(database, staging.handlePath(QLatin1String(store::kReplacedFolder)));
+        report(30);
+        for (const char* table : kTables) {
+            const QString name = QLatin1String(table);
+            if (!database.isEmpty() && store::isSharedTable(name)) {
+                sharedTables << name;
+                continue;
+            }
+            if (!isPlainFileAt(data, name)) continue;
+            const QString companion = store::companionPath(name);
+            if (somethingAt(data, journalOf(name)) || somethingAt(data, journalOf(companion)))
+                settleRecordFile(data.handlePath(name),
+                                 isPlainFileAt(data, companion) ? data.handlePath(companion) : QString());
+            // The new file's keys go on after the old one's. A file that no
+            // longer opens is replaced all the same: emptied is what it is
+            // to be, and its bytes stay in the safety copy.
+            long long lastKey = 0;
             try {
-                program.table(step.table).clear();
-                ok = true;
+                lastKey = store::RecordFile(data.handlePath(name)).lastKey();
             } catch (const store::StoreError&) {
             }
-        } else {
-            ok = app::removeCompanyInfo(program.settingsFile());
+            store::RecordFile::create(staging.handlePath(name), *store::layoutForFile(name), lastKey);
+            takeOut << journalOf(name) << journalOf(companion);
+            if (isPlainFileAt(staging, companion))
+                install << companion;
+            else
+                takeOut << companion;
+            install << name;
         }
-        if (!ok) result.failedSteps << step.text;
+    } catch (const std::exception& e) {
+        result.error = QString::fromUtf8(e.what());
+        return result;
     }
-    if (progress) progress(100);
+    // The settings without the company information.
+    const QString settingsName = QLatin1String(store::kSettingsFile);
+    if (isPlainFileAt(data, settingsName)) {
+        QString error;
+        if (!copyFileAt(data, settingsName, staging, settingsName, &error) ||
+            !platform::IniFile(staging.handlePath(settingsName))
+                 .removeSection(QLatin1String(app::kCompanySection))) {
+            result.error = error.isEmpty()
+                               ? QStringLiteral("%1: cannot be written").arg(staging.filePath(settingsName))
+                               : error;
+            return result;
+        }
+        install << settingsName;
+    }
+    report(60);
+    // The database's half: its tables emptied and its company information
+    // gone, in one transaction.
+    DataSetChange::DatabaseHalf databaseHalf;
+    if (!database.isEmpty()) {
+        const QString emptyFolder = staging.handlePath(QString());
+        databaseHalf = [&sharedTables, emptyFolder](const QString& db,
+                                                    const store::SharedValuesChange& mark) {
+            store::SharedValuesChange values = mark;
+            values.removePrefix = QLatin1String(app::kCompanySection) + QLatin1Char('/');
+            store::replaceDatabaseTables(db, emptyFolder, sharedTables, values);
+        };
+    }
+    const DataSetChange::Result r = change.carryOut(install, takeOut, database, databaseHalf);
+    result.error = r.error;
+    result.dataChanged = r.dataChanged;
+    if (!r.ok) return result;
+    result.ok = true;
+    result.safetyCopy = r.safetyCopy;
+    result.keptCopies = r.keptCopies;
+    report(100);
     return result;
 }
 

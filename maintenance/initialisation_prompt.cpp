@@ -20,17 +20,32 @@ bool runDataInitialisation(app::Program& program, QWidget* parent) {
                       platform::box::ExclamationOkCancel, QStringLiteral("警告"),
                       parent) != platform::Answer::Ok)
         return false;
-    // Refused with a word on what runs when other long work holds the tables.
+    // Nothing may hold a file that is replaced: the tables close, and open
+    // again when next used. Refused with a word on what runs when other long
+    // work holds them.
     std::optional<app::LongWorkRun> run;
-    if (!app::runGuarded(program, parent,
-                         [&] { run.emplace(program, parent, QStringLiteral("数据初始化")); }))
+    if (!app::runGuarded(program, parent, [&] {
+            program.closeAllTables();
+            run.emplace(program, parent, QStringLiteral("数据初始化"));
+        }))
         return false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const InitialisationResult result = initialiseData(program);
     QApplication::restoreOverrideCursor();
-    if (!result.started) {
-        platform::messageBox(QStringLiteral("无法在初始化前备份现有数据，数据初始化没有进行！"),
-                             platform::box::Stop, QStringLiteral("错误！"), parent);
+    if (!result.settled.isEmpty())
+        platform::messageBox(result.settled, platform::box::Information, QStringLiteral("提示"), parent);
+    if (!result.ok) {
+        if (!result.dataChanged) {
+            platform::messageBox(QStringLiteral("数据初始化没有进行，数据保持原样！"), platform::box::Stop,
+                                 QStringLiteral("错误！"), parent);
+            return false;
+        }
+        // Half done and not undone: the program ends, and its next start
+        // finishes or undoes it before anything is read.
+        platform::messageBox(
+            QStringLiteral("数据初始化没有完成，也没能撤销。程序将退出，下次启动时会先把它完成或撤销。"),
+            platform::box::Stop, QStringLiteral("错误！"), parent);
+        program.endProgram();
         return false;
     }
     const QString safety = result.safetyCopy.isEmpty()
@@ -38,13 +53,8 @@ bool runDataInitialisation(app::Program& program, QWidget* parent) {
                                : QStringLiteral("\n\n初始化前的数据已另存为：\n") +
                                      QDir::toNativeSeparators(result.safetyCopy) + QLatin1Char('\n') +
                                      keptCopiesText(result.keptCopies, result.safetyLimits);
-    if (result.failedSteps.isEmpty())
-        platform::messageBox(QStringLiteral("数据初始化完成！") + safety, platform::box::Information,
-                             QStringLiteral("提示"), parent);
-    else
-        platform::messageBox(QStringLiteral("数据初始化没有全部完成，以下步骤失败：\n") +
-                                 result.failedSteps.join(QLatin1Char('\n')) + safety,
-                             platform::box::Stop, QStringLiteral("错误！"), parent);
+    platform::messageBox(QStringLiteral("数据初始化完成！") + safety, platform::box::Information,
+                         QStringLiteral("提示"), parent);
     return true;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Menu "&C.数据初始化": no window of its own. An ordinary operator is
-// refused; an advanced one is warned, and on OK the data are emptied after a
-// safety copy, and the operator is told how it went.
+// refused; an advanced one is warned, and on OK the data are emptied, all or
+// nothing, the old data kept as a safety copy, and the operator is told how
+// it went.
 
 class QWidget;
 
@@ -11,8 +12,8 @@ class Program;
 
 namespace maintenance {
 
-// Returns true when the data were emptied (even if a step failed): what the
-// caller shows is stale then.
+// Returns true when the data were emptied: what the caller shows is stale
+// then.
 bool runDataInitialisation(app::Program& program, QWidget* parent);
 
 }  // namespace maintenance

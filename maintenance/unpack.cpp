@@ -142,20 +142,35 @@ Unpacked copyDataFolder(const QString& sourceDir, const Folder& folder, const Pr
     QString error;
     const Folder source = openFolder(sourceDir, &error);
     if (!source.isOpen()) throw FormatError(error);
-    // The data set's files found there, each a plain file within its bound.
-    QStringList names;
+    // The data set's files found there, each opened (no link followed, no
+    // waiting on a pipe), a plain file within its bound as its handle tells;
+    // what is copied is what was checked, and no byte more.
+    struct Opened {
+        QString name;
+        int fd = -1;
+        qint64 size = 0;
+    };
+    std::vector<Opened> opened;
+    struct CloseAll {
+        std::vector<Opened>& files;
+        ~CloseAll() {
+            for (const Opened& o : files) ::close(o.fd);
+        }
+    } closeAll{opened};
     quint64 total = 0;
     for (const DataUnit& u : dataUnits()) {
         for (const QString& name : {u.file, u.recordFile ? u.companion : QString()}) {
-            if (name.isEmpty() || !isPlainFileAt(source, name)) continue;
-            const quint64 size = quint64(sizeAt(source, name));
-            if (size > maxDataFileBytes(name))
+            if (name.isEmpty() || !somethingAt(source, name)) continue;
+            Opened o{name};
+            o.fd = openPlainFileAt(source, name, &o.size, &error);
+            if (o.fd < 0) throw FormatError(error);
+            opened.push_back(o);
+            if (quint64(o.size) > maxDataFileBytes(name))
                 throw FormatError(QStringLiteral("%1 has %2 bytes, more than the %3 it may have")
                                       .arg(source.filePath(name))
-                                      .arg(size)
+                                      .arg(o.size)
                                       .arg(maxDataFileBytes(name)));
-            names << name;
-            total += size;
+            total += quint64(o.size);
         }
     }
     checkRoom(folder, total, source.path());
@@ -167,13 +182,14 @@ Unpacked copyDataFolder(const QString& sourceDir, const Folder& folder, const Pr
         const int percent = int(100 * done / std::max<quint64>(total, 1));
         if (percent != lastPercent) progress(lastPercent = percent);
     };
-    for (const QString& name : names) {
-        if (!copyFileAt(source, name, folder, name, &error, advance)) throw FormatError(error);
-        const QString path = folder.handlePath(name);
-        if (isRecordFileOrCompanion(name))
+    for (const Opened& o : opened) {
+        if (!platform::copyOpenFile(o.fd, o.size, source.filePath(o.name), folder, o.name, &error, advance))
+            throw FormatError(error);
+        const QString path = folder.handlePath(o.name);
+        if (isRecordFileOrCompanion(o.name))
             result.integrityChecks.push_back(
-                std::async(std::launch::async, checkRecordFileIntegrity, path, name));
-        result.files[name] = path;
+                std::async(std::launch::async, checkRecordFileIntegrity, path, o.name));
+        result.files[o.name] = path;
     }
     if (progress) progress(100);
     return result;

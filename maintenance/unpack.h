@@ -50,10 +50,13 @@ Unpacked unpackBackup(const QString& file, const Folder& folder, const Progress&
 
 // Reads a folder of data files (a safety copy that a restore kept, or any
 // folder holding files of the data set by their names) the way
-// unpackBackup() reads a backup: each file of the data set found there as a
-// plain file (links and other names are left out) is checked against the
-// bound of its file and the room on the disk, copied into folder, new and
-// for the owner alone, and put on disk. Throws FormatError; folder may then
+// unpackBackup() reads a backup: each file of the data set found there is
+// opened without following a link and without waiting (a link, a pipe or
+// anything else but a plain file at a data file's name refuses the folder),
+// checked on its open handle against the bound of its file and the room on
+// the disk, and copied into folder up to the size that was checked (a file
+// that grows meanwhile refuses the folder), new and for the owner alone, and
+// put on disk. Other names are left out. Throws FormatError; folder may then
 // hold part of the files and is the caller's to remove.
 Unpacked copyDataFolder(const QString& sourceDir, const Folder& folder, const Progress& progress = {});
 

@@ -4,9 +4,11 @@
 #include "platform/core/command_line.h"
 #include "reports/export_sheet.h"
 #include "reports/xlsx_export.h"
+#include "store/folder_change.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <cstdio>
@@ -74,6 +76,12 @@ int main(int argc, char** argv) {
 
     const QString source = QDir::current().absoluteFilePath(fromArg(positional[0]));
     const QString output = QDir::current().absoluteFilePath(fromArg(positional[1]));
+    // The record file's folder is settled first, when a restore or an
+    // initialisation was cut off there: its files may be from two sets.
+    const store::Settlement settled = store::settleDataFolder(QFileInfo(source).absolutePath());
+    if (settled.blocked()) return fail(settled.error + QStringLiteral("没有写输出文件。"));
+    if (!settled.line().isEmpty())
+        std::fprintf(stderr, "dorvane-export: %s\n", settled.line().toLocal8Bit().constData());
     const bool workbook = output.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive);
     const reports::ExportResult r = workbook ? reports::writeWorkbook(source, output, fields)
                                              : reports::writeSpreadsheet(source, output, fields);

@@ -1,5 +1,6 @@
 #include "store/database_copy.h"
 
+#include "platform/core/folder.h"
 #include "store/database_table.h"
 #include "store/record_file.h"
 #include "store/tables.h"
@@ -175,8 +176,14 @@ std::vector<TableCount> writeDatabaseSnapshot(const QString& conninfo, const QSt
     return counts;
 }
 
+namespace {
+QString likePrefix(const QString& prefix);
+void writeValues(const std::shared_ptr<pg::Connection>& db, const std::map<QString, QString>& values);
+}  // namespace
+
 std::vector<TableCount> replaceDatabaseTables(const QString& conninfo, const QString& folder,
-                                              const QStringList& fileNames) {
+                                              const QStringList& fileNames,
+                                              const SharedValuesChange& values) {
     const auto chosen = [&](const char* f) {
         return fileNames.isEmpty() || fileNames.contains(QLatin1String(f));
     };
@@ -199,15 +206,31 @@ std::vector<TableCount> replaceDatabaseTables(const QString& conninfo, const QSt
         }
         // Tables not chosen get no records (their sources are null).
         counts = writeTables(db, folder, sources);
+        if (!values.removePrefix.isEmpty())
+            db->exec(QStringLiteral("DELETE FROM dv_database WHERE key LIKE $1"),
+                     {pg::Param::text(likePrefix(values.removePrefix))});
+        writeValues(db, values.values);
         db->commit();
     } catch (...) {
         db->rollback();
         throw;
     }
+    platform::durableStep(QStringLiteral("database commit"));
     return counts;
 }
 
 namespace {
+// Writes shared values inside the caller's transaction.
+void writeValues(const std::shared_ptr<pg::Connection>& db, const std::map<QString, QString>& values) {
+    for (const auto& [key, value] : values) {
+        if (!key.contains(QLatin1Char('/')))
+            fail(db->label(), QStringLiteral("\"%1\" is not a shared value").arg(key));
+        db->exec(QStringLiteral("INSERT INTO dv_database VALUES ($1, $2) "
+                                "ON CONFLICT (key) DO UPDATE SET value = excluded.value"),
+                 {pg::Param::text(key), pg::Param::text(value)});
+    }
+}
+
 // The program's own keys in dv_database are plain words; shared values
 // carry a "/" and never meet them.
 QString likePrefix(const QString& prefix) {
@@ -233,13 +256,7 @@ void writeDatabaseValues(const QString& conninfo, const std::map<QString, QStrin
     const auto db = connect(conninfo, true);
     db->begin();
     try {
-        for (const auto& [key, value] : values) {
-            if (!key.contains(QLatin1Char('/')))
-                fail(db->label(), QStringLiteral("\"%1\" is not a shared value").arg(key));
-            db->exec(QStringLiteral("INSERT INTO dv_database VALUES ($1, $2) "
-                                    "ON CONFLICT (key) DO UPDATE SET value = excluded.value"),
-                     {pg::Param::text(key), pg::Param::text(value)});
-        }
+        writeValues(db, values);
         db->commit();
     } catch (...) {
         db->rollback();
@@ -252,6 +269,24 @@ void removeDatabaseValues(const QString& conninfo, const QString& prefix) {
     const auto db = connect(conninfo, true);
     db->exec(QStringLiteral("DELETE FROM dv_database WHERE key LIKE $1"),
              {pg::Param::text(likePrefix(prefix))});
+}
+
+void changeDatabaseValues(const QString& conninfo, const SharedValuesChange& change) {
+    if (!change.removePrefix.isEmpty() && !change.removePrefix.contains(QLatin1Char('/')))
+        fail(conninfo, QStringLiteral("not a prefix of shared values"));
+    const auto db = connect(conninfo, true);
+    db->begin();
+    try {
+        if (!change.removePrefix.isEmpty())
+            db->exec(QStringLiteral("DELETE FROM dv_database WHERE key LIKE $1"),
+                     {pg::Param::text(likePrefix(change.removePrefix))});
+        writeValues(db, change.values);
+        db->commit();
+    } catch (...) {
+        db->rollback();
+        throw;
+    }
+    platform::durableStep(QStringLiteral("database commit"));
 }
 
 std::vector<TableCount> checkDatabase(const QString& conninfo) {

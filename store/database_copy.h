@@ -35,12 +35,21 @@ std::vector<TableCount> copySharedTables(const QString& from, const QString& to)
 // files of the same names there), read from one consistent snapshot.
 std::vector<TableCount> writeDatabaseSnapshot(const QString& conninfo, const QString& folder);
 
+// What a replacement of the tables changes of the shared values (below) in
+// the same transaction: the values whose key starts with removePrefix go
+// (none when it is empty), then values are written.
+struct SharedValuesChange {
+    QString removePrefix;
+    std::map<QString, QString> values;
+};
+
 // Replaces the shared tables of the database named in fileNames ("khb.edb"
 // ...; every shared table when empty) by the record files in folder (a
-// missing file: an empty table), in one transaction; the other desks are
-// told to read them again.
+// missing file: an empty table), and changes the shared values as told, in
+// one transaction; the other desks are told to read them again.
 std::vector<TableCount> replaceDatabaseTables(const QString& conninfo, const QString& folder,
-                                              const QStringList& fileNames = {});
+                                              const QStringList& fileNames = {},
+                                              const SharedValuesChange& values = {});
 
 // The records of each shared table of the database; throws for a database
 // without the program's tables or with a newer version of them.
@@ -52,5 +61,7 @@ std::vector<TableCount> checkDatabase(const QString& conninfo);
 std::map<QString, QString> readDatabaseValues(const QString& conninfo, const QString& prefix);
 void writeDatabaseValues(const QString& conninfo, const std::map<QString, QString>& values);
 void removeDatabaseValues(const QString& conninfo, const QString& prefix);
+// Changes the shared values as told, in one transaction.
+void changeDatabaseValues(const QString& conninfo, const SharedValuesChange& change);
 
 }  // namespace store

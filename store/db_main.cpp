@@ -9,6 +9,7 @@
 #include "store/database.h"
 #include "store/database_copy.h"
 #include "store/database_table.h"
+#include "store/folder_change.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -50,6 +51,14 @@ int failed(const store::StoreError& e) {
     return platform::kExitUsage;
 }
 
+// A folder side is settled first: what a restore or an initialisation cut
+// off there is finished or undone. False when it cannot be now.
+bool settled(const QString& folder) {
+    const store::Settlement s = store::settleDataFolder(folder);
+    if (!s.line().isEmpty()) std::fprintf(stderr, "dorvane-db: %s\n", s.line().toLocal8Bit().constData());
+    return !s.blocked();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,6 +85,8 @@ int main(int argc, char** argv) {
         }
         if (command == "copy") {
             if (args.size() != 3) return tool.refuse("copy 需要来源和目标两个参数", stderr);
+            for (const std::string& a : {args[1], args[2]})
+                if (!store::isConnectionString(side(a)) && !settled(side(a))) return platform::kExitUsage;
             const auto counts = store::copySharedTables(side(args[1]), side(args[2]));
             std::printf("已复制：\n");
             printCounts(counts);

@@ -386,6 +386,15 @@ public:
         }
     }
 
+    // The keys of the records added later go on after lastKey.
+    void keysAfter(long long lastKey) {
+        sql::Statement set =
+            db_->prepare(QStringLiteral("INSERT OR REPLACE INTO main.dv_file VALUES('last_rid', ?1)"));
+        set.bindText(1, QString::number(lastKey));
+        set.run();
+        rid_ = std::max(rid_, lastKey);
+    }
+
     void commit() {
         db_->exec("COMMIT");
         insertRow_ = {};
@@ -753,8 +762,9 @@ RecordFile::RecordFile(const QString& path) : path_(path) {
 
 RecordFile::~RecordFile() = default;
 
-void RecordFile::create(const QString& path, const Layout& layout) {
+void RecordFile::create(const QString& path, const Layout& layout, long long lastKey) {
     FileWriter writer(path, layout);
+    if (lastKey > 0) writer.keysAfter(lastKey);
     writer.commit();
 }
 

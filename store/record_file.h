@@ -70,7 +70,9 @@ public:
     // one, or a copyOut's) writes the new pair beside the old one and renames
     // each file over its older namesake: a program stopped at any moment
     // leaves the older pair or the newer one, never an empty table.
-    static void create(const QString& path, const Layout& layout);
+    // lastKey: the keys of the records added later go on after it (those of
+    // an older file emptied this way are never given again).
+    static void create(const QString& path, const Layout& layout, long long lastKey = 0);
     // Settles a replacement of the pair at path that was cut off: one cut off
     // once its new files were complete is finished, the leftovers of one cut
     // off before are removed. Done before a record file is opened or
@@ -91,7 +93,9 @@ public:
     // so a key names the same record, or none, whatever else is added,
     // changed or removed (the last rid given is kept in dv_file).
     long long keyOf(int recordNumber) const override;  // 0 out of range
-    int recordOfKey(long long key) const override;     // 0 when not in the file
+    // The last key given in this file (0 before the first).
+    long long lastKey() const { return lastRid_; }
+    int recordOfKey(long long key) const override;  // 0 when not in the file
     Values recordValues(int recordNumber) const override;
     // The record with this key: overwritten, or removed (whatever its mark;
     // the cursor stays on its record or moves to the next one). False, and

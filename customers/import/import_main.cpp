@@ -5,6 +5,7 @@
 #include "platform/core/command_line.h"
 #include "platform/core/instance_lock.h"
 #include "store/database_table.h"
+#include "store/folder_change.h"
 #include "store/tables.h"
 
 #include <QCoreApplication>
@@ -127,6 +128,10 @@ int main(int argc, char** argv) {
                             .arg(dataDir));
         return fail(QStringLiteral("%1：无法建立锁文件 %2。没有导入任何内容。").arg(dataDir, lock.path()));
     }
+    // What a restore or an initialisation cut off left is settled first.
+    const store::Settlement settled = store::settleDataFolder(platform::openFolder(dataDir));
+    if (settled.blocked()) return fail(settled.error + QStringLiteral("没有导入任何内容。"));
+    if (!settled.line().isEmpty()) say(stderr, QStringLiteral("dorvane-import: ") + settled.line());
 
     namespace imp = customers::import;
     try {

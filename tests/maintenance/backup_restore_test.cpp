@@ -4,6 +4,7 @@
 #include "maintenance/backup.h"
 #include "maintenance/data_files.h"
 #include "maintenance/file_tools.h"
+#include "maintenance/initialisation.h"
 #include "maintenance/restore.h"
 #include "maintenance/safety_copy.h"
 #include "maintenance/unpack.h"
@@ -150,7 +151,7 @@ TEST_F(BackupRestoreTest, AnEmptyDataFolderGivesNoBackup) {
     EXPECT_FALSE(QFile::exists(backupFile()));
 }
 
-TEST_F(BackupRestoreTest, AStaleStagingFolderTakesNoPart) {
+TEST_F(BackupRestoreTest, AStaleStagingFolderTakesNoPartAndGoes) {
     // What an earlier restore that could not finish left in the data
     // folder, and what the old fixed staging folder beside it holds.
     const QString stale = d.run.data(QStringLiteral(".restore-earlier"));
@@ -170,15 +171,15 @@ TEST_F(BackupRestoreTest, AStaleStagingFolderTakesNoPart) {
                       raw.entries.end());
     writeAll(d.path(QStringLiteral("noregions.wbak")), raw.bytes());
     const QByteArray regions = readAll(d.run.data(QStringLiteral("qyb.edb")));
-    const auto staleBefore = testsupport::folderHashes(stale);
     const auto oldBefore = testsupport::folderHashes(oldStaging);
     const maintenance::RestoreResult r = restore(d.path(QStringLiteral("noregions.wbak")));
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(readAll(d.run.data(QStringLiteral("qyb.edb"))), regions);
     EXPECT_EQ(r.notInBackup, QStringList{QStringLiteral("qyb.edb")});
-    // The restore's own staging folder went; what was there before stays.
-    EXPECT_EQ(maintenance::stagingFoldersIn(d.run.dataDir()), QStringList{QDir::cleanPath(stale)});
-    EXPECT_EQ(testsupport::folderHashes(stale), staleBefore);
+    // The restore's own staging folder went, and so did the one an earlier
+    // restore left (the operator is told); the old fixed folder stays.
+    EXPECT_TRUE(maintenance::stagingFoldersIn(d.run.dataDir()).isEmpty());
+    EXPECT_EQ(r.settled, QStringLiteral("清除了 1 个未完成的数据恢复留下的临时文件夹。"));
     EXPECT_EQ(testsupport::folderHashes(oldStaging), oldBefore);
     EXPECT_FALSE(r.stagingLeft);
 }
@@ -195,7 +196,7 @@ TEST_F(BackupRestoreTest, ABackupFileWhereTheOldStagingFolderWasIsNeitherRemoved
     EXPECT_EQ(d.dataSetHashes(), before);
 }
 
-TEST_F(BackupRestoreTest, AReadOnlyStagingFolderLeftByAnEarlierRestoreDoesNotHinder) {
+TEST_F(BackupRestoreTest, AReadOnlyStagingFolderLeftByAnEarlierRestoreGoesAndDoesNotHinder) {
     const QString stale = d.run.data(QStringLiteral(".restore-earlier"));
     writeAll(stale + QStringLiteral("/khb.edb"), "old attempt");
     ::chmod(QFile::encodeName(stale + QStringLiteral("/khb.edb")).constData(), 0444);
@@ -206,7 +207,7 @@ TEST_F(BackupRestoreTest, AReadOnlyStagingFolderLeftByAnEarlierRestoreDoesNotHin
     const maintenance::RestoreResult r = restore(backupFile());
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(d.dataSetHashes(), before);
-    EXPECT_EQ(readAll(stale + QStringLiteral("/khb.edb")), QByteArray("old attempt"));
+    EXPECT_FALSE(QFileInfo::exists(stale));
 }
 
 TEST_F(BackupRestoreTest, ATargetSeveralLevelsDeepGetsItsFolders) {
@@ -437,8 +438,10 @@ TEST_F(BackupRestoreTest, TheSafetyCopyUndoesARestore) {
     EXPECT_TRUE(r.safetyCopy.startsWith(d.run.data(QStringLiteral("safety/")))) << r.safetyCopy.toStdString();
     EXPECT_TRUE(r.safetyCopy.endsWith(QStringLiteral("-恢复前")));
     // The copy is the replaced files themselves, as they were, and nothing
-    // else.
-    EXPECT_EQ(testsupport::folderHashes(r.safetyCopy), changed);
+    // else but the program's mark.
+    auto kept = testsupport::folderHashes(r.safetyCopy);
+    EXPECT_EQ(kept.erase(QLatin1String(store::kSafetyCopyMark)), 1u);
+    EXPECT_EQ(kept, changed);
     EXPECT_NE(d.dataSetHashes(), changed);
 
     const maintenance::RestoreResult back = restore(r.safetyCopy);
@@ -485,14 +488,13 @@ TEST_F(BackupRestoreTest, AFolderOfDataFilesRestoresOnlyWhenItChecksOutAsABackup
              QDir().mkpath(folder);
          },
          "none of the data files"},
-        {"only a link to a record file elsewhere",
+        {"a link to a record file elsewhere",
          [&] {
-             maintenance::removeTree(folder);
-             QDir().mkpath(folder);
+             QFile::remove(QDir(folder).filePath(QStringLiteral("qyb.edb")));
              QFile::link(outside + QStringLiteral("/qyb.edb"),
                          QDir(folder).filePath(QStringLiteral("qyb.edb")));
          },
-         "none of the data files"},
+         "qyb.edb: is a symbolic link"},
         {"a settings file that is not one",
          [&] { writeAll(QDir(folder).filePath(QStringLiteral("khda.ini")), QByteArray(2 << 20, '\0')); },
          "khda.ini"},
@@ -555,12 +557,12 @@ TEST_F(BackupRestoreTest, AChangeACrashLeftHalfDoneIsRolledBackBeforeTheFileIsKe
 TEST_F(BackupRestoreTest, TheNewestFiveSafetyCopiesAreKept) {
     const QString safety = maintenance::safetyFolderFor(d.run.dataDir());
     writeAll(safety + QStringLiteral("/mine.wbak"), "the operator's own file");
+    ASSERT_TRUE(backUp(backupFile()).ok);
     QStringList made;
     for (int i = 0; i < 7; ++i) {
-        const maintenance::SafetyCopy c =
-            maintenance::makeSafetyCopy(d.run.dataDir(), safety, maintenance::beforeInitialisation());
-        ASSERT_TRUE(c.ok) << c.error.toStdString();
-        made.prepend(c.path);
+        const maintenance::RestoreResult r = restore(backupFile());
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        made.prepend(r.safetyCopy);
     }
     EXPECT_EQ(maintenance::safetyCopies(safety), made.mid(0, 5));
     EXPECT_TRUE(QFile::exists(safety + QStringLiteral("/mine.wbak")));
@@ -569,18 +571,22 @@ TEST_F(BackupRestoreTest, TheNewestFiveSafetyCopiesAreKept) {
 TEST_F(BackupRestoreTest, PruningKeepsTheFiveNewestByTheDatesInTheirNames) {
     const QString safety = maintenance::safetyFolderFor(d.run.dataDir());
     // Newest first; each copy's file time says the opposite of its name, and
-    // they are made in neither order.
+    // they are made in neither order. Earlier versions' backup files count
+    // as copies with the folders.
     const QStringList byAge = {
-        QStringLiteral("20240101-000000-恢复前.wbak"), QStringLiteral("20231231-235959-初始化前.wbak"),
-        QStringLiteral("20230615-120000-恢复前.wbak"), QStringLiteral("20230615-115959-2-恢复前.wbak"),
-        QStringLiteral("20230615-115959-恢复前.wbak"), QStringLiteral("20221001-080000-初始化前.wbak"),
-        QStringLiteral("20191111-111111-恢复前.wbak"),
+        QStringLiteral("20240101-000000-恢复前"), QStringLiteral("20231231-235959-初始化前.wbak"),
+        QStringLiteral("20230615-120000-恢复前"), QStringLiteral("20230615-115959-2-恢复前"),
+        QStringLiteral("20230615-115959-恢复前"), QStringLiteral("20221001-080000-初始化前.wbak"),
+        QStringLiteral("20191111-111111-恢复前"),
     };
     const auto plant = [&] {
         for (int i : {3, 6, 0, 5, 1, 4, 2}) {
             const QString path = safety + QLatin1Char('/') + byAge[i];
-            ASSERT_TRUE(writeAll(path, byAge[i].toUtf8()));
-            QFile f(path);
+            if (byAge[i].endsWith(QLatin1String(".wbak")))
+                ASSERT_TRUE(writeAll(path, RawBackup().bytes()));
+            else
+                ASSERT_TRUE(testsupport::plantSafetyCopy(safety, byAge[i], 100));
+            QFile f(byAge[i].endsWith(QLatin1String(".wbak")) ? path : path + QStringLiteral("/khb.edb"));
             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
             ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2000 + i, 1, 1), QTime(0, 0)),
                                       QFileDevice::FileModificationTime));
@@ -606,11 +612,11 @@ TEST_F(BackupRestoreTest, PruningKeepsTheFiveNewestByTheDatesInTheirNames) {
 TEST_F(BackupRestoreTest, PruningKeepsTheNewestCopiesWithinTheSizeBudget) {
     const QString safety = maintenance::safetyFolderFor(d.run.dataDir());
     const QStringList byAge = {
-        QStringLiteral("20240301-000000-恢复前.wbak"),   QStringLiteral("20240201-000000-初始化前.wbak"),
-        QStringLiteral("20240101-000000-恢复前.wbak"),   QStringLiteral("20231201-000000-恢复前.wbak"),
-        QStringLiteral("20231101-000000-初始化前.wbak"),
+        QStringLiteral("20240301-000000-恢复前"),   QStringLiteral("20240201-000000-初始化前"),
+        QStringLiteral("20240101-000000-恢复前"),   QStringLiteral("20231201-000000-恢复前"),
+        QStringLiteral("20231101-000000-初始化前"),
     };
-    const qint64 sizes[] = {100, 200, 300, 400, 10};
+    const qint64 sizes[] = {100, 200, 300, 400, 80};
     constexpr qint64 kLots = qint64(1) << 40;
     const struct {
         const char* name;
@@ -627,14 +633,14 @@ TEST_F(BackupRestoreTest, PruningKeepsTheNewestCopiesWithinTheSizeBudget) {
         {"the newest alone is over the budget", 5, 50, -1, {0}},
         {"a budget of nothing", 5, 0, -1, {0}},
         // The copy to keep is counted first, however old its name.
-        {"the copy to keep comes first", 5, 350, 4, {0, 1, 4}},
+        {"the copy to keep comes first", 5, 400, 4, {0, 1, 4}},
         {"the copy to keep stays over the budget", 5, 0, 3, {3}},
     };
     for (const auto& c : cases) {
         QDir(safety).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(safety));
         for (int i = 0; i < byAge.size(); ++i)
-            ASSERT_TRUE(writeAll(QDir(safety).filePath(byAge[i]), QByteArray(sizes[i], 'x')));
+            ASSERT_TRUE(testsupport::plantSafetyCopy(safety, byAge[i], sizes[i]));
         ASSERT_TRUE(writeAll(QDir(safety).filePath(QStringLiteral("mine.wbak")), QByteArray(5000, 'y')));
         const QString keep = c.keep < 0 ? QString() : QDir(safety).filePath(byAge[c.keep]);
         const maintenance::KeptCopies kept =
@@ -685,49 +691,45 @@ TEST_F(BackupRestoreTest, TheSizeBudgetIsReadFromTheSettingsFile) {
 
 TEST_F(BackupRestoreTest, SafetyCopiesKeepToTheBudgetOfTheDataFolder) {
     const QString safety = maintenance::safetyFolderFor(d.run.dataDir());
-    d.program.closeAllTables();
     // A budget smaller than one copy: each new copy is the only one left.
     ASSERT_TRUE(platform::IniFile(d.program.settingsFile()).write("safety", "SizeBudgetMB", "0"));
-    maintenance::SafetyCopy c;
+    ASSERT_TRUE(backUp(backupFile()).ok);
+    maintenance::RestoreResult r;
     for (int i = 0; i < 3; ++i) {
-        c = maintenance::makeSafetyCopy(d.run.dataDir(), safety, maintenance::beforeInitialisation());
-        ASSERT_TRUE(c.ok) << c.error.toStdString();
-        EXPECT_EQ(maintenance::safetyCopies(safety), QStringList{c.path});
-        EXPECT_EQ(c.kept.count, 1);
-        EXPECT_EQ(c.kept.bytes, QFileInfo(c.path).size());
-        EXPECT_EQ(c.limits.budgetBytes, 0);
+        r = restore(backupFile());
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_EQ(maintenance::safetyCopies(safety), QStringList{r.safetyCopy});
+        EXPECT_EQ(r.keptCopies.count, 1);
+        EXPECT_EQ(r.keptCopies.bytes, bytesIn(r.safetyCopy));
+        EXPECT_EQ(r.safetyLimits.budgetBytes, 0);
     }
     // With room for two, two stay.
-    const qint64 one = QFileInfo(c.path).size();
+    const qint64 one = bytesIn(r.safetyCopy);
     ASSERT_LE(2 * one, qint64(1) << 20);
     ASSERT_TRUE(platform::IniFile(d.program.settingsFile()).write("safety", "SizeBudgetMB", "1"));
     ASSERT_TRUE(backUp(backupFile()).ok);  // holds the budget of 1 MB
-    c = maintenance::makeSafetyCopy(d.run.dataDir(), safety, maintenance::beforeInitialisation());
-    ASSERT_TRUE(c.ok);
-    EXPECT_EQ(c.kept.count, 2);
+    r = restore(backupFile());
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.keptCopies.count, 2);
     EXPECT_EQ(maintenance::safetyCopies(safety).size(), 2);
     // A restore keeps to the budget the data folder had before it, not to
     // the restored settings file's 1 MB.
     ASSERT_TRUE(platform::IniFile(d.program.settingsFile()).write("safety", "SizeBudgetMB", "0"));
-    const maintenance::RestoreResult r = restore(backupFile());
+    r = restore(backupFile());
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(platform::IniFile(d.program.settingsFile()).read("safety", "SizeBudgetMB"),
               QStringLiteral("1"));
     EXPECT_EQ(r.safetyLimits.budgetBytes, 0);
     EXPECT_EQ(maintenance::safetyCopies(safety), QStringList{r.safetyCopy});
     EXPECT_EQ(r.keptCopies.count, 1);
-    EXPECT_EQ(r.keptCopies.bytes, bytesIn(r.safetyCopy));
-    // The folder a restore keeps counts with its files' sizes together.
-    c = maintenance::makeSafetyCopy(d.run.dataDir(), safety, maintenance::beforeInitialisation(), {}, false);
-    ASSERT_TRUE(c.ok);
-    const maintenance::KeptCopies both =
-        maintenance::pruneSafetyCopies(safety, c.path, {5, bytesIn(r.safetyCopy) + QFileInfo(c.path).size()});
-    EXPECT_EQ(both.count, 2);
-    EXPECT_EQ(both.bytes, bytesIn(r.safetyCopy) + QFileInfo(c.path).size());
-    const maintenance::KeptCopies newest = maintenance::pruneSafetyCopies(
-        safety, c.path, {5, bytesIn(r.safetyCopy) + QFileInfo(c.path).size() - 1});
-    EXPECT_EQ(newest.count, 1);
-    EXPECT_EQ(maintenance::safetyCopies(safety), QStringList{c.path});
+    // An initialisation keeps to it as well.
+    ASSERT_TRUE(platform::IniFile(d.program.settingsFile()).write("safety", "SizeBudgetMB", "0"));
+    const maintenance::InitialisationResult init = maintenance::initialiseData(d.program);
+    ASSERT_TRUE(init.ok) << init.error.toStdString();
+    EXPECT_EQ(init.safetyLimits.budgetBytes, 0);
+    EXPECT_EQ(maintenance::safetyCopies(safety), QStringList{init.safetyCopy});
+    EXPECT_EQ(init.keptCopies.count, 1);
+    EXPECT_EQ(init.keptCopies.bytes, bytesIn(init.safetyCopy));
     EXPECT_FALSE(QFileInfo::exists(r.safetyCopy));
 }
 
@@ -773,12 +775,11 @@ TEST_F(BackupRestoreTest, ACompanionTheBackupDoesNotHoldLeavesTheDataFolder) {
 }
 
 TEST_F(BackupRestoreTest, ADamagedRecordFileStillGoesIntoTheSafetyCopy) {
+    ASSERT_TRUE(backUp(backupFile()).ok);
     writeAll(d.run.data(QStringLiteral("bcxx.edb")), "damaged");
-    const QString safety = maintenance::safetyFolderFor(d.run.dataDir());
-    const maintenance::SafetyCopy c =
-        maintenance::makeSafetyCopy(d.run.dataDir(), safety, maintenance::beforeRestore());
-    ASSERT_TRUE(c.ok) << c.error.toStdString();
-    EXPECT_TRUE(maintenance::readThrough(c.path).contains(QStringLiteral("bcxx.edb")));
+    const maintenance::RestoreResult r = restore(backupFile());
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(readAll(QDir(r.safetyCopy).filePath(QStringLiteral("bcxx.edb"))), QByteArray("damaged"));
 }
 
 TEST_F(BackupRestoreTest, AMissingDataFolderIsMade) {

@@ -9,6 +9,7 @@
 #include "maintenance/backup_format.h"
 #include "maintenance/data_files.h"
 #include "platform/core/ini_file.h"
+#include "store/folder_change.h"
 #include "tests/regions/region_data.h"
 
 #include <QCryptographicHash>
@@ -66,6 +67,16 @@ inline std::map<QString, QByteArray> folderHashes(const QString& dir) {
             hashes[rel] = QCryptographicHash::hash(readAll(path), QCryptographicHash::Sha256);
     }
     return hashes;
+}
+
+// Plants a safety copy as the program makes one, of size bytes in all: a
+// folder carrying the program's mark, and a data file beside it.
+inline bool plantSafetyCopy(const QString& safetyDir, const QString& name, qint64 size) {
+    const QString folder = QDir(safetyDir).filePath(name);
+    const QByteArray mark = store::safetyCopyMark(name);
+    return size >= mark.size() &&
+           writeAll(folder + QLatin1Char('/') + QLatin1String(store::kSafetyCopyMark), mark) &&
+           writeAll(folder + QStringLiteral("/khb.edb"), QByteArray(size - mark.size(), 'x'));
 }
 
 struct DataSet : RegionData {

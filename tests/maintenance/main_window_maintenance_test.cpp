@@ -199,7 +199,7 @@ TEST_F(MainWindowMaintenanceTest, InitialisationEmptiesTheDataAndWhatTheWindowSh
     EXPECT_EQ(boxes.boxes()[1].text, QStringLiteral("数据初始化完成！\n\n初始化前的数据已另存为：\n") +
                                          copies[0] +
                                          QStringLiteral("\n保留的 1 份安全副本共占 %1（上限 2 GB）")
-                                             .arg(maintenance::sizeText(QFileInfo(copies[0]).size())));
+                                             .arg(maintenance::sizeText(testsupport::bytesIn(copies[0]))));
     EXPECT_EQ(boxes.boxes()[1].flags, 64);
     EXPECT_EQ(boxes.boxes()[1].title, QStringLiteral("提示"));
 
@@ -246,28 +246,30 @@ TEST_F(MainWindowMaintenanceTest, ThePageShownReadsItsDataAnewAfterInitialisatio
     EXPECT_EQ(w->pageTabs()->currentIndex(), 2);
 }
 
-TEST_F(MainWindowMaintenanceTest, AFailedInitialisationStepIsTold) {
+// A table file that no longer opens is emptied like the others: its bytes
+// stay in the safety copy.
+TEST_F(MainWindowMaintenanceTest, ADamagedTableIsEmptiedWithTheOthers) {
     auto w = open();
     d.program.closeAllTables();
     testsupport::writeAll(d.run.data(QStringLiteral("bcxx.edb")), "damaged");
     trigger(w.get(), "initialiseAction");
     ASSERT_EQ(boxes.boxes().size(), 2u);
-    EXPECT_TRUE(boxes.boxes()[1].text.startsWith(QStringLiteral(
-        "数据初始化没有全部完成，以下步骤失败：\n清空补充信息(bcxx.edb)\n\n初始化前的数据已另存为：\n")))
+    EXPECT_TRUE(
+        boxes.boxes()[1].text.startsWith(QStringLiteral("数据初始化完成！\n\n初始化前的数据已另存为：\n")))
         << boxes.boxes()[1].text.toStdString();
-    EXPECT_EQ(boxes.boxes()[1].flags, 16);
-    EXPECT_EQ(boxes.boxes()[1].title, QStringLiteral("错误！"));
+    EXPECT_EQ(boxes.boxes()[1].flags, 64);
     EXPECT_EQ(w->regionTree()->topLevelItemCount(), 0);
+    EXPECT_EQ(d.program.table(store::kPersonFile).count(), 0);
 }
 
-TEST_F(MainWindowMaintenanceTest, WithoutASafetyCopyInitialisationDoesNothing) {
+TEST_F(MainWindowMaintenanceTest, WithoutASafetyFolderInitialisationDoesNothing) {
     auto w = open();
     testsupport::writeAll(maintenance::safetyFolderFor(d.run.dataDir()), "in the way");
     d.program.closeAllTables();
     const auto before = d.dataHashes();
     trigger(w.get(), "initialiseAction");
     ASSERT_EQ(boxes.boxes().size(), 2u);
-    EXPECT_EQ(boxes.boxes()[1].text, QStringLiteral("无法在初始化前备份现有数据，数据初始化没有进行！"));
+    EXPECT_EQ(boxes.boxes()[1].text, QStringLiteral("数据初始化没有进行，数据保持原样！"));
     EXPECT_EQ(boxes.boxes()[1].flags, 16);
     d.program.closeAllTables();
     EXPECT_EQ(d.dataHashes(), before);

@@ -11,6 +11,7 @@
 #include "maintenance/restore.h"
 #include "maintenance/safety_copy.h"
 #include "maintenance/unpack.h"
+#include "store/folder_change.h"
 #include "tests/maintenance/data_set.h"
 
 #include <QDir>
@@ -28,6 +29,7 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -186,7 +188,7 @@ TEST_P(HostileSafetyFolderTest, RefusesTheRestoreAndChangesNothing) {
 
     // A data initialisation needs the same folder, and empties nothing.
     const maintenance::InitialisationResult init = maintenance::initialiseData(d.program);
-    EXPECT_FALSE(init.started);
+    EXPECT_FALSE(init.ok);
     d.program.closeAllTables();
     EXPECT_EQ(d.dataHashes(), before);
     EXPECT_EQ(testsupport::folderHashes(victim), victimBefore);
@@ -201,11 +203,10 @@ TEST_F(RestorePlaceTest, AnOwnSafetyFolderOthersMayReadBecomesTheOwnersAlone) {
     const QString safety = maintenance::safetyFolderFor(d.run.dataDir());
     QDir().mkpath(safety);
     ASSERT_EQ(::chmod(encoded(safety).constData(), 0777), 0);
-    const maintenance::SafetyCopy c =
-        maintenance::makeSafetyCopy(d.run.dataDir(), safety, maintenance::beforeInitialisation());
+    const maintenance::InitialisationResult c = maintenance::initialiseData(d.program);
     ASSERT_TRUE(c.ok) << c.error.toStdString();
     EXPECT_EQ(modeOf(safety), 0700);
-    EXPECT_EQ(modeOf(c.path), 0600);
+    EXPECT_EQ(modeOf(c.safetyCopy), 0700);
 }
 
 // Opening a folder as one's own, case by case.
@@ -294,9 +295,8 @@ TEST_F(RestorePlaceTest, StagedAndRestoredFilesAreTheOwnersAlone) {
 
 TEST_F(RestorePlaceTest, TheFoldersOfRestoreAndSafetyCopyAreNeverData) {
     const QString safety = maintenance::safetyFolderFor(d.run.dataDir());
-    const maintenance::SafetyCopy earlier =
-        maintenance::makeSafetyCopy(d.run.dataDir(), safety, maintenance::beforeRestore());
-    ASSERT_TRUE(earlier.ok) << earlier.error.toStdString();
+    const QString earlier = safety + QStringLiteral("/20200101-000000-恢复前");
+    ASSERT_TRUE(testsupport::plantSafetyCopy(safety, QFileInfo(earlier).fileName(), 500));
     const QString stale = d.run.data(QStringLiteral(".restore-earlier"));
     writeAll(stale + QStringLiteral("/khb.edb"), readAll(d.run.data(QStringLiteral("khb.edb"))));
     writeAll(stale + QStringLiteral("/replaced/qyb.edb"), "left by an earlier restore");
@@ -324,25 +324,29 @@ TEST_F(RestorePlaceTest, TheFoldersOfRestoreAndSafetyCopyAreNeverData) {
     ASSERT_TRUE(cv.ok) << cv.error.toStdString();
     EXPECT_EQ(cv.files.size(), maintenance::BackupFileList().size());
     const auto safetyBefore = testsupport::folderHashes(safety);
-    const auto staleBefore = testsupport::folderHashes(stale);
     const maintenance::RestoreResult r = restore(crafted);
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(r.restored.size(), maintenance::BackupFileList().size());
     auto safetyAfter = testsupport::folderHashes(safety);
     const QString made = QFileInfo(r.safetyCopy).fileName() + QLatin1Char('/');
     ASSERT_EQ(std::erase_if(safetyAfter, [&made](const auto& e) { return e.first.startsWith(made); }),
-              maintenance::BackupFileList().size() + 1);
+              maintenance::BackupFileList().size() + 2);  // the folder itself, and the mark in it
     EXPECT_EQ(safetyAfter, safetyBefore);
-    EXPECT_EQ(testsupport::folderHashes(stale), staleBefore);
+    // The staging folder an earlier restore left went first, and the
+    // operator is told.
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_EQ(r.settled, QStringLiteral("清除了 1 个未完成的数据恢复留下的临时文件夹。"));
 
-    // Initialisation's safety copy holds the data set only, and the earlier
-    // copies stay.
+    // Initialisation's safety copy holds the files it replaced only, and
+    // the earlier copies stay.
     const maintenance::InitialisationResult init = maintenance::initialiseData(d.program);
-    ASSERT_TRUE(init.started) << init.error.toStdString();
+    ASSERT_TRUE(init.ok) << init.error.toStdString();
     d.program.closeAllTables();
-    EXPECT_EQ(maintenance::readThrough(init.safetyCopy), maintenance::BackupFileList());
-    EXPECT_EQ(maintenance::safetyCopies(safety), (QStringList{init.safetyCopy, r.safetyCopy, earlier.path}));
-    EXPECT_EQ(testsupport::folderHashes(stale), staleBefore);
+    EXPECT_EQ(QDir(init.safetyCopy).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{QLatin1String(store::kSafetyCopyMark), QStringLiteral("bcxx.edb"),
+                           QStringLiteral("khb.edb"), QStringLiteral("khb.edt"), QStringLiteral("khda.ini"),
+                           QStringLiteral("qyb.edb"), QStringLiteral("yhb.edb")}));
+    EXPECT_EQ(maintenance::safetyCopies(safety), (QStringList{init.safetyCopy, r.safetyCopy, earlier}));
 }
 
 // --- A data folder on a file system of its own -----------------------------
@@ -426,12 +430,135 @@ TEST_F(RestorePlaceTest, ASafetyFolderOnAnotherDiskGetsCopiesOfTheReplacedFiles)
     EXPECT_EQ(d.dataSetHashes(), inBackup);
     ASSERT_TRUE(r.safetyCopy.startsWith(safety)) << r.safetyCopy.toStdString();
     EXPECT_EQ(statOf(r.safetyCopy).st_dev, statOf(safety).st_dev);
-    EXPECT_EQ(testsupport::folderHashes(r.safetyCopy), changed);
+    auto kept = testsupport::folderHashes(r.safetyCopy);
+    EXPECT_EQ(kept.erase(QLatin1String(store::kSafetyCopyMark)), 1u);
+    EXPECT_EQ(kept, changed);
     EXPECT_TRUE(maintenance::stagingFoldersIn(d.run.dataDir()).isEmpty());
 
     const maintenance::RestoreResult back = restore(r.safetyCopy);
     ASSERT_TRUE(back.ok) << back.error.toStdString();
     EXPECT_EQ(d.dataSetHashes(), changed);
+}
+
+// --- A data folder swapped for a link while a restore runs -----------------
+
+// In a parent folder others may write, the data folder is renamed during the
+// restore and a link to another account's folder put in its place: the
+// restore goes on in the folder it opened, settings and safety copy
+// included, and the other folder is never touched.
+TEST_F(RestorePlaceTest, ADataFolderSwappedForALinkMeanwhileIsNotFollowed) {
+    ASSERT_TRUE(maintenance::createBackup(d.run.dataDir(), backupFile()).ok);
+    const auto inBackup = d.dataSetHashes();
+    changeTheData();
+    const QString victim = d.path(QStringLiteral("victim"));
+    writeAll(victim + QStringLiteral("/khda.ini"), "[database]\nconnection=host=elsewhere dbname=theirs\n");
+    writeAll(victim + QStringLiteral("/khb.edb"), "their customers");
+    const auto victimBefore = testsupport::folderHashes(victim);
+    const QString data = QDir::cleanPath(d.run.dataDir());
+    const QString moved = d.path(QStringLiteral("moved"));
+
+    bool swapped = false;
+    maintenance::RestoreOptions options;
+    options.progress = [&](int percent) {
+        if (swapped || percent < 20) return;
+        swapped = QDir().rename(data, moved) &&
+                  ::symlink(encoded(victim).constData(), encoded(data).constData()) == 0;
+    };
+    const maintenance::RestoreResult r = restore(backupFile(), options);
+    ASSERT_TRUE(swapped);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(testsupport::folderHashes(victim), victimBefore);
+    for (const QString& f : maintenance::BackupFileList())
+        EXPECT_EQ(QCryptographicHash::hash(readAll(moved + QLatin1Char('/') + f), QCryptographicHash::Sha256),
+                  inBackup.at(f))
+            << f.toStdString();
+    // The restored settings name no database: this desk has none.
+    EXPECT_FALSE(platform::IniFile(moved + QStringLiteral("/khda.ini")).hasKey("database", "connection"));
+    const QStringList copies = maintenance::safetyCopies(moved + QStringLiteral("/safety"));
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(readAll(copies.first() + QStringLiteral("/51.mid")), QByteArray("changed"));
+}
+
+// --- Pruning touches only what the program made ----------------------------
+
+TEST_F(RestorePlaceTest, PruningLeavesAFolderThatOnlyLooksLikeASafetyCopy) {
+    const QString safety = maintenance::safetyFolderFor(d.run.dataDir());
+    // The operator's own folder, named like a copy, older than any and big.
+    const QString own = safety + QStringLiteral("/20200101-000000-客户照片");
+    writeAll(own + QStringLiteral("/photo.jpg"), QByteArray(300000, 'j'));
+    writeAll(own + QStringLiteral("/khb.edb"), "a file of the operator's");
+    ASSERT_EQ(::chmod(encoded(own).constData(), 0755), 0);
+    // And one that carries a mark naming another copy.
+    const QString copied = safety + QStringLiteral("/20200102-000000-恢复前");
+    writeAll(copied + QLatin1Char('/') + QLatin1String(store::kSafetyCopyMark),
+             store::safetyCopyMark(QStringLiteral("20990101-000000-恢复前")));
+    const auto ownBefore = testsupport::folderHashes(own);
+    // A budget the operator's folder alone would fill: were it counted, the
+    // real copies would go.
+    ASSERT_TRUE(platform::IniFile(d.program.settingsFile()).write("safety", "SizeBudgetMB", "1"));
+    QStringList made;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(maintenance::createBackup(d.run.dataDir(), backupFile()).ok);
+        const maintenance::RestoreResult r = restore(backupFile());
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        made.prepend(r.safetyCopy);
+        EXPECT_EQ(r.keptCopies.count, i + 1);
+    }
+    EXPECT_EQ(maintenance::safetyCopies(safety), made);
+    maintenance::pruneSafetyCopies(safety, QString(), {1, 0});
+    EXPECT_EQ(maintenance::safetyCopies(safety), made.mid(0, 1));
+    EXPECT_EQ(testsupport::folderHashes(own), ownBefore);
+    EXPECT_EQ(modeOf(own), 0755);
+    EXPECT_TRUE(QFileInfo::exists(copied));
+}
+
+// --- A folder to restore from, read as it was checked ----------------------
+
+TEST_F(RestorePlaceTest, APipeInTheSourceFolderIsRefusedAtOnce) {
+    const QString source = d.path(QStringLiteral("source/"));
+    QDir().mkpath(source);
+    for (const QString& f : maintenance::BackupFileList())
+        if (QFileInfo::exists(d.run.data(f))) ASSERT_TRUE(QFile::copy(d.run.data(f), source + f));
+    QFile::remove(source + QStringLiteral("khda.ini"));
+    ASSERT_EQ(::mkfifo(encoded(source + QStringLiteral("khda.ini")).constData(), 0600), 0);
+    changeTheData();
+    const auto before = d.dataHashes();
+    // A restore that waited on the pipe would never end: a child runs it,
+    // under an alarm.
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::alarm(20);
+        const maintenance::RestoreResult r = maintenance::restoreBackup(source, d.run.dataDir());
+        ::_exit(!r.ok && !r.dataChanged && r.error.contains(QStringLiteral("not a plain file")) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "the restore waited on the pipe";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(d.dataHashes(), before);
+}
+
+TEST_F(RestorePlaceTest, ASourceFileThatGrowsWhileItIsCopiedIsRefused) {
+    const QString source = d.path(QStringLiteral("source/"));
+    QDir().mkpath(source);
+    for (const QString& f : maintenance::BackupFileList())
+        if (QFileInfo::exists(d.run.data(f))) ASSERT_TRUE(QFile::copy(d.run.data(f), source + f));
+    changeTheData();
+    const auto before = d.dataHashes();
+    // The last file copied grows once the first is copied.
+    bool grown = false;
+    maintenance::RestoreOptions options;
+    options.progress = [&](int) {
+        if (grown) return;
+        QFile last(source + QStringLiteral("75.mid"));
+        grown = last.open(QIODevice::Append) && last.write(QByteArray(4096, 'g')) == 4096;
+    };
+    const maintenance::RestoreResult r = restore(source, options);
+    ASSERT_TRUE(grown);
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.dataChanged);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("grew"))) << r.error.toStdString();
+    EXPECT_EQ(d.dataHashes(), before);
 }
 
 }  // namespace

@@ -10,8 +10,10 @@
 #include "maintenance/safety_copy.h"
 #include "platform/core/ini_file.h"
 #include "program/program.h"
+#include "store/folder_change.h"
 #include "store/record_store.h"
 #include "store/tables.h"
+#include "tests/maintenance/cut_off.h"
 #include "tests/support/pg_cluster.h"
 #include "tests/support/run_dir.h"
 
@@ -48,13 +50,13 @@ void useDatabase(const QString& dataDir, const QString& conninfo) {
 
 // Customers (photos, a marked one), regions, an operator and a person, and
 // the company's name in the settings.
-void fill(const QString& dataDir, const QString& tag) {
+void fill(const QString& dataDir, const QString& tag, int count = 300) {
     platform::IniFile(QDir(dataDir).filePath(QLatin1String(store::kSettingsFile)))
         .write(QStringLiteral("jbxx"), QStringLiteral("gsmc"), tag + QStringLiteral("公司"));
     store::RecordStore s;
     const auto path = [&](const char* f) { return QDir(dataDir).filePath(QLatin1String(f)); };
     std::vector<store::Values> customers;
-    for (int i = 1; i <= 300; ++i) {
+    for (int i = 1; i <= count; ++i) {
         store::Values v(cf::kFieldCount, QString());
         v[cf::Name - 1] = QStringLiteral("%1客户%2").arg(tag).arg(i);
         v[cf::Region - 1] = QStringLiteral("华北");
@@ -192,16 +194,120 @@ TEST_F(SharedBackupTest, WhenTheDatabaseRefusesTheTablesTheFilesArePutBackAndNoC
 
 TEST_F(SharedBackupTest, InitialisationEmptiesTheSharedTablesForEveryDesk) {
     fill(shared_.dataDir(), QStringLiteral("库"));
+    testsupport::runSql(db_->name(),
+                        QStringLiteral("INSERT INTO dv_database VALUES ('jbxx/gsmc', '库公司')"));
     app::Program program(shared_.runDir(), shared_.registryFile());
     program.table(store::kCustomerFile);  // open, as in the running program
+    program.closeAllTables();
     const maintenance::InitialisationResult r = maintenance::initialiseData(program);
-    ASSERT_TRUE(r.started) << r.error.toStdString();
-    EXPECT_TRUE(r.failedSteps.isEmpty()) << r.failedSteps.join(' ').toStdString();
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
     testsupport::TempRunDir other;
     useDatabase(other.dataDir(), db_->conninfo());
     for (const auto& [file, contents] : everything(other.dataDir()))
         EXPECT_TRUE(contents.values.empty()) << file.toStdString();
-    EXPECT_FALSE(r.safetyCopy.isEmpty());
+    // The company information is gone for every desk, in the same transaction.
+    EXPECT_EQ(testsupport::querySql(
+                  db_->name(), QStringLiteral("SELECT count(*) FROM dv_database WHERE key LIKE 'jbxx/%'")),
+              QStringLiteral("0"));
+    // The safety copy holds the database as it was.
+    ASSERT_FALSE(r.safetyCopy.isEmpty());
+    testsupport::TempRunDir back;
+    ASSERT_TRUE(maintenance::restoreBackup(r.safetyCopy, back.dataDir()).ok);
+    EXPECT_EQ(everything(back.dataDir()).at(QStringLiteral("khb.edb")).values.size(), 300u);
+}
+
+// --- Cut off at any step -----------------------------------------------------
+
+// What a desk on a database holds: its files (the settings with the name of
+// its database left out), the shared tables and the shared values.
+struct DeskState {
+    std::map<QString, QByteArray> files;
+    std::map<QString, Contents> tables;
+    QString values;
+    bool operator==(const DeskState&) const = default;
+};
+
+DeskState deskState(const QString& dataDir, const testsupport::TestDatabase& db) {
+    DeskState s;
+    s.files = testsupport::dataState(dataDir);
+    const QString settings = QLatin1String(store::kSettingsFile);
+    if (s.files.count(settings)) {
+        QFile f(QDir(dataDir).filePath(settings));
+        s.files[settings] = f.open(QIODevice::ReadOnly)
+                                ? f.readAll().replace(db.conninfo().toLocal8Bit(), "<db>")
+                                : QByteArray("unreadable");
+    }
+    s.tables = everything(dataDir);
+    s.values = testsupport::querySql(
+        db.name(), QStringLiteral("SELECT coalesce(string_agg(key || '=' || value, ';' ORDER BY key), '') "
+                                  "FROM dv_database WHERE key LIKE 'jbxx/%'"));
+    return s;
+}
+
+// A restore into a desk on a database, and an initialisation of one, killed
+// at every step in turn: the next opening leaves the files and the database
+// both as they were, or both as the whole change makes them.
+TEST_F(SharedBackupTest, KilledAtAnyStepTheDeskHoldsTheOldSetOrTheNewOne) {
+    fill(files_.dataDir(), QStringLiteral("文件"), 20);
+    const QString file = backups_.filePath(QStringLiteral("files.wbak"));
+    ASSERT_TRUE(maintenance::createBackup(files_.dataDir(), file).ok);
+    enum class Op { Restore, Initialise };
+    for (const Op op : {Op::Restore, Op::Initialise}) {
+        const char* name = op == Op::Restore ? "restore" : "initialisation";
+        // A desk with its own database, as the operation finds it.
+        struct Desk {
+            testsupport::TestDatabase db;
+            testsupport::TempRunDir run;
+        };
+        const auto freshDesk = [] {
+            auto desk = std::make_unique<Desk>();
+            useDatabase(desk->run.dataDir(), desk->db.conninfo());
+            fill(desk->run.dataDir(), QStringLiteral("库"), 20);
+            testsupport::runSql(desk->db.name(),
+                                QStringLiteral("INSERT INTO dv_database VALUES ('jbxx/gsmc', '库公司')"));
+            return desk;
+        };
+        const auto carryOut = [&](const Desk& desk) {
+            if (op == Op::Restore) return maintenance::restoreBackup(file, desk.run.dataDir()).ok;
+            app::Program program(desk.run.runDir(), desk.run.registryFile());
+            return maintenance::initialiseData(program).ok;
+        };
+        const auto reference = freshDesk();
+        const DeskState old = deskState(reference->run.dataDir(), reference->db);
+        ASSERT_TRUE(carryOut(*reference)) << name;
+        const DeskState fresh = deskState(reference->run.dataDir(), reference->db);
+        ASSERT_NE(old, fresh) << name;
+        int sawOld = 0, sawNew = 0;
+        for (int at = 1; at < 1000; ++at) {
+            const auto desk = freshDesk();
+            QString step;
+            const testsupport::Stop stop = testsupport::runStoppedAt(
+                at, [&] { carryOut(*desk); }, &step);
+            ASSERT_NE(stop, testsupport::Stop::Failed) << name << " at step " << at;
+            if (stop == testsupport::Stop::Finished) break;
+            const store::Settlement settled = store::settleDataFolder(desk->run.dataDir());
+            ASSERT_FALSE(settled.blocked()) << settled.error.toStdString();
+            const DeskState now = deskState(desk->run.dataDir(), desk->db);
+            const bool isOld = now == old, isNew = now == fresh;
+            EXPECT_TRUE(isOld || isNew)
+                << name << ", killed after step " << at << " (" << step.toStdString() << "): tables "
+                << (now.tables == old.tables     ? "old"
+                    : now.tables == fresh.tables ? "new"
+                                                 : "neither")
+                << ", values " << now.values.toStdString();
+            if (isNew) {
+                ++sawNew;
+                EXPECT_EQ(maintenance::safetyCopies(maintenance::safetyFolderFor(desk->run.dataDir())).size(),
+                          1);
+            } else if (isOld) {
+                ++sawOld;
+                EXPECT_TRUE(
+                    maintenance::safetyCopies(maintenance::safetyFolderFor(desk->run.dataDir())).isEmpty());
+            }
+        }
+        EXPECT_GT(sawOld, 0) << name;
+        EXPECT_GT(sawNew, 0) << name;
+    }
 }
 
 }  // namespace

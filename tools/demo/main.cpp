@@ -1,5 +1,6 @@
 // dorvane-demo [--seed S] N DATA_DIR: writes a data folder to try the program on.
 #include "platform/core/command_line.h"
+#include "store/folder_change.h"
 #include "tools/demo/demo_data.h"
 
 #include <QCoreApplication>
@@ -69,6 +70,11 @@ int main(int argc, char** argv) {
     options.dataDir =
         QDir::cleanPath(QDir::current().absoluteFilePath(QString::fromLocal8Bit(positional[1].c_str())));
     options.shippedDir = QStringLiteral(":/shipped");
+    // What a restore or an initialisation cut off there is settled first.
+    const store::Settlement settled = store::settleDataFolder(options.dataDir);
+    if (!settled.line().isEmpty())
+        std::fprintf(stderr, "dorvane-demo: %s\n", settled.line().toLocal8Bit().constData());
+    if (settled.blocked()) return 1;
     const demo::Outcome out = demo::writeDemoData(options);
     if (!out.ok) {
         std::fprintf(stderr, "dorvane-demo: %s\n", platform::shownArgument(out.error.toStdString()).c_str());
