@@ -100,11 +100,16 @@ private:
     std::size_t used_ = 0;
 };
 
-// Lowers a limit of the process (never above what it may have already).
+// Lowers a limit of the process (never above what it may have already; a
+// soft limit stays below a hard one it meets, so that processor time still
+// ends with SIGXCPU).
 void lowerLimit(int resource, rlim_t soft, rlim_t hard) {
     rlimit now{};
     if (::getrlimit(resource, &now) != 0) return;
-    hard = std::min(hard, now.rlim_max);
+    if (now.rlim_max < hard) {
+        hard = now.rlim_max;
+        soft = std::min(soft, hard > 1 && soft != hard ? hard - 1 : hard);
+    }
     const rlimit limit{std::min(soft, hard), hard};
     ::setrlimit(resource, &limit);
 }
