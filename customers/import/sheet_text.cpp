@@ -21,7 +21,11 @@ QByteArray readWhole(const QString& path) {
     if (!f.open(QIODevice::ReadOnly))
         throw SheetError(QStringLiteral("无法打开文件：%1（%2）").arg(path, f.errorString()));
     requireReadableSize(f.size(), path);
-    QByteArray bytes = f.read(kMaxFileBytes + 1);
+    // What the file holds, and on to the limit only when it has grown since:
+    // a buffer as large as the limit for every file is costly where memory
+    // is watched (the fuzz targets).
+    QByteArray bytes = f.read(f.size());
+    if (!f.atEnd()) bytes += f.read(kMaxFileBytes + 1 - bytes.size());
     requireReadableSize(bytes.size(), path);
     if (f.error() != QFileDevice::NoError)
         throw SheetError(QStringLiteral("无法读取文件：%1（%2）").arg(path, f.errorString()));

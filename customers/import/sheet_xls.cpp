@@ -391,6 +391,8 @@ private:
                         .arg(doubleText(days)));
             }
             case OutOfMemory:
+                if (limits_.memoryBytes <= 0)
+                    throw SheetError(QStringLiteral("读这个 .xls 文件要的内存太多，内存不够。"));
                 throw SheetError(
                     QStringLiteral(
                         "读这个 .xls 文件要的内存超过了 %1 MB，导入读一个 .xls 文件最多用 %1 MB 内存。")
@@ -424,8 +426,8 @@ public:
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
 
-    // Waits for the child to end; with hang false, gives up at once when it
-    // has not. Its status, or -1 when it has not ended.
+    // Waits for the child to end (with WNOHANG, not when it has not). Its
+    // status, or -1 when it has not ended.
     int wait(int options) {
         int status = 0;
         pid_t r;
