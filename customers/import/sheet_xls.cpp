@@ -100,18 +100,24 @@ private:
     std::size_t used_ = 0;
 };
 
-// Lowers a limit of the process (never above what it may have already; a
-// soft limit stays below a hard one it meets, so that processor time still
-// ends with SIGXCPU).
-void lowerLimit(int resource, rlim_t soft, rlim_t hard) {
-    rlimit now{};
-    if (::getrlimit(resource, &now) != 0) return;
+// A limit within what the process may have: the one asked for, lowered to
+// a hard limit it has already; a soft limit stays below such a hard one, so
+// that processor time still ends with SIGXCPU, not SIGKILL.
+rlimit within(int resource, rlim_t soft, rlim_t hard) {
+    rlimit now{RLIM_INFINITY, RLIM_INFINITY};
+    ::getrlimit(resource, &now);
     if (now.rlim_max < hard) {
         hard = now.rlim_max;
         soft = std::min(soft, hard > 1 && soft != hard ? hard - 1 : hard);
     }
-    const rlimit limit{std::min(soft, hard), hard};
-    ::setrlimit(resource, &limit);
+    return {std::min(soft, hard), hard};
+}
+
+// The child's processor seconds; the reader, which inherits the same limits,
+// tells them.
+rlimit cpuLimit(const XlsLimits& limits) {
+    const rlim_t cpu = rlim_t(std::max(limits.cpuSeconds, 1));
+    return within(RLIMIT_CPU, cpu, cpu + 1);
 }
 
 // The process's address space now, in bytes; 0 when it cannot be told.
@@ -131,13 +137,15 @@ void limitChild(const XlsLimits& limits, pid_t reader) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != reader) ::_exit(4);  // the reader ended before the line above
     ::prctl(PR_SET_DUMPABLE, 0);            // no core file of a child stopped for its time
-    lowerLimit(RLIMIT_CORE, 0, 0);
-    const rlim_t cpu = rlim_t(std::max(limits.cpuSeconds, 1));
-    lowerLimit(RLIMIT_CPU, cpu, cpu + 1);
+    const rlimit core = within(RLIMIT_CORE, 0, 0);
+    ::setrlimit(RLIMIT_CORE, &core);
+    const rlimit cpu = cpuLimit(limits);
+    ::setrlimit(RLIMIT_CPU, &cpu);
     if (limits.memoryBytes > 0) {
         if (const rlim_t now = addressSpace(); now > 0) {
-            const rlim_t most = now + rlim_t(limits.memoryBytes);
-            lowerLimit(RLIMIT_AS, most, most);
+            const rlimit memory =
+                within(RLIMIT_AS, now + rlim_t(limits.memoryBytes), now + rlim_t(limits.memoryBytes));
+            ::setrlimit(RLIMIT_AS, &memory);
         }
     }
 }
@@ -524,7 +532,8 @@ Sheet readThroughChild(const QString& path, const XlsLimits& limits, const ReadS
         if (stop && stop->stopped()) throw ReadStopped();
         ::usleep(10 * 1000);
     }
-    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU) throw SheetError(tooMuchWork(limits.cpuSeconds));
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)
+        throw SheetError(tooMuchWork(int(cpuLimit(limits).rlim_cur)));
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw SheetError(damaged());
     return records.finish();
 }

@@ -14,11 +14,15 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <map>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <xlsxwriter.h>
 
 using namespace customers::import;
@@ -603,6 +607,49 @@ TEST(XlsLimits, AReadPastItsProcessorTimeIsRefused) {
         EXPECT_EQ(e.message(),
                   u("这个 .xls 文件算了 1 秒还没有读完，导入读一个 .xls 文件最多用 1 秒的处理器时间。"));
     }
+}
+
+// Runs step in a child process of its own and gives what it returns.
+QByteArray inChild(const std::function<QByteArray()>& step) {
+    int fds[2];
+    if (::pipe(fds) != 0) return "no pipe";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        const QByteArray report = step();
+        (void)!::write(fds[1], report.constData(), std::size_t(report.size()));
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    QByteArray report;
+    char buf[512];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) report.append(buf, n);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child did not finish";
+    return report;
+}
+
+// The reader itself under a processor limit lower than its own (as the tool
+// may be run): its process gets a little less than the limit it inherits and
+// is told as a file past its processor time, with the seconds it had.
+TEST(XlsLimits, AnInheritedProcessorLimitIsKeptAndTold) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("slow.xls");
+    ASSERT_TRUE(testsupport::writeBytes(path, testsupport::datesXls(5000, kLastDay1900)));
+    const QByteArray told = inChild([&]() -> QByteArray {
+        const rlimit limit{2, 2};
+        if (::setrlimit(RLIMIT_CPU, &limit) != 0) return "no limit";
+        try {
+            readBinaryXls(path);
+            return "read";
+        } catch (const SheetError& e) {
+            return e.message().toUtf8();
+        }
+    });
+    EXPECT_EQ(QString::fromUtf8(told),
+              u("这个 .xls 文件算了 1 秒还没有读完，导入读一个 .xls 文件最多用 1 秒的处理器时间。"));
 }
 
 // A pipe in the file's place: the library waits for bytes that never come,
