@@ -14,12 +14,17 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QHeaderView>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTableWidget>
+#include <QThread>
 
+#include <exception>
+#include <memory>
 #include <new>
+#include <optional>
 
 namespace customers::import {
 
@@ -110,11 +115,16 @@ ImportWindow* ImportWindow::open(app::Program& program, QWidget* parent) {
 
 void ImportWindow::closeEvent(QCloseEvent* event) {
     if (busy_) {
-        cancelRequested_ = true;
+        cancelImport();
         event->ignore();
         return;
     }
     QWidget::closeEvent(event);
+}
+
+void ImportWindow::cancelImport() {
+    cancelRequested_ = true;
+    if (reading_) reading_->stop();
 }
 
 QComboBox* ImportWindow::fieldBox(int column) const {
@@ -147,10 +157,52 @@ void ImportWindow::chooseFile() {
     app::runGuarded(program_, this, [&] { loadFile(path); });
 }
 
+Sheet ImportWindow::readOffThread(const QString& path) {
+    // Nothing else starts while the file is read, and the other windows take
+    // no input; this one takes the cancel button only.
+    const app::LongWorkRun run(program_, this, kTitle);
+    ReadStop stop;
+    reading_ = &stop;
+    setBusy(true);
+    ui_->progressBar->setRange(0, 0);  // moves without a measure
+    const QString shown = ui_->summaryLabel->text();
+    ui_->summaryLabel->setText(QStringLiteral("正在读取 %1 ……").arg(path));
+    struct Idle {
+        ImportWindow* w;
+        QString shown;
+        ~Idle() {
+            w->reading_ = nullptr;
+            w->ui_->progressBar->setRange(0, 100);
+            w->ui_->progressBar->setValue(0);
+            w->ui_->summaryLabel->setText(shown);
+            w->setBusy(false);
+        }
+    } idle{this, shown};
+    std::optional<Sheet> sheet;
+    std::exception_ptr failure;
+    const std::unique_ptr<QThread> reader(QThread::create([&] {
+        try {
+            sheet = readSheet(path, &stop);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }));
+    QEventLoop waiting;
+    connect(reader.get(), &QThread::finished, &waiting, &QEventLoop::quit);
+    reader->start();
+    waiting.exec();
+    reader->wait();
+    if (failure) std::rethrow_exception(failure);
+    return std::move(*sheet);
+}
+
 void ImportWindow::loadFile(const QString& path) {
     Sheet sheet;
     try {
-        sheet = readSheet(path);
+        sheet = readOffThread(path);
+    } catch (const ReadStopped&) {
+        ui_->summaryLabel->setText(QStringLiteral("已取消读取 %1，文件没有读入。").arg(path));
+        return;
     } catch (const SheetError& e) {
         platform::messageBox(e.message(), platform::box::Stop, kTitle, this);
         return;

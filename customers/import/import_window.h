@@ -6,7 +6,8 @@
 // progress bar and a cancel button, and at the end the summary with the rows
 // that were left out, which can be saved as a CSV file to be corrected and
 // imported again. It announces an import that wrote something with
-// customersImported().
+// customersImported(). The file is read on a thread of its own, as long work:
+// the window stays drawn and the cancel button stops the read.
 
 #include "customers/import/customer_import.h"
 #include "customers/import/sheet.h"
@@ -43,7 +44,8 @@ public:
     void chooseFile();
     void loadFile(const QString& path);
     void startImport();
-    void cancelImport() { cancelRequested_ = true; }
+    // Stops the read of a file or the import, whichever runs.
+    void cancelImport();
     void saveRejectedRows();
 
     // What the window shows.
@@ -66,6 +68,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    Sheet readOffThread(const QString& path);
     void showSheet();
     void replan();
     void showPlan();
@@ -85,6 +88,7 @@ private:
     std::optional<ImportSummary> summary_;
     std::optional<ImportPlan> lastPlan_;  // the plan the summary belongs to
     bool cancelRequested_ = false;
+    ReadStop* reading_ = nullptr;  // the read of a file while it runs
     bool busy_ = false;
     bool filling_ = false;  // boxes changed by the window itself
 };

@@ -3,6 +3,7 @@
 #include "platform/core/encoding.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QStringDecoder>
 
@@ -20,7 +21,11 @@ QByteArray readWhole(const QString& path) {
     if (!f.open(QIODevice::ReadOnly))
         throw SheetError(QStringLiteral("无法打开文件：%1（%2）").arg(path, f.errorString()));
     requireReadableSize(f.size(), path);
-    QByteArray bytes = f.read(kMaxFileBytes + 1);
+    // What the file holds, and on to the limit only when it has grown since:
+    // a buffer as large as the limit for every file is costly where memory
+    // is watched (the fuzz targets).
+    QByteArray bytes = f.read(f.size());
+    if (!f.atEnd()) bytes += f.read(kMaxFileBytes + 1 - bytes.size());
     requireReadableSize(bytes.size(), path);
     if (f.error() != QFileDevice::NoError)
         throw SheetError(QStringLiteral("无法读取文件：%1（%2）").arg(path, f.errorString()));
@@ -172,6 +177,24 @@ void requireReadableSize(qint64 bytes, const QString& what) {
                          .arg(kMaxFileBytes / (1024 * 1024)));
 }
 
+void requireCellLength(qint64 chars, int row, int column) {
+    if (chars <= kMaxCellChars) return;
+    throw SheetError(QStringLiteral("第%1行第%2列的文字有 %3 个字，导入最多读 %4 个字的单元格。")
+                         .arg(row)
+                         .arg(column)
+                         .arg(chars)
+                         .arg(kMaxCellChars));
+}
+
+void TextCount::add(qint64 chars, int row) {
+    chars_ += chars;
+    if (chars_ <= kMaxFileBytes) return;
+    throw SheetError(QStringLiteral("表格里的文字到第%1行超过了 %2 MB（几个单元格共用的文字，用几次算几次），"
+                                    "导入最多读 %2 MB 的文字。")
+                         .arg(row)
+                         .arg(kMaxFileBytes / (1024 * 1024)));
+}
+
 void addCell(SheetCells& cells, int row, int column, const QString& text) {
     if (text.isEmpty()) return;
     if (column >= kMaxColumns)
@@ -179,11 +202,13 @@ void addCell(SheetCells& cells, int row, int column, const QString& text) {
                              .arg(row)
                              .arg(column + 1)
                              .arg(kMaxColumns));
+    requireCellLength(text.size(), row, column + 1);
     requirePlainText(text, row, column + 1);
     cells.set(column, text);
 }
 
-void addRow(Sheet& sheet, int number, SheetCells cells) {
+void addRow(Sheet& sheet, int number, SheetCells cells, const ReadStop* stop) {
+    if (stop && stop->stopped()) throw ReadStopped();
     if (cells.isEmpty()) return;
     if (sheet.rows.size() >= std::size_t(kMaxRows))
         throw SheetError(
@@ -210,7 +235,12 @@ SheetFormat formatOf(const QByteArray& head) {
     return SheetFormat::Csv;
 }
 
-Sheet readSheet(const QString& path) {
+Sheet readSheet(const QString& path, const ReadStop* stop) {
+    // A pipe or a device would keep the reader waiting for bytes that may
+    // never come.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        throw SheetError(QStringLiteral("%1 不是一个普通的文件，导入只读电子表格文件。").arg(path));
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw SheetError(QStringLiteral("无法打开文件：%1（%2）").arg(path, f.errorString()));
@@ -219,18 +249,18 @@ Sheet readSheet(const QString& path) {
     f.close();
     switch (formatOf(head)) {
         case SheetFormat::Xlsx:
-            return readXlsx(path);
+            return readXlsx(path, stop);
         case SheetFormat::BinaryXls:
-            return readBinaryXls(path);
+            return readBinaryXls(path, {}, stop);
         case SheetFormat::HtmlXls:
-            return readHtmlSheet(readWhole(path));
+            return readHtmlSheet(readWhole(path), stop);
         case SheetFormat::Csv:
             break;
     }
-    return readCsv(readWhole(path));
+    return readCsv(readWhole(path), stop);
 }
 
-Sheet readCsv(const QByteArray& bytes) {
+Sheet readCsv(const QByteArray& bytes, const ReadStop* stop) {
     // memchr: a NUL is looked for in the whole file at the machine's speed.
     if (std::memchr(bytes.constData(), '\0', std::size_t(bytes.size())))
         throw SheetError(QStringLiteral("这不是一个文本（CSV）文件。"));
@@ -310,7 +340,7 @@ Sheet readCsv(const QByteArray& bytes) {
             endCell();
             // The next row likely holds as many cells as this one.
             const int held = int(cells.entries().size());
-            addRow(sheet, number++, std::move(cells));
+            addRow(sheet, number++, std::move(cells), stop);
             cells = {};
             cells.reserve(held);
             column = 0;
@@ -321,12 +351,12 @@ Sheet readCsv(const QByteArray& bytes) {
     if (quoted) throw SheetError(QStringLiteral("第%1行的引号没有结束，文件不完整。").arg(number));
     if (!cell.isEmpty() || !cells.isEmpty() || column > 0 || wasQuoted) {
         endCell();
-        addRow(sheet, number, std::move(cells));
+        addRow(sheet, number, std::move(cells), stop);
     }
     return sheet;
 }
 
-Sheet readHtmlSheet(const QByteArray& bytes) {
+Sheet readHtmlSheet(const QByteArray& bytes, const ReadStop* stop) {
     // The program writes GBK and says GB2312; a file saved again as UTF-8 is
     // read as such.
     const QString text = decodeText(bytes);
@@ -359,7 +389,7 @@ Sheet readHtmlSheet(const QByteArray& bytes) {
             addCell(cells, number, column++, cellText(QStringView(text).mid(open + 1, close - open - 1)));
             p = close + 5;
         }
-        addRow(sheet, number, std::move(cells));
+        addRow(sheet, number, std::move(cells), stop);
         pos = rowEnd + 5;
     }
     if (number == 0) throw SheetError(QStringLiteral("文件里没有表格。"));

@@ -163,7 +163,7 @@ QString numberText(const QString& v) {
 
 }  // namespace
 
-Sheet readXlsx(const QString& path) {
+Sheet readXlsx(const QString& path, const ReadStop* stop) {
     int error = 0;
     Zip z(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error));
     if (!z) damaged(QStringLiteral("不是一个完好的 ZIP 压缩包"));
@@ -178,8 +178,11 @@ Sheet readXlsx(const QString& path) {
     QXmlStreamReader xml(bytes);
     int rowNumber = 0;
     SheetCells cells;
+    // A shared string counts once for every cell that shows it: a short sheet
+    // may name one long string many times.
+    TextCount text;
     const auto endRow = [&] {
-        addRow(sheet, rowNumber, std::move(cells));
+        addRow(sheet, rowNumber, std::move(cells), stop);
         cells = {};
     };
     int nextCol = 0;
@@ -213,23 +216,24 @@ Sheet readXlsx(const QString& path) {
                     hasInline = true;
                 }
             }
-            QString text;
+            QString cell;
             if (type == QLatin1String("s")) {
                 bool ok = false;
                 const int index = value.toInt(&ok);
                 if (!ok || index < 0 || index >= strings.size())
                     damaged(QStringLiteral("共享字符串的编号不对"));
-                text = strings[index];
+                cell = strings[index];
             } else if (type == QLatin1String("inlineStr") || hasInline) {
-                text = inlineText;
+                cell = inlineText;
             } else if (type == QLatin1String("b")) {
-                text = value == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+                cell = value == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
             } else if (type.isEmpty() || type == QLatin1String("n")) {
-                text = value.isEmpty() ? QString() : numberText(value);
+                cell = value.isEmpty() ? QString() : numberText(value);
             } else {
-                text = unescaped(value);  // str (a formula's text), e, d
+                cell = unescaped(value);  // str (a formula's text), e, d
             }
-            addCell(cells, rowNumber, col, text);
+            text.add(cell.size(), rowNumber);
+            addCell(cells, rowNumber, col, cell);
         }
     }
     requireWellFormed(xml, part);

@@ -1,5 +1,6 @@
 // dorvane-import, run as the built program.
 #include "platform/core/instance_lock.h"
+#include "tests/customers/crafted_sheets.h"
 #include "tests/regions/region_data.h"
 #include "tests/support/cli_run.h"
 
@@ -200,6 +201,81 @@ TEST_F(ImportCliTest, OutOfMemoryEndsTheImportWithAMessage) {
     EXPECT_TRUE(r.err.contains(u("内存不够"))) << r.err.toStdString();
     EXPECT_EQ(dataFiles(), before);
 }
+
+// Small files that once cost minutes or gigabytes. Each is refused with the
+// limit it passes by the tool running within a few seconds of processor time
+// and a bounded address space (prlimit; a process the tool starts has the
+// same limits), and nothing is written.
+struct CraftedCase {
+    const char* name;
+    QString (*make)(const QString& dir);
+    const char* told;
+    int cpuSeconds;
+    int megabytes;  // of address space
+};
+
+class ImportCliCrafted : public ImportCliTest, public testing::WithParamInterface<CraftedCase> {};
+
+TEST_P(ImportCliCrafted, RefusedWithinAFixedTimeAndMemory) {
+    const QString file = GetParam().make(d.run.runDir());
+    ASSERT_FALSE(file.isEmpty());
+    const auto before = dataFiles();
+    const CliRun r = testsupport::runCli(QStringLiteral("prlimit"),
+                                         {QStringLiteral("--cpu=%1").arg(GetParam().cpuSeconds),
+                                          QStringLiteral("--as=%1").arg(qint64(GetParam().megabytes) << 20),
+                                          QStringLiteral(DORVANE_IMPORT_CLI), file, d.run.dataDir()});
+    EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(u(GetParam().told))) << r.err.toStdString();
+    EXPECT_EQ(dataFiles(), before);
+}
+
+QString written(const QString& path, const QByteArray& bytes) {
+    return testsupport::writeBytes(path, bytes) ? path : QString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Import, ImportCliCrafted,
+    testing::Values(
+        // 200 dates in 11 KB: FreeXL counted two thousand million days for
+        // each, a second or more a cell.
+        CraftedCase{"xls_date_cells_of_two_thousand_million_days",
+                    [](const QString& dir) {
+                        return written(dir + QStringLiteral("/dates.xls"), testsupport::datesXls(200, 2e9));
+                    },
+                    "第2行第3列按日期显示", 10, 1536},
+        // One string of a million characters shown by 8,000 cells: minutes and
+        // gigabytes, and customers with a million-character name.
+        CraftedCase{"xlsx_a_string_of_a_million_characters_in_every_row",
+                    [](const QString& dir) {
+                        const QString path = dir + QStringLiteral("/million.xlsx");
+                        return testsupport::writeSharedStringXlsx(path, QString(1000000, u'a'), 4000)
+                                   ? path
+                                   : QString();
+                    },
+                    "第2行第1列的文字有 1000000 个字，导入最多读 32767 个字的单元格", 10, 1536},
+        // Cells within the limit, but more text than a 128 MB file holds.
+        CraftedCase{"xlsx_one_shared_string_past_the_text_of_the_largest_file",
+                    [](const QString& dir) {
+                        const QString path = dir + QStringLiteral("/shared.xlsx");
+                        return testsupport::writeSharedStringXlsx(path, QString(32767, u'a'), 2100)
+                                   ? path
+                                   : QString();
+                    },
+                    "导入最多读 128 MB 的文字", 10, 1536},
+        CraftedCase{"xls_one_shared_string_past_the_text_of_the_largest_file",
+                    [](const QString& dir) {
+                        return written(dir + QStringLiteral("/shared.xls"),
+                                       testsupport::sharedStringXls(QString(8000, u'a'), 8400));
+                    },
+                    "导入最多读 128 MB 的文字", 10, 1536},
+        CraftedCase{"csv_a_cell_of_a_million_characters",
+                    [](const QString& dir) {
+                        return written(dir + QStringLiteral("/long.csv"), u("客户名称,地区\r\n").toUtf8() +
+                                                                              QByteArray(1000000, 'a') +
+                                                                              u(",华北\r\n").toUtf8());
+                    },
+                    "导入最多读 32767 个字的单元格", 10, 1536}),
+    [](const testing::TestParamInfo<CraftedCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ImportCliTest, MissingCustomerTableIsRefused) {
     const QString file = sheet(u("客户名称,地区\r\n丙公司,华北\r\n"));

@@ -2,18 +2,27 @@
 // regions, and the all-or-nothing write.
 #include "customers/import/customer_import.h"
 #include "customers/import/sheet.h"
+#include "customers/import/xls_dates.h"
 #include "platform/core/encoding.h"
 #include "tests/customers/biff8_writer.h"
+#include "tests/customers/crafted_sheets.h"
 #include "tests/regions/region_data.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <map>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <xlsxwriter.h>
 
 using namespace customers::import;
@@ -398,11 +407,12 @@ INSTANTIATE_TEST_SUITE_P(
                      return fileOf(dir, "open.xls", "<table>" + repeated("<tr>", 900 * 1024));
                  },
                  nullptr, 0},
+        // One cell of every row after it: millions of characters.
         CostCase{"html_cells_without_end_tags",
                  [](const QString& dir) {
                      return fileOf(dir, "cells.xls", "<table>" + repeated("<tr><td>&amp", 900 * 1024));
                  },
-                 nullptr, 1},
+                 "导入最多读 32767 个字的单元格", 0},
         CostCase{"html_rows_with_empty_cells",
                  [](const QString& dir) {
                      return fileOf(dir, "empty.xls",
@@ -410,6 +420,304 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  nullptr, 0}),
     [](const testing::TestParamInfo<CostCase>& info) { return std::string(info.param.name); });
+
+// --- Cells and the text of a sheet -------------------------------------------------
+
+// A file whose second row holds one text of `chars` characters in its first
+// column.
+struct CellLengthCase {
+    const char* name;
+    QString (*make)(const QString& dir, int chars);
+};
+
+class CellLength : public testing::TestWithParam<CellLengthCase> {};
+
+// A cell holds at most what a spreadsheet cell holds, whichever reader reads
+// it: the longest reads, one character more is refused with the limit.
+TEST_P(CellLength, TheLongestCellReadsAndALongerOneIsRefused) {
+    QTemporaryDir dir;
+    const Sheet sheet = readSheet(GetParam().make(dir.filePath("longest"), kMaxCellChars));
+    ASSERT_EQ(sheet.rows.size(), 2u);
+    EXPECT_EQ(sheet.rows[1].cells.value(0).size(), kMaxCellChars);
+    try {
+        readSheet(GetParam().make(dir.filePath("longer"), kMaxCellChars + 1));
+        ADD_FAILURE() << "read";
+    } catch (const SheetError& e) {
+        EXPECT_TRUE(e.message().contains(u("第2行第1列的文字有 32768 个字，导入最多读 32767 个字的单元格。")))
+            << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Import, CellLength,
+    testing::Values(CellLengthCase{"csv",
+                                   [](const QString& path, int chars) {
+                                       const QString file = path + ".csv";
+                                       testsupport::writeBytes(file, u("客户名称,地区\r\n").toUtf8() +
+                                                                         QByteArray(chars, 'a') +
+                                                                         u(",华北\r\n").toUtf8());
+                                       return file;
+                                   }},
+                    CellLengthCase{"html",
+                                   [](const QString& path, int chars) {
+                                       const QString file = path + ".xls";
+                                       testsupport::writeBytes(file, "<table><tr><td>a</td></tr><tr><td>" +
+                                                                         QByteArray(chars, 'a') +
+                                                                         "</td></tr></table>");
+                                       return file;
+                                   }},
+                    CellLengthCase{"xlsx_shared_string",
+                                   [](const QString& path, int chars) {
+                                       const QString file = path + ".xlsx";
+                                       testsupport::writeSharedStringXlsx(file, QString(chars, u'甲'), 1);
+                                       return file;
+                                   }}),
+    [](const testing::TestParamInfo<CellLengthCase>& info) { return std::string(info.param.name); });
+
+TEST(TextCount, ASheetHoldsNoMoreTextThanTheLargestFile) {
+    TextCount text;
+    text.add(kMaxFileBytes - 1, 1);
+    text.add(1, 2);
+    try {
+        text.add(1, 3);
+        ADD_FAILURE() << "counted";
+    } catch (const SheetError& e) {
+        EXPECT_TRUE(e.message().contains(u("表格里的文字到第3行超过了 128 MB"))) << e.what();
+        EXPECT_TRUE(e.message().contains(u("导入最多读 128 MB 的文字"))) << e.what();
+    }
+}
+
+// One long text shared by the cells of many rows: a small file, but more
+// text than a file of the largest size holds. Each cell that shows it counts.
+TEST(SheetText, ASharedTextCountsForEveryCellThatShowsIt) {
+    QTemporaryDir dir;
+    const QString text(kMaxCellChars, u'a');
+    // Two cells a row: the rows whose text stays within the limit read.
+    const int within = int(kMaxFileBytes / (2 * kMaxCellChars));
+    const QString fits = dir.filePath("fits.xlsx");
+    ASSERT_TRUE(testsupport::writeSharedStringXlsx(fits, text, within));
+    EXPECT_EQ(readSheet(fits).rows.size(), std::size_t(within) + 1);
+
+    const QString past = dir.filePath("past.xlsx");
+    ASSERT_TRUE(testsupport::writeSharedStringXlsx(past, text, within + 1));
+    EXPECT_LT(QFileInfo(past).size(), 200 * 1024);
+    try {
+        readSheet(past);
+        ADD_FAILURE() << "read";
+    } catch (const SheetError& e) {
+        EXPECT_TRUE(e.message().contains(u("表格里的文字到第%1行超过了 128 MB").arg(within + 2))) << e.what();
+    }
+}
+
+// The same in an .xls: its shared strings come through the reader's process
+// cell by cell.
+TEST(SheetText, ASharedTextOfAnXlsCountsForEveryCellThatShowsIt) {
+    QTemporaryDir dir;
+    const QString text(8000, u'a');  // fits one record of the file
+    const int within = int(kMaxFileBytes / (2 * text.size()));
+    const QString past = dir.filePath("past.xls");
+    ASSERT_TRUE(testsupport::writeBytes(past, testsupport::sharedStringXls(text, within + 1)));
+    try {
+        readSheet(past);
+        ADD_FAILURE() << "read";
+    } catch (const SheetError& e) {
+        EXPECT_TRUE(e.message().contains(u("表格里的文字到第%1行超过了 128 MB").arg(within + 2))) << e.what();
+    }
+}
+
+// --- Dates in .xls files -------------------------------------------------------
+
+struct DateCase {
+    const char* name;
+    double days;
+    const char* text;  // how the text read starts; nullptr: refused
+};
+
+class XlsDates : public testing::TestWithParam<DateCase> {};
+
+// A number shown as a date reads as that day, from the first day a
+// spreadsheet date can be to the last; a number no day has is refused,
+// naming its cell, before the library counts its way towards it.
+TEST_P(XlsDates, ADayReadsAsItsDateAndANumberNoDayHasIsRefused) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("dates.xls");
+    ASSERT_TRUE(testsupport::writeBytes(path, testsupport::datesXls(3, GetParam().days)));
+    if (GetParam().text) {
+        const Sheet sheet = readSheet(path);
+        ASSERT_EQ(sheet.rows.size(), 4u);
+        EXPECT_TRUE(sheet.rows[3].cells.value(2).startsWith(u(GetParam().text)))
+            << sheet.rows[3].cells.value(2).toStdString();
+        return;
+    }
+    try {
+        readSheet(path);
+        ADD_FAILURE() << "read";
+    } catch (const SheetError& e) {
+        EXPECT_TRUE(e.message().contains(u("这个 .xls 文件第2行第3列按日期显示"))) << e.what();
+        EXPECT_TRUE(e.message().contains(u("不是 1900 年到 9999 年之间的哪一天"))) << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Import, XlsDates,
+    testing::Values(DateCase{"a_day_of_this_century", 45000, "2023-03-15"},
+                    // (The library takes every fourth year for a leap year, so
+                    // that its dates after February 2100 drift; the last day
+                    // is read, in its last year.)
+                    DateCase{"the_last_day", kLastDay1900, "9999-"},
+                    DateCase{"the_day_after_the_last", kLastDay1900 + 1, nullptr},
+                    DateCase{"two_thousand_million", 2e9, nullptr},
+                    DateCase{"past_every_whole_number", 1e300, nullptr},
+                    DateCase{"before_the_first_day", -1, nullptr},
+                    DateCase{"no_number", std::numeric_limits<double>::quiet_NaN(), nullptr}),
+    [](const testing::TestParamInfo<DateCase>& info) { return std::string(info.param.name); });
+
+TEST(XlsDates, TheFirstImpossibleDateIsFoundInTheWorkbookStream) {
+    const QByteArray bytes = testsupport::datesXls(2, 2e9);
+    const auto found = firstImpossibleDate(reinterpret_cast<const unsigned char*>(bytes.constData()),
+                                           std::size_t(bytes.size()));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->sheet, 0u);
+    EXPECT_EQ(found->row, 1u);
+    EXPECT_EQ(found->column, 2u);
+    EXPECT_EQ(found->days, 2e9);
+    // A number that is no date's in a cell not shown as a date is a number.
+    using testsupport::XlsCell;
+    const QByteArray numbers =
+        testsupport::Biff8Writer::workbook({{XlsCell(u("电话"))}, {XlsCell(13800138000.0)}, {XlsCell(-5.0)}});
+    EXPECT_FALSE(firstImpossibleDate(reinterpret_cast<const unsigned char*>(numbers.constData()),
+                                     std::size_t(numbers.size())));
+    EXPECT_FALSE(firstImpossibleDate(reinterpret_cast<const unsigned char*>(bytes.constData()), 600));
+}
+
+// --- The .xls reader's process ---------------------------------------------------
+
+// Many dates of the last year: each costs the library millions of steps, a
+// few thousand of them seconds.
+TEST(XlsLimits, AReadPastItsProcessorTimeIsRefused) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("slow.xls");
+    ASSERT_TRUE(testsupport::writeBytes(path, testsupport::datesXls(5000, kLastDay1900)));
+    XlsLimits limits;
+    limits.cpuSeconds = 1;
+    try {
+        readBinaryXls(path, limits);
+        ADD_FAILURE() << "read";
+    } catch (const SheetError& e) {
+        EXPECT_EQ(e.message(),
+                  u("这个 .xls 文件算了 1 秒还没有读完，导入读一个 .xls 文件最多用 1 秒的处理器时间。"));
+    }
+}
+
+// Runs step in a child process of its own and gives what it returns.
+QByteArray inChild(const std::function<QByteArray()>& step) {
+    int fds[2];
+    if (::pipe(fds) != 0) return "no pipe";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        const QByteArray report = step();
+        (void)!::write(fds[1], report.constData(), std::size_t(report.size()));
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    QByteArray report;
+    char buf[512];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) report.append(buf, n);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child did not finish";
+    return report;
+}
+
+// The reader itself under a processor limit lower than its own (as the tool
+// may be run): its process gets a little less than the limit it inherits and
+// is told as a file past its processor time, with the seconds it had.
+TEST(XlsLimits, AnInheritedProcessorLimitIsKeptAndTold) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("slow.xls");
+    ASSERT_TRUE(testsupport::writeBytes(path, testsupport::datesXls(5000, kLastDay1900)));
+    const QByteArray told = inChild([&]() -> QByteArray {
+        const rlimit limit{2, 2};
+        if (::setrlimit(RLIMIT_CPU, &limit) != 0) return "no limit";
+        try {
+            readBinaryXls(path);
+            return "read";
+        } catch (const SheetError& e) {
+            return e.message().toUtf8();
+        }
+    });
+    EXPECT_EQ(QString::fromUtf8(told),
+              u("这个 .xls 文件算了 1 秒还没有读完，导入读一个 .xls 文件最多用 1 秒的处理器时间。"));
+}
+
+// A pipe in the file's place: the library waits for bytes that never come,
+// and the reader ends its process at the deadline.
+TEST(XlsLimits, AReadPastItsTimeOnTheClockIsRefused) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("pipe.xls");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    XlsLimits limits;
+    limits.seconds = 1;
+    try {
+        readBinaryXls(path, limits);
+        ADD_FAILURE() << "read";
+    } catch (const SheetError& e) {
+        EXPECT_EQ(e.message(), u("这个 .xls 文件读了 1 秒还没有读完，导入读一个 .xls 文件最多用 1 秒。"));
+    }
+    // readSheet does not wait on a pipe at all.
+    try {
+        readSheet(path);
+        ADD_FAILURE() << "read";
+    } catch (const SheetError& e) {
+        EXPECT_TRUE(e.message().contains(u("不是一个普通的文件"))) << e.what();
+    }
+}
+
+// A sheet that says it is as large as an .xls sheet can be: the library asks
+// for hundreds of megabytes at once, past the process's memory limit.
+TEST(XlsLimits, AReadPastItsMemoryIsRefused) {
+    using testsupport::XlsCell;
+    QByteArray bytes = testsupport::Biff8Writer::workbook({{XlsCell(u("客户名称")), XlsCell(u("地区"))}});
+    // The sheet's size: rows 0 .. 65535, columns 0 .. 255.
+    const QByteArray dimension("\x00\x02\x0E\x00", 4);
+    const qsizetype at = bytes.indexOf(dimension);
+    ASSERT_GT(at, 0);
+    bytes.replace(at + 4, 12, QByteArray("\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00\x00\x01", 12));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("large.xls");
+    ASSERT_TRUE(testsupport::writeBytes(path, bytes));
+    EXPECT_EQ(readBinaryXls(path).rows.size(), 1u);  // within the usual limit
+    XlsLimits limits;
+    limits.memoryBytes = 64 * 1024 * 1024;
+    try {
+        readBinaryXls(path, limits);
+        ADD_FAILURE() << "read";
+    } catch (const SheetError& e) {
+        EXPECT_EQ(e.message(),
+                  u("读这个 .xls 文件要的内存超过了 64 MB，导入读一个 .xls 文件最多用 64 MB 内存。"));
+    }
+}
+
+// A read stopped from another thread ends at its next look, for the .xls
+// reader while its process still works (a stop looked at only once the
+// process is done would come after the reader's time is up, and be told as
+// that: the file takes the library seconds of work).
+TEST(ReadStop, AStoppedReadEndsWithoutASheet) {
+    QTemporaryDir dir;
+    const QString csv = dir.filePath("rows.csv");
+    ASSERT_TRUE(testsupport::writeBytes(csv, repeated("a,b\r\n", 5 * 1024)));
+    const QString slow = dir.filePath("slow.xls");
+    ASSERT_TRUE(testsupport::writeBytes(slow, testsupport::datesXls(5000, kLastDay1900)));
+    ReadStop stop;
+    EXPECT_EQ(readSheet(csv, &stop).rows.size(), 1024u);
+    stop.stop();
+    EXPECT_THROW(readSheet(csv, &stop), ReadStopped);
+    XlsLimits limits;
+    limits.seconds = 4;
+    EXPECT_THROW(readBinaryXls(slow, limits, &stop), ReadStopped);
+}
 
 // NUL and the other control characters (tab and line breaks apart) are
 // refused from every reader; in .xlsx they come escaped as _xHHHH_ too.

@@ -2,8 +2,10 @@
 // buttons clicked with QTest.
 #include "customers/import/import_window.h"
 
+#include "customers/import/xls_dates.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
+#include "tests/customers/crafted_sheets.h"
 #include "tests/regions/region_data.h"
 #include "tests/support/plain_label.h"
 
@@ -22,6 +24,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTextDocumentFragment>
+#include <QTimer>
 
 #include <map>
 
@@ -171,6 +174,73 @@ TEST_F(ImportWindowTest, AFileWiderThanTheImportReadsIsToldAndTheWindowStays) {
     EXPECT_EQ(preview->columnCount(), 2);
     EXPECT_EQ(child<QLineEdit>(&w, "fileEdit")->text(), d.run.runDir() + u("/客户.csv"));
     EXPECT_TRUE(child<QPushButton>(&w, "importButton")->isEnabled());
+}
+
+// Choosing an .xls that keeps the library busy for a minute (dates of the
+// last year, millions of steps each).
+class ImportWindowReadTest : public ImportWindowTest {
+protected:
+    // Chooses the slow file; `during` runs once while it is read, as soon as
+    // the cancel button takes a click. Whether it ran.
+    bool chooseSlowFile(ImportWindow& w, const std::function<void()>& during) {
+        const QString slow = d.run.runDir() + QStringLiteral("/slow.xls");
+        if (!testsupport::writeBytes(slow, testsupport::datesXls(25000, customers::import::kLastDay1900)))
+            return false;
+        auto* cancel = child<QPushButton>(&w, "cancelButton");
+        bool ran = false;
+        QTimer look;
+        look.setInterval(10);
+        QObject::connect(&look, &QTimer::timeout, &w, [&] {
+            if (ran || !cancel->isEnabled()) return;
+            ran = true;
+            during();
+        });
+        look.start();
+        choose(w, slow);
+        return ran;
+    }
+};
+
+// The file is read off the window's thread: the window goes on taking events,
+// the other windows none (long work runs), and 取消导入 stops the read at
+// once. The file shown before stays, with its plan.
+TEST_F(ImportWindowReadTest, CancelStopsTheReadAndTheFileShownBeforeStays) {
+    ImportWindow w(d.program);
+    w.show();
+    const QString quick = sheet(u("客户名称,地区\r\n甲,华北\r\n"));
+    choose(w, quick);
+    QString running;
+    const bool ran = chooseSlowFile(w, [&] {
+        running = d.program.runningWork();
+        EXPECT_FALSE(child<QPushButton>(&w, "chooseButton")->isEnabled());
+        EXPECT_FALSE(child<QPushButton>(&w, "importButton")->isEnabled());
+        QTest::mouseClick(child<QPushButton>(&w, "cancelButton"), Qt::LeftButton);
+    });
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(running, u("导入客户"));
+    EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes().front().text.toStdString();
+    EXPECT_TRUE(label(w, "summaryLabel").startsWith(u("已取消读取")))
+        << label(w, "summaryLabel").toStdString();
+    EXPECT_EQ(child<QLineEdit>(&w, "fileEdit")->text(), quick);
+    EXPECT_EQ(child<QTableWidget>(&w, "previewTable")->item(1, 0)->text(), u("甲"));
+    EXPECT_TRUE(d.program.runningWork().isEmpty());
+    EXPECT_FALSE(child<QPushButton>(&w, "cancelButton")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(&w, "chooseButton")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(&w, "importButton")->isEnabled());
+}
+
+// Closing the window while a file is read stops the read; the window stays
+// until it is closed again.
+TEST_F(ImportWindowReadTest, ClosingWhileAFileIsReadStopsTheRead) {
+    ImportWindow w(d.program);
+    w.show();
+    bool closed = true;
+    EXPECT_TRUE(chooseSlowFile(w, [&] { closed = w.close(); }));
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_TRUE(child<QLineEdit>(&w, "fileEdit")->text().isEmpty());
+    EXPECT_TRUE(w.close());
 }
 
 TEST_F(ImportWindowTest, ColumnBoxesChangeTheMapping) {
