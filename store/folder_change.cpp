@@ -43,7 +43,8 @@ bool isStagingName(const QString& name) {
 bool isSafetyCopyName(const QString& name) {
     if (name.isEmpty() || name.size() > 128 || name.startsWith(QLatin1Char('.'))) return false;
     for (const QChar c : name)
-        if (c.category() == QChar::Other_Control || c == QLatin1Char('/') || c == QLatin1Char('\\')) return false;
+        if (c.category() == QChar::Other_Control || c == QLatin1Char('/') || c == QLatin1Char('\\'))
+            return false;
     return true;
 }
 
@@ -76,8 +77,8 @@ QString kindWord(FolderChange::Kind kind) {
 // journal left, when a file could not be put back.
 bool undo(const Folder& data, const FolderChange& change, QString* error) {
     const Folder staging = platform::openOwnFolder(data, change.staging, false);
-    const Folder aside = staging.isOpen() ? platform::openOwnFolder(staging, QLatin1String(kReplacedFolder), false)
-                                          : Folder();
+    const Folder aside =
+        staging.isOpen() ? platform::openOwnFolder(staging, QLatin1String(kReplacedFolder), false) : Folder();
     bool all = true;
     for (auto it = change.files.rbegin(); it != change.files.rend(); ++it) {
         QString e;
@@ -126,8 +127,7 @@ bool finish(const Folder& data, const FolderChange& change, QString* error) {
     const Folder staging = platform::openOwnFolder(data, change.staging, false);
     if (staging.isOpen() && !change.safetyCopy.isEmpty() &&
         platform::isFolderAt(staging, QLatin1String(kReplacedFolder))) {
-        const Folder safety =
-            platform::openOwnFolder(data, QLatin1String(kSafetyFolderName), true, error);
+        const Folder safety = platform::openOwnFolder(data, QLatin1String(kSafetyFolderName), true, error);
         if (!safety.isOpen()) return false;
         // Both there: a copy to another disk was cut off; it is made again.
         if (platform::somethingAt(safety, change.safetyCopy) &&
@@ -138,7 +138,8 @@ bool finish(const Folder& data, const FolderChange& change, QString* error) {
         if (::renameat(staging.fd(), from.constData(), safety.fd(), to.constData()) == 0) {
             platform::durableStep(QStringLiteral("rename ") + safety.filePath(change.safetyCopy));
         } else if (errno == EXDEV) {
-            const Folder aside = platform::openOwnFolder(staging, QLatin1String(kReplacedFolder), false, error);
+            const Folder aside =
+                platform::openOwnFolder(staging, QLatin1String(kReplacedFolder), false, error);
             if (!aside.isOpen() || !copyKept(aside, safety, change.safetyCopy, error)) return false;
         } else {
             if (error)
@@ -173,7 +174,7 @@ enum class Mark { Absent, Present, Unknown };
 Mark markIn(const FolderChange& change, QString* error) {
     try {
         return readDatabaseValues(change.database, databaseMarkKey(change.id)).empty() ? Mark::Absent
-                                                                                      : Mark::Present;
+                                                                                       : Mark::Present;
     } catch (const std::exception& e) {
         if (error) *error = QString::fromUtf8(e.what());
         return Mark::Unknown;
@@ -217,7 +218,8 @@ QString databaseMarkKey(const QString& id) { return QStringLiteral("journal/") +
 
 QByteArray journalText(const FolderChange& change) {
     QByteArray t = QByteArray(kFirstLine) + '\n';
-    t += QByteArray("kind ") + (change.kind == FolderChange::Kind::Restore ? "restore" : "initialisation") + '\n';
+    t += QByteArray("kind ") + (change.kind == FolderChange::Kind::Restore ? "restore" : "initialisation") +
+         '\n';
     t += "id " + change.id.toLatin1() + '\n';
     t += "staging " + change.staging.toLatin1() + '\n';
     t += "safety " + (change.safetyCopy.isEmpty() ? QByteArray("-") : hexOf(change.safetyCopy)) + '\n';
@@ -246,47 +248,49 @@ std::optional<FolderChange> parseJournal(const QByteArray& bytes, QString* why) 
         const QByteArray& line = lines[i + 1];
         const qsizetype space = line.indexOf(' ');
         if (space < 0 || line.left(space) != head[i])
-            return refuse(QStringLiteral("line %1 is not \"%2\"").arg(i + 2).arg(QString::fromLatin1(head[i])));
+            return refuse(
+                QStringLiteral("line %1 is not \"%2\"").arg(i + 2).arg(QString::fromLatin1(head[i])));
         const QByteArray value = line.mid(space + 1);
         switch (i) {
-        case 0:
-            if (value == "restore")
-                c.kind = FolderChange::Kind::Restore;
-            else if (value == "initialisation")
-                c.kind = FolderChange::Kind::Initialisation;
-            else
-                return refuse(QStringLiteral("unknown kind"));
-            break;
-        case 1:
-            c.id = QString::fromLatin1(value);
-            if (!isMarkId(c.id)) return refuse(QStringLiteral("bad id"));
-            break;
-        case 2:
-            c.staging = QString::fromLatin1(value);
-            if (!isStagingName(c.staging)) return refuse(QStringLiteral("bad staging folder name"));
-            break;
-        case 3:
-            if (value != "-") {
-                const std::optional<QString> name = textOfHex(value);
-                if (!name || !isSafetyCopyName(*name)) return refuse(QStringLiteral("bad safety copy name"));
-                c.safetyCopy = *name;
-            }
-            break;
-        case 4:
-            if (value != "-") {
-                const std::optional<QString> conninfo = textOfHex(value);
-                if (!conninfo || conninfo->isEmpty()) return refuse(QStringLiteral("bad database"));
-                c.database = *conninfo;
-            }
-            break;
-        case 5:
-            if (value == "replacing")
-                c.state = FolderChange::State::Replacing;
-            else if (value == "done")
-                c.state = FolderChange::State::Done;
-            else
-                return refuse(QStringLiteral("unknown state"));
-            break;
+            case 0:
+                if (value == "restore")
+                    c.kind = FolderChange::Kind::Restore;
+                else if (value == "initialisation")
+                    c.kind = FolderChange::Kind::Initialisation;
+                else
+                    return refuse(QStringLiteral("unknown kind"));
+                break;
+            case 1:
+                c.id = QString::fromLatin1(value);
+                if (!isMarkId(c.id)) return refuse(QStringLiteral("bad id"));
+                break;
+            case 2:
+                c.staging = QString::fromLatin1(value);
+                if (!isStagingName(c.staging)) return refuse(QStringLiteral("bad staging folder name"));
+                break;
+            case 3:
+                if (value != "-") {
+                    const std::optional<QString> name = textOfHex(value);
+                    if (!name || !isSafetyCopyName(*name))
+                        return refuse(QStringLiteral("bad safety copy name"));
+                    c.safetyCopy = *name;
+                }
+                break;
+            case 4:
+                if (value != "-") {
+                    const std::optional<QString> conninfo = textOfHex(value);
+                    if (!conninfo || conninfo->isEmpty()) return refuse(QStringLiteral("bad database"));
+                    c.database = *conninfo;
+                }
+                break;
+            case 5:
+                if (value == "replacing")
+                    c.state = FolderChange::State::Replacing;
+                else if (value == "done")
+                    c.state = FolderChange::State::Done;
+                else
+                    return refuse(QStringLiteral("unknown state"));
+                break;
         }
     }
     for (qsizetype i = 7; i + 1 < lines.size(); ++i) {
@@ -322,11 +326,13 @@ FolderChange planChange(const Folder& data, FolderChange::Kind kind, const QStri
     return c;
 }
 
-ChangeResult carryOut(const Folder& data, const FolderChange& planned, const std::function<void()>& databaseHalf) {
+ChangeResult carryOut(const Folder& data, const FolderChange& planned,
+                      const std::function<void()>& databaseHalf) {
     ChangeResult result;
     const Folder staging = platform::openOwnFolder(data, planned.staging, false, &result.error);
     if (!staging.isOpen()) return result;
-    const Folder aside = platform::openOwnFolder(staging, QLatin1String(kReplacedFolder), true, &result.error);
+    const Folder aside =
+        platform::openOwnFolder(staging, QLatin1String(kReplacedFolder), true, &result.error);
     if (!aside.isOpen()) return result;
     // A safety copy only when something is kept: an old file, or what the
     // caller put there (a database's tables as they were).
@@ -374,8 +380,8 @@ ChangeResult carryOut(const Folder& data, const FolderChange& planned, const std
     for (const FolderChange::File& f : change.files)
         if (f.install && !platform::renameAt(staging, f.name, data, f.name, &error)) return undone(error);
     if (!platform::syncFolder(data))
-        return undone(
-            QStringLiteral("%1: cannot be put on disk: %2").arg(data.path(), platform::systemErrorText(errno)));
+        return undone(QStringLiteral("%1: cannot be put on disk: %2")
+                          .arg(data.path(), platform::systemErrorText(errno)));
     // 3. The database half, marked with the change's id. When its answer
     // is lost, the mark tells whether it was made.
     if (databaseHalf) {
@@ -385,15 +391,16 @@ ChangeResult carryOut(const Folder& data, const FolderChange& planned, const std
             const QString failure = QString::fromUtf8(e.what());
             QString markError;
             switch (markIn(change, &markError)) {
-            case Mark::Absent:
-                return undone(failure);
-            case Mark::Unknown:
-                result.error = failure + QStringLiteral("; whether the database took the change cannot be told: ") +
-                               markError;
-                result.dataChanged = true;
-                return result;
-            case Mark::Present:
-                break;  // made after all
+                case Mark::Absent:
+                    return undone(failure);
+                case Mark::Unknown:
+                    result.error = failure +
+                                   QStringLiteral("; whether the database took the change cannot be told: ") +
+                                   markError;
+                    result.dataChanged = true;
+                    return result;
+                case Mark::Present:
+                    break;  // made after all
             }
         }
     }
@@ -416,19 +423,19 @@ ChangeResult carryOut(const Folder& data, const FolderChange& planned, const std
 QString Settlement::line() const {
     QString text;
     switch (outcome) {
-    case Outcome::Finished:
-        text = QStringLiteral("上次被中断的%1已经完成").arg(kindWord(kind));
-        if (!safetyCopy.isEmpty())
-            text += QStringLiteral("，之前的数据保存在安全副本 %1 中").arg(safetyCopy);
-        text += QStringLiteral("。");
-        break;
-    case Outcome::Undone:
-        text = QStringLiteral("上次被中断的%1已经撤销，数据仍是%1之前的样子。").arg(kindWord(kind));
-        break;
-    case Outcome::Blocked:
-        return error;
-    case Outcome::Nothing:
-        break;
+        case Outcome::Finished:
+            text = QStringLiteral("上次被中断的%1已经完成").arg(kindWord(kind));
+            if (!safetyCopy.isEmpty())
+                text += QStringLiteral("，之前的数据保存在安全副本 %1 中").arg(safetyCopy);
+            text += QStringLiteral("。");
+            break;
+        case Outcome::Undone:
+            text = QStringLiteral("上次被中断的%1已经撤销，数据仍是%1之前的样子。").arg(kindWord(kind));
+            break;
+        case Outcome::Blocked:
+            return error;
+        case Outcome::Nothing:
+            break;
     }
     if (stagingRemoved > 0)
         text += (text.isEmpty() ? QStringLiteral("清除了") : QStringLiteral("另清除了")) +
@@ -447,8 +454,9 @@ Settlement settleDataFolder(const Folder& data) {
             change = parseJournal(bytes, &why);
         if (!change) {
             s.outcome = Settlement::Outcome::Blocked;
-            s.error = QStringLiteral("数据文件夹里记录未完成操作的文件 %1 无法读取（%2），"
-                                     "不知道上次的数据恢复或初始化进行到哪一步，请从安全副本或备份恢复数据。")
+            s.error = QStringLiteral(
+                          "数据文件夹里记录未完成操作的文件 %1 无法读取（%2），"
+                          "不知道上次的数据恢复或初始化进行到哪一步，请从安全副本或备份恢复数据。")
                           .arg(shown, why);
             return s;
         }
@@ -457,26 +465,26 @@ Settlement settleDataFolder(const Folder& data) {
         if (!made && !change->database.isEmpty()) {
             QString error;
             switch (markIn(*change, &error)) {
-            case Mark::Present:
-                made = true;
-                break;
-            case Mark::Absent:
-                break;
-            case Mark::Unknown:
-                s.outcome = Settlement::Outcome::Blocked;
-                s.error = QStringLiteral("上次的%1被中断了，共享数据库现在连不上，无法判断数据库里的那一半"
-                                         "是否已完成；请在数据库可用后再打开（%2）。")
-                              .arg(kindWord(change->kind), error);
-                return s;
+                case Mark::Present:
+                    made = true;
+                    break;
+                case Mark::Absent:
+                    break;
+                case Mark::Unknown:
+                    s.outcome = Settlement::Outcome::Blocked;
+                    s.error = QStringLiteral(
+                                  "上次的%1被中断了，共享数据库现在连不上，无法判断数据库里的那一半"
+                                  "是否已完成；请在数据库可用后再打开（%2）。")
+                                  .arg(kindWord(change->kind), error);
+                    return s;
             }
         }
         QString error;
         if (made ? !finish(data, *change, &error) : !undo(data, *change, &error)) {
             s.outcome = Settlement::Outcome::Blocked;
-            s.error = QStringLiteral("上次被中断的%1无法%2：%3").arg(kindWord(change->kind),
-                                                                made ? QStringLiteral("完成")
-                                                                     : QStringLiteral("撤销"),
-                                                                error);
+            s.error = QStringLiteral("上次被中断的%1无法%2：%3")
+                          .arg(kindWord(change->kind), made ? QStringLiteral("完成") : QStringLiteral("撤销"),
+                               error);
             return s;
         }
         s.outcome = made ? Settlement::Outcome::Finished : Settlement::Outcome::Undone;
@@ -498,12 +506,14 @@ Settlement settleDataFolder(const QString& dataDir) {
         if (!journal) return {};  // a restore under way there has its staging folder
         Settlement s;
         s.outcome = Settlement::Outcome::Blocked;
-        s.error = lock.heldElsewhere()
-                      ? QStringLiteral("数据文件夹 %1 里的一次数据恢复或初始化还没有结束（%2 正在使用它），"
-                                       "请等它结束后再试。")
-                            .arg(dataDir, lock.holder().isEmpty() ? QStringLiteral("另一个程序") : lock.holder())
-                      : QStringLiteral("数据文件夹 %1 里有一次中断的数据恢复或初始化，但无法取得它的锁 %2：%3")
-                            .arg(dataDir, lock.path(), lock.error());
+        s.error =
+            lock.heldElsewhere()
+                ? QStringLiteral(
+                      "数据文件夹 %1 里的一次数据恢复或初始化还没有结束（%2 正在使用它），"
+                      "请等它结束后再试。")
+                      .arg(dataDir, lock.holder().isEmpty() ? QStringLiteral("另一个程序") : lock.holder())
+                : QStringLiteral("数据文件夹 %1 里有一次中断的数据恢复或初始化，但无法取得它的锁 %2：%3")
+                      .arg(dataDir, lock.path(), lock.error());
         return s;
     }
     const Settlement s = settleDataFolder(data);

@@ -115,9 +115,9 @@ struct Settlement {
     };
     Outcome outcome = Outcome::Nothing;
     FolderChange::Kind kind = FolderChange::Kind::Restore;
-    QString safetyCopy;       // Finished: the safety copy the old files became
-    int stagingRemoved = 0;   // staging folders without a journal removed
-    QString error;            // Blocked: why, in the operator's words
+    QString safetyCopy;      // Finished: the safety copy the old files became
+    int stagingRemoved = 0;  // staging folders without a journal removed
+    QString error;           // Blocked: why, in the operator's words
     // What was done, in one line for the operator; empty when nothing was.
     QString line() const;
     bool blocked() const { return outcome == Outcome::Blocked; }

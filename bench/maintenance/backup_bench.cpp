@@ -4,10 +4,9 @@
 //
 //   Backup        createBackup(), read-back check included
 //   TarZstd       tar -cf - data | zstd -3
-//   Restore       restoreBackup(): read and check everything, then replace,
-//                 keeping the replaced files as the safety copy (removed
-//                 between iterations, outside the timing)
-//   SafetyCopy    the safety copy an initialisation makes (a backup file)
+//   Restore       restoreBackup(): read and check everything, then replace
+//                 in one journaled change, keeping the replaced files as the
+//                 safety copy (removed between iterations, outside the timing)
 //   UnzstdTar     zstd -d | tar -xf -
 //
 // Backup and Restore put their files on disk (fsync) before they report
@@ -184,23 +183,6 @@ void Restore(benchmark::State& state) {
     setBytes(state);
 }
 
-void SafetyCopy(benchmark::State& state) {
-    Folder& f = folder();
-    const QString safety = maintenance::safetyFolderFor(f.data);
-    for (auto _ : state) {
-        const maintenance::SafetyCopy c =
-            maintenance::makeSafetyCopy(f.data, safety, maintenance::beforeRestore());
-        if (!c.ok) {
-            state.SkipWithError(c.error.toStdString().c_str());
-            break;
-        }
-        state.PauseTiming();
-        maintenance::removeTree(safety);
-        state.ResumeTiming();
-    }
-    setBytes(state);
-}
-
 void untar(benchmark::State& state, bool synced) {
     Folder& f = folder();
     if (!QFile::exists(f.tarFile)) run(tarCommand(f));
@@ -227,7 +209,6 @@ BENCHMARK(Backup)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(TarZstd)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(TarZstdSynced)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(Restore)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(SafetyCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(UnzstdTar)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(UnzstdTarSynced)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

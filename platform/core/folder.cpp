@@ -226,8 +226,11 @@ int openPlainFileAt(const Folder& folder, const QString& name, qint64* size, QSt
     const int fd =
         ::openat(folder.fd(), nameOf(name).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        setError(error, errno == ELOOP ? QStringLiteral("%1: is a symbolic link, not a plain file").arg(folder.filePath(name))
-                                       : QStringLiteral("%1: cannot be read: %2").arg(folder.filePath(name), describeErrno(errno)));
+        setError(
+            error,
+            errno == ELOOP
+                ? QStringLiteral("%1: is a symbolic link, not a plain file").arg(folder.filePath(name))
+                : QStringLiteral("%1: cannot be read: %2").arg(folder.filePath(name), describeErrno(errno)));
         return -1;
     }
     struct stat st {};
@@ -264,8 +267,9 @@ bool readFileAt(const Folder& folder, const QString& name, qint64 maxBytes, QByt
         if (n < 0) {
             const int code = errno;
             ::close(fd);
-            setError(error,
-                     QStringLiteral("%1: cannot be read: %2").arg(folder.filePath(name), describeErrno(code)));
+            setError(
+                error,
+                QStringLiteral("%1: cannot be read: %2").arg(folder.filePath(name), describeErrno(code)));
             return false;
         }
         if (n == 0) break;
@@ -294,19 +298,21 @@ bool writeFileAt(const Folder& folder, const QString& name, const QByteArray& by
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         made = randomName(QLatin1Char('.') + name + QLatin1Char('-'));
-        fd = ::openat(folder.fd(), nameOf(made).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                      0600);
+        fd = ::openat(folder.fd(), nameOf(made).constData(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
-        setError(error,
-                 QStringLiteral("%1: cannot be written: %2").arg(folder.filePath(name), describeErrno(errno)));
+        setError(
+            error,
+            QStringLiteral("%1: cannot be written: %2").arg(folder.filePath(name), describeErrno(errno)));
         return false;
     }
     const bool written = writeAll(fd, bytes.constData(), std::size_t(bytes.size())) && syncFileDescriptor(fd);
     int code = written ? 0 : errno;
     if (::close(fd) != 0 && code == 0) code = errno;
-    if (code == 0 && ::renameat(folder.fd(), nameOf(made).constData(), folder.fd(), nameOf(name).constData()) != 0)
+    if (code == 0 &&
+        ::renameat(folder.fd(), nameOf(made).constData(), folder.fd(), nameOf(name).constData()) != 0)
         code = errno;
     if (code != 0) {
         ::unlinkat(folder.fd(), nameOf(made).constData(), 0);
@@ -316,8 +322,9 @@ bool writeFileAt(const Folder& folder, const QString& name, const QByteArray& by
     }
     durableStep(QStringLiteral("rename ") + folder.filePath(name));
     if (!syncFolder(folder)) {
-        setError(error, QStringLiteral("%1: cannot be put on disk: %2")
-                            .arg(folder.filePath(name), describeErrno(errno)));
+        setError(
+            error,
+            QStringLiteral("%1: cannot be put on disk: %2").arg(folder.filePath(name), describeErrno(errno)));
         return false;
     }
     return true;
@@ -432,7 +439,9 @@ bool copyOpenFile(int in, qint64 size, const QString& shownFrom, const Folder& t
     if (code == 0 && !grew) return true;
     ::unlinkat(to.fd(), nameOf(toName).constData(), 0);
     if (grew)
-        setError(error, QStringLiteral("%1: grew past the %2 bytes it had while it was copied").arg(shownFrom).arg(size));
+        setError(
+            error,
+            QStringLiteral("%1: grew past the %2 bytes it had while it was copied").arg(shownFrom).arg(size));
     else
         setError(error, QStringLiteral("%1: cannot be copied to %2: %3")
                             .arg(shownFrom, to.filePath(toName), describeErrno(code)));

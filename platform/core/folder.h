@@ -78,7 +78,8 @@ bool readFileAt(const Folder& folder, const QString& name, qint64 maxBytes, QByt
 // the owner alone is written beside it, put on disk and renamed over name in
 // one step, then the folder is put on disk. False with *error, name as it
 // was, when anything fails.
-bool writeFileAt(const Folder& folder, const QString& name, const QByteArray& bytes, QString* error = nullptr);
+bool writeFileAt(const Folder& folder, const QString& name, const QByteArray& bytes,
+                 QString* error = nullptr);
 // Puts the open file fd's content on disk; false with errno set when it fails.
 bool syncFileDescriptor(int fd);
 // Renames fromName in from to toName in to, replacing a file there in one

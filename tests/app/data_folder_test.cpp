@@ -3,13 +3,16 @@
 // folder: the second is refused with the box of a second copy, while a copy
 // on another data folder runs. A started program makes its files for its
 // owner alone and restricts the data folder to its owner, however lax the
-// umask it was started with; it leaves no core dump.
+// umask it was started with; it leaves no core dump. A restore cut off on its
+// way is settled before anything is read.
 #include "app/run_program.h"
 #include "platform/core/instance_lock.h"
+#include "store/folder_change.h"
 #include "tests/support/run_dir.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 
@@ -157,6 +160,46 @@ TEST_F(DataFolder, TheProgramsFilesAreTheOwnersAloneWhateverTheUmask) {
     QFile status(QStringLiteral("/proc/%1/status").arg(program->processId()));
     ASSERT_TRUE(status.open(QIODevice::ReadOnly));
     EXPECT_TRUE(status.readAll().contains("Umask:\t0077"));
+}
+
+// A restore cut off on its way (a kill, a power cut) is undone before the
+// program reads anything, and the operator told in one line; a journal that
+// cannot be trusted stops the start, said why.
+TEST_F(DataFolder, ARestoreCutOffIsSettledBeforeTheProgramReadsAnything) {
+    RunFolder folder;
+    store::FolderChange change;
+    change.id = QStringLiteral("0123456789abcdef0123456789abcdef");
+    change.staging = QStringLiteral(".restore-AbCdEfGh1234");
+    change.safetyCopy = QStringLiteral("20261214-101010-恢复前");
+    change.files = {{QStringLiteral("khda.ini"), true, true}};
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    const QString settings = folder.dataDir() + QStringLiteral("khda.ini");
+    ASSERT_TRUE(write(settings, "[jbxx]\r\ngsmc=from the backup\r\n"));
+    ASSERT_TRUE(write(folder.dataDir() + change.staging + QStringLiteral("/replaced/khda.ini"),
+                      "[jbxx]\r\ngsmc=as it was\r\n"));
+    ASSERT_TRUE(write(folder.dataDir() + QLatin1String(store::kJournalFile), store::journalText(change)));
+    QProcess* program = start(folder, QStringLiteral("a"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return folder.reachedLogin(); }, 30000));
+    EXPECT_TRUE(QString::fromUtf8(program->readAllStandardError())
+                    .contains(QStringLiteral("上次被中断的数据恢复已经撤销，数据仍是数据恢复之前的样子。")));
+    QFile restored(settings);
+    ASSERT_TRUE(restored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(restored.readAll(), QByteArray("[jbxx]\r\ngsmc=as it was\r\n"));
+    EXPECT_FALSE(QFile::exists(folder.dataDir() + QLatin1String(store::kJournalFile)));
+    EXPECT_FALSE(QFile::exists(folder.dataDir() + change.staging));
+
+    RunFolder damaged;
+    ASSERT_TRUE(write(damaged.dataDir() + QLatin1String(store::kJournalFile), "not a journal"));
+    QProcess* refused = start(damaged, QStringLiteral("b"));
+    ASSERT_TRUE(refused->waitForFinished(30000));
+    EXPECT_EQ(refused->exitCode(), 0);
+    EXPECT_TRUE(
+        QString::fromUtf8(refused->readAllStandardError()).contains(QLatin1String(store::kJournalFile)));
+    EXPECT_FALSE(damaged.reachedLogin());
 }
 
 TEST(ProtectProcess, MakesFilesOwnerOnlyAndLeavesNoCoreDump) {

@@ -85,8 +85,9 @@ inline std::map<QString, QByteArray> dataState(const QString& dir) {
             state[rel + QLatin1Char('/')] = QByteArray();
         } else {
             QFile f(path);
-            state[rel] = f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
-                                                     : QByteArray("unreadable");
+            state[rel] = f.open(QIODevice::ReadOnly)
+                             ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
+                             : QByteArray("unreadable");
         }
     }
     return state;

@@ -4,13 +4,14 @@
 // the old data set or exactly the new one, its record files open, no staging
 // folder or journal is left, and a safety copy holds the old files exactly
 // when the new set is in.
+#include "tests/maintenance/cut_off.h"
+
 #include "maintenance/backup.h"
 #include "maintenance/initialisation.h"
 #include "maintenance/restore.h"
 #include "maintenance/safety_copy.h"
 #include "program/program.h"
 #include "store/record_file.h"
-#include "tests/maintenance/cut_off.h"
 #include "tests/maintenance/data_set.h"
 
 #include <QTemporaryDir>
@@ -22,8 +23,8 @@
 namespace {
 
 using testsupport::copyTree;
-using testsupport::dataState;
 using testsupport::DataSet;
+using testsupport::dataState;
 using testsupport::readAll;
 using testsupport::runStoppedAt;
 using testsupport::Stop;
@@ -34,17 +35,18 @@ enum class Operation { RestoreFile, RestoreFolder, Initialise };
 
 const char* nameOf(Operation op) {
     switch (op) {
-    case Operation::RestoreFile:
-        return "restore from a backup file";
-    case Operation::RestoreFolder:
-        return "restore from a folder of data files";
-    case Operation::Initialise:
-        return "initialisation";
+        case Operation::RestoreFile:
+            return "restore from a backup file";
+        case Operation::RestoreFolder:
+            return "restore from a folder of data files";
+        case Operation::Initialise:
+            return "initialisation";
     }
     return "";
 }
 
-const char* const kTables[] = {store::kCustomerFile, store::kRegionFile, store::kUserFile, store::kPersonFile};
+const char* const kTables[] = {store::kCustomerFile, store::kRegionFile, store::kUserFile,
+                               store::kPersonFile};
 
 bool isTableFile(const QString& name) {
     for (const char* t : kTables)
@@ -100,14 +102,14 @@ protected:
     bool run(Operation op, const QString& runDir) const {
         const QString dataDir = runDir + QStringLiteral("/data/");
         switch (op) {
-        case Operation::RestoreFile:
-            return maintenance::restoreBackup(backupFile(), dataDir).ok;
-        case Operation::RestoreFolder:
-            return maintenance::restoreBackup(sourceFolder(), dataDir).ok;
-        case Operation::Initialise: {
-            app::Program program(runDir, runDir + QStringLiteral("/user/registry.ini"));
-            return maintenance::initialiseData(program).ok;
-        }
+            case Operation::RestoreFile:
+                return maintenance::restoreBackup(backupFile(), dataDir).ok;
+            case Operation::RestoreFolder:
+                return maintenance::restoreBackup(sourceFolder(), dataDir).ok;
+            case Operation::Initialise: {
+                app::Program program(runDir, runDir + QStringLiteral("/user/registry.ini"));
+                return maintenance::initialiseData(program).ok;
+            }
         }
         return false;
     }
@@ -181,7 +183,8 @@ TEST_F(CutOffTest, KilledAtAnyStepTheNextOpeningLeavesTheOldSetOrTheNewOne) {
             const QString runDir = place.filePath(QStringLiteral("run%1").arg(at));
             ASSERT_TRUE(copyTree(d.run.runDir(), runDir));
             QString step;
-            const Stop stop = runStoppedAt(at, [&] { run(op, runDir); }, &step);
+            const Stop stop = runStoppedAt(
+                at, [&] { run(op, runDir); }, &step);
             ASSERT_NE(stop, Stop::Failed) << nameOf(op) << " at step " << at;
             if (stop == Stop::Finished) break;
             steps = at;
@@ -217,7 +220,8 @@ QByteArray inOwnFileSystem(const QString& mountPoint, const std::function<QByteA
             report = "unavailable: no mount namespace";
         else if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
             report = "unavailable: mounts shared";
-        else if (::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=48m,mode=0700") != 0)
+        else if (::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0,
+                         "size=48m,mode=0700") != 0)
             report = "unavailable: cannot mount a memory file system";
         else
             report = work();

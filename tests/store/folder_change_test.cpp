@@ -2,9 +2,10 @@
 // strictly, and settled by whoever opens the folder next, finished or undone
 // whole; never a file outside the data folder touched, whatever a journal
 // says.
+#include "store/folder_change.h"
+
 #include "platform/core/folder.h"
 #include "platform/core/instance_lock.h"
-#include "store/folder_change.h"
 
 #include <QDir>
 #include <QFile>
@@ -138,7 +139,8 @@ TEST_F(FolderChangeSettleTest, ACutOffReplacementIsUndoneWhole) {
     EXPECT_FALSE(QFile::exists(data(QStringLiteral("khb.edt"))));
     EXPECT_EQ(readAll(data(QStringLiteral("khda.ini"))), "[jbxx]\n");
     EXPECT_EQ(QDir(data()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              (QStringList{QStringLiteral("khb.edb"), QStringLiteral("khb.edb-journal"), QStringLiteral("khda.ini")}));
+              (QStringList{QStringLiteral("khb.edb"), QStringLiteral("khb.edb-journal"),
+                           QStringLiteral("khda.ini")}));
     // Once settled there is nothing more to do.
     EXPECT_EQ(settle().outcome, Settlement::Outcome::Nothing);
 }
@@ -151,7 +153,8 @@ TEST_F(FolderChangeSettleTest, AChangeThatWasMadeIsFinished) {
     ASSERT_TRUE(writeAll(data(QStringLiteral("khb.edb")), "new records"));
     ASSERT_TRUE(writeAll(data(QStringLiteral("khb.edt")), "new photos"));
     ASSERT_TRUE(writeAll(aside(QStringLiteral("khb.edb")), "old records"));
-    ASSERT_TRUE(writeAll(aside(QLatin1String(store::kSafetyCopyMark)), store::safetyCopyMark(change_.safetyCopy)));
+    ASSERT_TRUE(
+        writeAll(aside(QLatin1String(store::kSafetyCopyMark)), store::safetyCopyMark(change_.safetyCopy)));
     writeJournal(change_);
     // A staging folder an earlier restore left before it wrote a journal.
     ASSERT_TRUE(writeAll(data(QStringLiteral(".restore-0000000000ab/khb.edb")), "half unpacked"));
@@ -160,7 +163,8 @@ TEST_F(FolderChangeSettleTest, AChangeThatWasMadeIsFinished) {
     EXPECT_EQ(s.outcome, Settlement::Outcome::Finished);
     EXPECT_EQ(s.stagingRemoved, 1);
     EXPECT_EQ(s.line(), QStringLiteral("上次被中断的数据初始化已经完成，之前的数据保存在安全副本 ") +
-                            change_.safetyCopy + QStringLiteral(" 中。另清除了 1 个未完成的数据恢复留下的临时文件夹。"));
+                            change_.safetyCopy +
+                            QStringLiteral(" 中。另清除了 1 个未完成的数据恢复留下的临时文件夹。"));
     EXPECT_EQ(readAll(data(QStringLiteral("khb.edb"))), "new records");
     EXPECT_EQ(readAll(data(QStringLiteral("safety/")) + change_.safetyCopy + QStringLiteral("/khb.edb")),
               "old records");
@@ -248,8 +252,9 @@ TEST_F(FolderChangeSettleTest, AReplacementThatFailsIsUndoneAtOnce) {
     ASSERT_TRUE(writeAll(staged(QStringLiteral("khda.ini")), "new settings"));
     ASSERT_TRUE(writeAll(staged(QStringLiteral("khb.edb")), "new records"));
     const platform::Folder folder = platform::openFolder(data());
-    const FolderChange c = store::planChange(folder, FolderChange::Kind::Restore, change_.staging,
-                                             change_.safetyCopy, {QStringLiteral("khda.ini"), QStringLiteral("khb.edb")}, {});
+    const FolderChange c =
+        store::planChange(folder, FolderChange::Kind::Restore, change_.staging, change_.safetyCopy,
+                          {QStringLiteral("khda.ini"), QStringLiteral("khb.edb")}, {});
     const store::ChangeResult r = store::carryOut(folder, c);
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.dataChanged);
