@@ -65,8 +65,11 @@ QString RestoreWindow::successText(const RestoreResult& r) {
 
 QString RestoreWindow::failureText(const RestoreResult& r) {
     // Normally the data folder is as it was, and that is all there is to
-    // say; when it could not be put back, the way back is the safety copy.
-    return QStringLiteral("数据恢复失败，请退出系统重试！") + (r.dataChanged ? safetyLine(r) : QString());
+    // say; when it could not be put back, the program ends and its next
+    // start finishes or undoes the restore.
+    return r.dataChanged
+               ? QStringLiteral("数据恢复没有完成，也没能撤销。程序将退出，下次启动时会先把它完成或撤销。")
+               : QStringLiteral("数据恢复失败，请退出系统重试！");
 }
 
 void RestoreWindow::start() {
@@ -91,9 +94,15 @@ void RestoreWindow::start() {
     const RestoreResult result = restoreBackup(file, program_.dataDir(), options);
     QApplication::restoreOverrideCursor();
     busy_ = false;
+    if (!result.settled.isEmpty())
+        platform::messageBox(result.settled, platform::box::Information, QStringLiteral("提示"), this);
     if (!result.ok) {
         showProgress(ui_->超级进度条1, 0);
         platform::messageBox(failureText(result), platform::box::Stop, QStringLiteral("错误！"), this);
+        if (result.dataChanged) {
+            accept();
+            program_.endProgram();
+        }
         return;
     }
     showProgress(ui_->超级进度条1, 100);

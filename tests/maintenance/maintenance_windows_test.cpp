@@ -418,8 +418,7 @@ TEST_F(RestoreWindowTest, MissingFilesOfTheBackupAreNamed) {
                              "\n\n备份文件中没有以下文件，它们保持原样：\nbcxx.edb、51.mid"));
     r.dataChanged = true;
     EXPECT_EQ(maintenance::RestoreWindow::failureText(r),
-              QStringLiteral("数据恢复失败，请退出系统重试！\n\n恢复前的数据已另存为：\n/x/safety/a.wbak"
-                             "\n保留的 2 份安全副本共占 3 MB（上限 100 MB）"));
+              QStringLiteral("数据恢复没有完成，也没能撤销。程序将退出，下次启动时会先把它完成或撤销。"));
 }
 
 TEST_F(RestoreWindowTest, ExitRejects) {
