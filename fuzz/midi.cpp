@@ -41,7 +41,8 @@ void playThrough(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     // The synth has no sound font: every note would say so.
-    for (int level = FLUID_PANIC; level < LAST_LOG_LEVEL; ++level) fluid_set_log_function(level, nullptr, nullptr);
+    for (int level = FLUID_PANIC; level < LAST_LOG_LEVEL; ++level)
+        fluid_set_log_function(level, nullptr, nullptr);
     return 0;
 }
 

@@ -1,8 +1,9 @@
 // Record files from outside: the check a restore makes of a record file and
 // of a companion taken in, and the open of a file named to a tool, each on
 // the input written to a file, then every record of what opened read.
-#include "fuzz/input_file.h"
 #include "store/record_file.h"
+
+#include "fuzz/input_file.h"
 #include "store/record_store.h"
 #include "store/tables.h"
 

@@ -789,7 +789,7 @@ std::unique_ptr<sql::Database> connect(const QString& path, sql::Database::Mode 
                                        Layout& layout) {
     const bool outside = origin == Origin::Outside;
     const QString companion = companionPath(path);
-    const long long work = workSteps(sizeOf(path) + sizeOf(companion));
+    const long long work = outside ? workSteps(sizeOf(path) + sizeOf(companion)) : 0;
     auto db = openConnection(path, mode, origin);
     checkRecordFileHeader(*db, path);
     const std::vector<SchemaEntry> entries =
