@@ -3,6 +3,7 @@
 #include "maintenance/backup_format.h"
 #include "platform/core/encoding.h"
 #include "reports/grid_template.h"
+#include "store/record_file.h"
 #include "store/record_store.h"
 #include "store/tables.h"
 
@@ -11,8 +12,6 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-
-#include <sqlite3.h>
 
 namespace maintenance {
 
@@ -198,30 +197,20 @@ void checkPlainDataFile(const QString& path, const QString& fileName) {
 }
 
 void checkRecordFileIntegrity(const QString& path, const QString& fileName) {
-    sqlite3* db = nullptr;
-    const QByteArray name = QFile::encodeName(path);
-    QString problem;
-    if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        problem = QString::fromUtf8(sqlite3_errmsg(db));
-    } else {
-        // Pages are read from a mapping of the file rather than copied in.
-        sqlite3_exec(db, "PRAGMA mmap_size=4294967296", nullptr, nullptr, nullptr);
-        sqlite3_stmt* check = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check(10)", -1, &check, nullptr) != SQLITE_OK) {
-            problem = QString::fromUtf8(sqlite3_errmsg(db));
-        } else {
-            QStringList found;
-            int rc;
-            while ((rc = sqlite3_step(check)) == SQLITE_ROW)
-                found << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)));
-            if (rc != SQLITE_DONE) found << QString::fromUtf8(sqlite3_errmsg(db));
-            if (found != QStringList{QStringLiteral("ok")}) problem = found.join(QStringLiteral("; "));
-        }
-        sqlite3_finalize(check);
+    const auto unit = std::find_if(dataUnits().begin(), dataUnits().end(), [&](const DataUnit& u) {
+        return u.recordFile && (u.file == fileName || u.companion == fileName);
+    });
+    const store::Layout* layout = unit == dataUnits().end() ? nullptr : store::layoutForFile(unit->file);
+    if (!layout) throw FormatError(QStringLiteral("%1 is no record file of the data set").arg(fileName));
+    try {
+        if (fileName == unit->file)
+            store::checkOutsideRecordFile(path);
+        else
+            store::checkOutsideCompanion(path, *layout);
+    } catch (const store::StoreError& e) {
+        throw FormatError(
+            QStringLiteral("%1 is not a usable record file (%2)").arg(fileName, QString::fromUtf8(e.what())));
     }
-    sqlite3_close(db);
-    if (!problem.isEmpty())
-        throw FormatError(QStringLiteral("%1 fails the integrity check (%2)").arg(fileName, problem));
 }
 
 }  // namespace maintenance

@@ -56,10 +56,10 @@ struct EntryName {
 // part, a control character or bytes that are not GBK text make it unsafe.
 EntryName checkEntryName(const QByteArray& gbkName);
 
-// Opens the record file at path (with its companion beside it) the way the
-// program opens its tables, and checks that its fields have the types of
-// the table fileName ("khb.edb" ...). Throws FormatError naming the file
-// when it is not such a record file. Changes nothing.
+// Opens the record file at path (with its companion beside it) as a file
+// from outside the program (store::Origin), and checks that its fields have
+// the types of the table fileName ("khb.edb" ...). Throws FormatError naming
+// the file when it is not such a record file. Changes nothing.
 void checkRecordFile(const QString& path, const QString& fileName);
 
 // The most bytes a file of the data set may have in a backup. The program
@@ -83,9 +83,13 @@ QString settingsFileProblem(const QByteArray& bytes);
 // bound. Throws FormatError naming fileName.
 void checkPlainDataFile(const QString& path, const QString& fileName);
 
-// Runs SQLite's integrity check on the record file or companion at path
-// (read only): every page, the map of free pages, every index against its
-// table. Throws FormatError naming fileName when anything is wrong.
+// Checks the record file or companion at path, which comes from outside
+// (read only; store::checkOutsideRecordFile): its schema first, compared
+// with what this program makes for the file fileName, so that SQLite
+// evaluates nothing else the file holds; then its keys, and SQLite's
+// integrity check: every page, the map of free pages, every index against
+// its table. Bounded in work by the file's size, whoever calls it and
+// whenever. Throws FormatError naming fileName when anything is wrong.
 void checkRecordFileIntegrity(const QString& path, const QString& fileName);
 
 }  // namespace maintenance

@@ -605,29 +605,98 @@ std::optional<std::tuple<int, bool, int>> lookupIndexOf(const QString& name, con
     return std::make_tuple(key, !m.captured(2).isEmpty(), result);
 }
 
-// Checks the record file's schema and reads its field list into layout.
-void checkRecordFile(sql::Database& db, const QString& path, Layout& layout) {
-    const std::vector<SchemaEntry> entries = schemaOf(db, "main");
+// The table this program makes under the name, by the entry's type.
+bool isTable(const SchemaEntry& e, const char* name) {
+    return e.type == QLatin1String("table") && e.name == QLatin1String(name);
+}
+
+bool isLookupIndex(const SchemaEntry& e) {
+    return e.type == QLatin1String("index") && e.name.startsWith(QLatin1String("dv_lookup_"));
+}
+
+// --- Files from outside ---------------------------------------------------------
+//
+// A file from outside the program is read within bounds of its own, set
+// before SQLite reads its schema. SQLite parses the schema's statements when
+// it first reads it, and evaluates nothing then: an index expression is
+// evaluated when a row is written or checked, a view or trigger when it is
+// used (never: views and triggers are off, see sql::Database). So the schema
+// is read and compared with what this program makes before anything else is
+// done with the file, and the parse itself is bounded: statements no longer,
+// expressions no deeper and tables no wider than a record file's need, and a
+// budget of virtual-machine steps that lets SQLite read a schema of
+// kMaxSchemaEntries entries twice over. Once the schema is known to be the
+// program's, the rest (the field list, the keys, the integrity check, the
+// record map) may take work in proportion to the files' size only; a file
+// that takes more is refused.
+
+const sql::Database::Limits kOutsideLimits{64 * 1024, 64, 512};
+constexpr int kMaxSchemaEntries = 64;
+constexpr long long kSchemaSteps = 2048;
+constexpr long long kStepsPerByte = 16;
+constexpr long long kBaseSteps = 1000000;
+
+long long workSteps(qint64 bytes) { return kBaseSteps + kStepsPerByte * std::max<qint64>(bytes, 0); }
+
+// Opens a connection; one to a file from outside is bounded for reading
+// the schema.
+std::unique_ptr<sql::Database> openConnection(const QString& path, sql::Database::Mode mode, Origin origin) {
+    auto db = std::make_unique<sql::Database>(path, mode);
+    if (origin == Origin::Outside) {
+        db->limit(kOutsideLimits);
+        db->limitSteps(kSchemaSteps);
+    }
+    return db;
+}
+
+// The schema of a file from outside, bounded in its number of entries.
+std::vector<SchemaEntry> outsideSchemaOf(sql::Database& db, const char* schema, const QString& path) {
+    std::vector<SchemaEntry> entries = schemaOf(db, schema);
+    if (entries.size() > std::size_t(kMaxSchemaEntries))
+        fail(path, QStringLiteral("not a usable record file: its schema holds %1 entries, more than the %2 "
+                                  "a record file may have")
+                       .arg(entries.size())
+                       .arg(kMaxSchemaEntries));
+    return entries;
+}
+
+// Checks a record file's header: its application id and format version.
+void checkRecordFileHeader(sql::Database& db, const QString& path) {
+    if (db.queryInt(QStringLiteral("PRAGMA main.application_id")) != kRecordFileId)
+        fail(path, QStringLiteral("not a record file"));
+    const long long version = db.queryInt(QStringLiteral("PRAGMA main.user_version"));
+    if (version != kFormatVersion)
+        fail(path, QStringLiteral("record file of an unknown format version %1").arg(version));
+}
+
+// Checks that the record file's schema holds nothing but what this program
+// makes, the records table and the lookup indexes aside: their statements
+// depend on the field list, which checkFieldList reads.
+void checkRecordFileEntries(const std::vector<SchemaEntry>& entries, const QString& path) {
     std::set<QString> tables;
     for (const SchemaEntry& e : entries) {
-        if (e.type == QLatin1String("table") && e.name == QLatin1String("dv_file")) {
+        if (isTable(e, "dv_file")) {
             if (e.sql != fileTableSql(QString())) refuseEntry(path, e);
-        } else if (e.type == QLatin1String("table") && e.name == QLatin1String("dv_fields")) {
+        } else if (isTable(e, "dv_fields")) {
             if (e.sql != fieldsTableSql(QString())) refuseEntry(path, e);
-        } else if (e.type == QLatin1String("table") && e.name == QLatin1String("records")) {
-            // Checked against the field list below.
+        } else if (isTable(e, "records")) {
+            // Checked against the field list.
         } else if (isFileKeyIndex(e)) {
             continue;
-        } else if (e.type == QLatin1String("index") && e.name.startsWith(QLatin1String("dv_lookup_")) &&
-                   e.table == QLatin1String("records")) {
-            continue;  // checked against the field list below
+        } else if (isLookupIndex(e) && e.table == QLatin1String("records")) {
+            continue;  // checked against the field list
         } else {
             refuseEntry(path, e);
         }
         tables.insert(e.name);
     }
     if (tables.size() != 3) fail(path, QStringLiteral("not a usable record file: a table is missing"));
+}
 
+// Reads the field list into layout and checks the records table and the
+// lookup indexes against it, word for word.
+void checkFieldList(sql::Database& db, const std::vector<SchemaEntry>& entries, const QString& path,
+                    Layout& layout) {
     layout.clear();
     sql::Statement fields =
         db.prepare(QStringLiteral("SELECT no, name, type FROM main.dv_fields ORDER BY no"));
@@ -644,9 +713,9 @@ void checkRecordFile(sql::Database& db, const QString& path, Layout& layout) {
     if (layout.empty()) fail(path, QStringLiteral("the field list of the file is damaged"));
 
     for (const SchemaEntry& e : entries) {
-        if (e.type == QLatin1String("table") && e.name == QLatin1String("records")) {
+        if (isTable(e, "records")) {
             if (e.sql != recordsTableSql(layout, QString())) refuseEntry(path, e);
-        } else if (e.type == QLatin1String("index") && e.name.startsWith(QLatin1String("dv_lookup_"))) {
+        } else if (isLookupIndex(e)) {
             const auto index = lookupIndexOf(e.name, layout);
             if (!index) refuseEntry(path, e);
             const auto [key, trimmed, result] = *index;
@@ -655,13 +724,14 @@ void checkRecordFile(sql::Database& db, const QString& path, Layout& layout) {
     }
 }
 
-// Checks the schema of the companion attached as "edt".
-void checkCompanion(sql::Database& db, const QString& companion, const Layout& layout) {
+// Checks the schema of a companion against the layout's byte arrays.
+void checkCompanionEntries(const std::vector<SchemaEntry>& entries, const QString& companion,
+                           const Layout& layout) {
     std::set<QString> tables;
-    for (const SchemaEntry& e : schemaOf(db, "edt")) {
-        if (e.type == QLatin1String("table") && e.name == QLatin1String("dv_file")) {
+    for (const SchemaEntry& e : entries) {
+        if (isTable(e, "dv_file")) {
             if (e.sql != fileTableSql(QString())) refuseEntry(companion, e);
-        } else if (e.type == QLatin1String("table") && e.name == QLatin1String("blobs")) {
+        } else if (isTable(e, "blobs")) {
             if (e.sql != blobsTableSql(layout, QString())) refuseEntry(companion, e);
         } else if (isFileKeyIndex(e)) {
             continue;
@@ -674,29 +744,84 @@ void checkCompanion(sql::Database& db, const QString& companion, const Layout& l
         fail(companion, QStringLiteral("not a usable companion file: a table is missing"));
 }
 
+// Refuses a file from outside whose keys leave no ample room to add records
+// (kMaxOutsideKey), or that has a key below 1 (no record is known by one) or
+// a key counter that is not a number.
+void checkKeys(sql::Database& db, const QString& path) {
+    const long long first = db.queryInt(QStringLiteral("SELECT min(rid) FROM main.records"), 1);
+    if (first < 1)
+        fail(path, QStringLiteral("not a usable record file: a record has the key %1, and keys start at 1")
+                       .arg(first));
+    long long last = db.queryInt(QStringLiteral("SELECT max(rid) FROM main.records"), 0);
+    sql::Statement counter =
+        db.prepare(QStringLiteral("SELECT value FROM main.dv_file WHERE key = 'last_rid'"));
+    if (counter.step()) {
+        static const QRegularExpression digits(QStringLiteral("^[0-9]{1,19}$"));
+        const QString text = counter.columnText(0);
+        bool number = false;
+        const long long given = text.toLongLong(&number);
+        counter.reset();
+        if (!digits.match(text).hasMatch() || !number)
+            fail(path, QStringLiteral("not a usable record file: its key counter \"%1\" is damaged")
+                           .arg(text.left(40)));
+        last = std::max(last, given);
+    }
+    counter.reset();
+    if (last > kMaxOutsideKey)
+        fail(path,
+             QStringLiteral("not a usable record file: its keys have come to %1, too near their end for "
+                            "records to go on being added (a file taken in may have come to %2 at most)")
+                 .arg(last)
+                 .arg(kMaxOutsideKey));
+}
+
+// SQLite's integrity check of the schema's file: every page, the map of free
+// pages, every index against its table.
+void checkIntegrity(sql::Database& db, const char* schema, const QString& path) {
+    sql::Statement check =
+        db.prepare(QStringLiteral("PRAGMA %1.integrity_check(10)").arg(QLatin1String(schema)));
+    QStringList found;
+    while (check.step()) found << check.columnText(0);
+    check.reset();
+    if (found != QStringList{QStringLiteral("ok")})
+        fail(path,
+             QStringLiteral("fails SQLite's integrity check (%1)").arg(found.join(QStringLiteral("; "))));
+}
+
+qint64 sizeOf(const QString& path) { return QFileInfo(path).size(); }
+
 // Opens path with the given mode and checks that it is a record file (and,
 // when the layout has byte arrays, that its companion belongs to it). Reads
-// only; fills layout.
-std::unique_ptr<sql::Database> connect(const QString& path, sql::Database::Mode mode, Layout& layout) {
-    auto db = std::make_unique<sql::Database>(path, mode);
-    if (db->queryInt(QStringLiteral("PRAGMA main.application_id")) != kRecordFileId)
-        fail(path, QStringLiteral("not a record file"));
-    const long long version = db->queryInt(QStringLiteral("PRAGMA main.user_version"));
-    if (version != kFormatVersion)
-        fail(path, QStringLiteral("record file of an unknown format version %1").arg(version));
-    checkRecordFile(*db, path, layout);
+// only; fills layout. A connection to a file from outside keeps the bound of
+// work in proportion to the files' size.
+std::unique_ptr<sql::Database> connect(const QString& path, sql::Database::Mode mode, Origin origin,
+                                       Layout& layout) {
+    const bool outside = origin == Origin::Outside;
+    const QString companion = companionPath(path);
+    const long long work = outside ? workSteps(sizeOf(path) + sizeOf(companion)) : 0;
+    auto db = openConnection(path, mode, origin);
+    checkRecordFileHeader(*db, path);
+    const std::vector<SchemaEntry> entries =
+        outside ? outsideSchemaOf(*db, "main", path) : schemaOf(*db, "main");
+    checkRecordFileEntries(entries, path);
+    if (outside) db->limitSteps(work);
+    checkFieldList(*db, entries, path, layout);
+    if (outside) checkKeys(*db, path);
 
     const bool hasBytes = std::any_of(layout.begin(), layout.end(),
                                       [](const FieldDef& f) { return f.type == FieldType::Bytes; });
     if (!hasBytes) return db;
-    const QString companion = companionPath(path);
     if (!QFileInfo(companion).isFile())
         fail(companion, QStringLiteral("the companion file of %1 is missing").arg(path));
     const QString pair = db->queryText(QStringLiteral("SELECT value FROM main.dv_file WHERE key = 'pair'"));
     try {
+        // SQLite reads the companion's schema as it attaches it.
+        if (outside) db->limitSteps(kSchemaSteps);
         db->attach(companion, "edt");
         if (db->queryInt(QStringLiteral("PRAGMA edt.application_id")) == kCompanionFileId) {
-            checkCompanion(*db, companion, layout);
+            checkCompanionEntries(outside ? outsideSchemaOf(*db, "edt", companion) : schemaOf(*db, "edt"),
+                                  companion, layout);
+            if (outside) db->limitSteps(work);
             if (db->queryText(QStringLiteral("SELECT value FROM edt.dv_file WHERE key = 'pair'")) == pair)
                 return db;
         }
@@ -713,7 +838,39 @@ std::unique_ptr<sql::Database> connect(const QString& path, sql::Database::Mode 
 
 // --- Opening and creating ---------------------------------------------------
 
-RecordFile::RecordFile(const QString& path) : path_(path) {
+Layout checkOutsideRecordFile(const QString& path) {
+    if (!QFileInfo(path).isFile()) fail(path, QStringLiteral("not a record file"));
+    auto db = openConnection(path, sql::Database::Mode::ReadOnly, Origin::Outside);
+    // Pages are read from a mapping of the file rather than copied in.
+    db->exec("PRAGMA main.mmap_size=4294967296");
+    // Every check reads the same state of the file.
+    db->exec("BEGIN");
+    checkRecordFileHeader(*db, path);
+    const std::vector<SchemaEntry> entries = outsideSchemaOf(*db, "main", path);
+    checkRecordFileEntries(entries, path);
+    db->limitSteps(workSteps(sizeOf(path)));
+    Layout layout;
+    checkFieldList(*db, entries, path, layout);
+    checkKeys(*db, path);
+    checkIntegrity(*db, "main", path);
+    db->exec("COMMIT");
+    return layout;
+}
+
+void checkOutsideCompanion(const QString& path, const Layout& layout) {
+    if (!QFileInfo(path).isFile()) fail(path, QStringLiteral("not a companion file"));
+    auto db = openConnection(path, sql::Database::Mode::ReadOnly, Origin::Outside);
+    db->exec("PRAGMA main.mmap_size=4294967296");
+    db->exec("BEGIN");
+    if (db->queryInt(QStringLiteral("PRAGMA main.application_id")) != kCompanionFileId)
+        fail(path, QStringLiteral("not a companion file"));
+    checkCompanionEntries(outsideSchemaOf(*db, "main", path), path, layout);
+    db->limitSteps(workSteps(sizeOf(path)));
+    checkIntegrity(*db, "main", path);
+    db->exec("COMMIT");
+}
+
+RecordFile::RecordFile(const QString& path, Origin origin) : path_(path) {
     const QFileInfo info(path);
     if (!info.exists()) fail(path, QStringLiteral("the file does not exist"));
     if (!info.isFile()) fail(path, QStringLiteral("not a record file"));
@@ -721,10 +878,10 @@ RecordFile::RecordFile(const QString& path) : path_(path) {
     // ours. A file left in the middle of a change needs a read-write
     // connection, which rolls the change back before reading.
     try {
-        connect(path, sql::Database::Mode::ReadOnly, layout_);
+        connect(path, sql::Database::Mode::ReadOnly, origin, layout_);
     } catch (const sql::RecoveryNeeded&) {
     }
-    db_ = connect(path, sql::Database::Mode::ReadWrite, layout_);
+    db_ = connect(path, sql::Database::Mode::ReadWrite, origin, layout_);
 
     const Columns columns(layout_);
     mainFields_ = columns.main;
@@ -758,6 +915,8 @@ RecordFile::RecordFile(const QString& path) : path_(path) {
     }
     loadRecordMap();
     pos_ = count() > 0 ? 1 : 0;
+    // Open, the file is worked like any other.
+    if (origin == Origin::Outside) db_->limitSteps(0);
 }
 
 RecordFile::~RecordFile() = default;

@@ -13,6 +13,9 @@
 // holds anything but these tables and the lookup indexes (a view, a trigger,
 // a table or index of its own, a table of other columns) is refused as
 // damaged before a record is read.
+//
+// A record file from outside the program is checked before SQLite evaluates
+// anything in it, within bounds (see Origin).
 
 #include "store/record_source.h"
 #include "store/record_store.h"
@@ -27,6 +30,33 @@
 #include <vector>
 
 namespace store {
+
+// Where a record file comes from. The program's own tables (the data
+// folder's, opened with their layout) are opened as they are. A file from
+// outside the program (one a backup or a restored folder holds, one named to
+// a tool: any file opened without a layout) is read within bounds: its schema
+// is read first, within bounds of its own (no statement longer, no
+// expression deeper, no table wider and no more entries than a record file
+// has), and compared with what this program makes; then everything else may
+// take work in proportion to the files' size only. Its keys must leave ample
+// room for records to be added (kMaxOutsideKey).
+enum class Origin { Own, Outside };
+
+// The greatest key, and key counter, a record file from outside may have
+// come to: 2^53, beyond any real table by far and far below where keys run
+// out (2^63 - 1), so that what is taken in can always be added to.
+inline constexpr long long kMaxOutsideKey = 1LL << 53;
+
+// Checks a record file from outside before anything in it is used, changing
+// nothing, all in one read of the file: its schema first (anything this
+// program does not make, or makes with other SQL, refuses it before SQLite
+// evaluates any of it), then its field list and keys, then SQLite's
+// integrity check of every page and index. Returns its layout. Throws
+// StoreError naming path.
+Layout checkOutsideRecordFile(const QString& path);
+// The same for a companion on its own, against the byte-array fields of
+// the layout its record file has.
+void checkOutsideCompanion(const QString& path, const Layout& layout);
 
 // Writes a new record file at target (and its companion) record by record;
 // commit() puts it in place over an older pair, as a replacement (see
@@ -60,7 +90,7 @@ class RecordFile : public RecordSource {
 public:
     // Opens an existing record file. Throws StoreError; a file that cannot be
     // used is left exactly as it was.
-    explicit RecordFile(const QString& path);
+    explicit RecordFile(const QString& path, Origin origin = Origin::Outside);
     ~RecordFile() override;
     RecordFile(const RecordFile&) = delete;
     RecordFile& operator=(const RecordFile&) = delete;

@@ -130,7 +130,8 @@ Table RecordStore::open(const QString& path, const Layout& layout) {
             throw StoreError(QStringLiteral("%1: the file does not exist").arg(key).toStdString());
         RecordFile::create(key, layout);
     }
-    auto file = std::make_shared<RecordFile>(key);
+    // A file opened without a layout may come from anywhere.
+    auto file = std::make_shared<RecordFile>(key, layout.empty() ? Origin::Outside : Origin::Own);
     files_[key] = file;
     return Table(this, file);
 }

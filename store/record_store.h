@@ -317,7 +317,10 @@ public:
     // file that fails to open is left untouched, and the files open before
     // stay open as they were.
     Table open(const QString& path, const Layout& layout);
-    // Opens an existing record file, whatever its layout. Throws StoreError.
+    // Opens an existing record file, whatever its layout, as a file that may
+    // come from outside the program: read within bounds, and refused unless
+    // its keys leave ample room to add records (see store::Origin). Throws
+    // StoreError.
     Table open(const QString& path);
     // The open file at path; throws StoreError when it is not open (it is
     // never opened by this).

@@ -20,6 +20,9 @@ namespace {
 // How long a connection waits for another one's lock.
 constexpr int kBusyTimeoutMs = 5000;
 
+// Steps of the virtual machine between two looks at a step budget.
+constexpr int kStepsPerLook = 64;
+
 [[noreturn]] void raise(int rc, const QString& label, const char* what, const char* detail) {
     const QString message =
         QStringLiteral("%1: %2: %3").arg(label, QString::fromUtf8(what), QString::fromUtf8(detail));
@@ -33,6 +36,8 @@ QString describe(int rc) {
             return QStringLiteral("not a record file");
         case SQLITE_CORRUPT:
             return QStringLiteral("the file is damaged");
+        case SQLITE_INTERRUPT:
+            return QStringLiteral("reading it takes more work than any record file of its size needs");
         default:
             return QString();
     }
@@ -348,6 +353,26 @@ void Database::attach(const QString& path, const char* schema) {
 }
 
 long long Database::changes() const { return sqlite3_changes64(db_); }
+
+void Database::limit(const Limits& limits) {
+    sqlite3_limit(db_, SQLITE_LIMIT_SQL_LENGTH, limits.statementBytes);
+    sqlite3_limit(db_, SQLITE_LIMIT_EXPR_DEPTH, limits.expressionDepth);
+    sqlite3_limit(db_, SQLITE_LIMIT_COLUMN, limits.columns);
+}
+
+int Database::spendSteps(void* self) {
+    auto* db = static_cast<Database*>(self);
+    db->stepsLeft_ -= kStepsPerLook;
+    return db->stepsLeft_ < 0 ? 1 : 0;
+}
+
+void Database::limitSteps(long long steps) {
+    stepsLeft_ = steps;
+    if (steps > 0)
+        sqlite3_progress_handler(db_, kStepsPerLook, &Database::spendSteps, this);
+    else
+        sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+}
 
 bool Database::isReadOnly(const char* schema) const { return sqlite3_db_readonly(db_, schema) == 1; }
 

@@ -83,6 +83,20 @@ public:
     // Rows changed by the last INSERT, UPDATE or DELETE that ran.
     long long changes() const;
 
+    // Bounds for a file from outside the program, set before its schema is
+    // first read: no statement longer, no expression deeper and no table or
+    // index wider than these (a schema entry beyond them makes the file
+    // damaged to SQLite).
+    struct Limits {
+        int statementBytes = 0;
+        int expressionDepth = 0;
+        int columns = 0;
+    };
+    void limit(const Limits& limits);
+    // From now on a statement stops (StoreError) once SQLite's virtual
+    // machine has taken this many steps in all; 0 lifts the budget.
+    void limitSteps(long long steps);
+
     // True when the connection cannot write the schema's file (write
     // protected, or on a read-only medium).
     bool isReadOnly(const char* schema = "main") const;
@@ -98,8 +112,10 @@ public:
     [[noreturn]] void fail(int rc, const char* what) const;
 
 private:
+    static int spendSteps(void* self);
     sqlite3* db_ = nullptr;
     QString label_;
+    long long stepsLeft_ = 0;
 };
 
 // Text as SQLite holds it (UTF-8) as a QString: what QString::fromUtf8 gives

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -146,6 +147,48 @@ TEST(DbTool, CreatesCopiesBothWaysAndChecks) {
     EXPECT_EQ(backStore.open(QDir(back.path()).filePath(QLatin1String(store::kUserFile))).count(), 1);
     // A folder that holds records is refused the same way.
     EXPECT_EQ(dorvaneDb({QStringLiteral("copy"), db.conninfo(), back.path()}).code, 2);
+}
+
+// A folder whose customer file has come to the last key would leave the
+// database's keys used up for every desk: the copy is refused, nothing is
+// written, and the same folder with room left copies.
+TEST(DbTool, CopyRefusesAFolderWhoseKeysLeaveNoRoom) {
+    DORVANE_REQUIRE_PG();
+    testsupport::TestDatabase db;
+    ASSERT_EQ(dorvaneDb({QStringLiteral("create"), db.conninfo()}).code, 0);
+    QTemporaryDir from;
+    fillFolder(from.path());
+    const QString customers = QDir(from.path()).filePath(QLatin1String(store::kCustomerFile));
+    {
+        store::RecordStore s;
+        store::Table t = s.open(customers, store::customerLayout());
+        ASSERT_TRUE(t.modifyKey(t.keyOf(1), customer(QStringLiteral("末号客户"))));
+    }
+    // Gives the first customer another key, as another program could.
+    const auto setFirstKey = [](const QString& path, const char* key) {
+        sqlite3* file = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &file), SQLITE_OK);
+        const QByteArray sql = QByteArray("UPDATE records SET rid = ") + key + " WHERE f1 = '" +
+                               QStringLiteral("末号客户").toUtf8() + "'";
+        EXPECT_EQ(sqlite3_exec(file, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(file);
+        EXPECT_EQ(sqlite3_changes(file), 1);
+        sqlite3_close(file);
+    };
+    setFirstKey(customers, "9223372036854775807");
+    const ToolRun refused = dorvaneDb({QStringLiteral("copy"), from.path(), db.conninfo()});
+    EXPECT_EQ(refused.code, 2);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("9223372036854775807")) &&
+                refused.err.contains(QLatin1String(store::kCustomerFile)))
+        << refused.err.toStdString();
+    EXPECT_TRUE(dorvaneDb({QStringLiteral("check"), db.conninfo()})
+                    .out.contains(QStringLiteral("khb.edb：0 条记录")));
+
+    setFirstKey(customers, "9007199254740992");
+    const ToolRun copied = dorvaneDb({QStringLiteral("copy"), from.path(), db.conninfo()});
+    ASSERT_EQ(copied.code, 0) << copied.err.toStdString();
+    EXPECT_TRUE(dorvaneDb({QStringLiteral("check"), db.conninfo()})
+                    .out.contains(QStringLiteral("khb.edb：1199 条记录")));
 }
 
 TEST(DbTool, CheckRefusesADatabaseWithoutTablesOrOfANewerProgram) {

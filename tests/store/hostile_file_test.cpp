@@ -1,23 +1,20 @@
 // A record file is data, never code. A file with the program's id whose
 // schema holds anything a record file does not (a view, an endless view, a
 // trigger, a table or index of another program, a table with other columns or
-// rules), in the record file or in its companion, is refused quickly with a
-// StoreError naming the file, and every file of the folder stays byte for
-// byte as it was. Genuine files with every kind of lookup index open.
+// rules), in the record file or in its companion, is refused within fixed
+// bounds (CPU seconds and memory of a child process) with a StoreError
+// naming the file, and every file of the folder stays byte for byte as it
+// was. Genuine files with every kind of lookup index open.
 
 #include "store/record_store.h"
 #include "store/tables.h"
 #include "tests/store/file_checks.h"
+#include "tests/support/bounded_child.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <future>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -29,6 +26,11 @@ using storetest::snapshot;
 
 using store::RecordStore;
 using store::StoreError;
+
+// CPU seconds and memory each case's opens may take: far above what a
+// refusal needs.
+constexpr int kCpuSeconds = 5;
+constexpr long long kMoreBytes = 1LL << 30;
 
 // Runs SQL on a file over a plain connection, as another program would.
 void runSql(const QString& path, const char* sql) {
@@ -137,30 +139,29 @@ TEST_P(HostileFileTest, IsRefusedQuicklyAndLeftUntouched) {
     const auto before = snapshot(folder);
 
     // A file that keeps the open busy for long fails the test rather than
-    // hanging it.
-    auto refusal = std::async(std::launch::async, [&]() -> std::string {
-        RecordStore db;
-        std::string messages;
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            try {
-                if (attempt == 0)
-                    db.open(path);
-                else
-                    db.open(path,
-                            QByteArray(c.file) == "yhb.edb" ? store::userLayout() : store::customerLayout());
-                messages += "opened without error (no file named);";
-            } catch (const StoreError& e) {
-                messages += std::string(e.what()) + ";";
+    // hanging it: the opens run in a child bounded in CPU seconds and memory.
+    const testsupport::BoundedRun refusal = testsupport::runBounded(
+        [&] {
+            RecordStore db;
+            std::string messages;
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                try {
+                    if (attempt == 0)
+                        db.open(path);
+                    else
+                        db.open(path, QByteArray(c.file) == "yhb.edb" ? store::userLayout()
+                                                                      : store::customerLayout());
+                    messages += "opened without error (no file named);";
+                } catch (const StoreError& e) {
+                    messages += std::string(e.what()) + ";";
+                }
             }
-        }
-        return messages;
-    });
-    if (refusal.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-        ADD_FAILURE() << c.name << ": the open is still busy after 20 s";
-        std::_Exit(1);
-    }
+            return messages;
+        },
+        kCpuSeconds, kMoreBytes);
+    ASSERT_TRUE(refusal.finished) << c.name << ": " << refusal.why;
     const QStringList messages =
-        QString::fromStdString(refusal.get()).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        QString::fromStdString(refusal.text).split(QLatin1Char(';'), Qt::SkipEmptyParts);
     ASSERT_EQ(messages.size(), 2);
     for (const QString& message : messages) EXPECT_TRUE(message.contains(named)) << message.toStdString();
     EXPECT_TRUE(snapshot(folder) == before);
