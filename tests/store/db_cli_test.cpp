@@ -161,7 +161,7 @@ TEST(DbTool, CheckRefusesADatabaseWithoutTablesOrOfANewerProgram) {
                         QStringLiteral("UPDATE dv_database SET value = '7' WHERE key = 'schema_version'"));
     r = dorvaneDb({QStringLiteral("check"), db.conninfo()});
     EXPECT_EQ(r.code, 2);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("newer version"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("新版本的程序建立的"))) << r.err.toStdString();
     QTemporaryDir empty;
     EXPECT_EQ(dorvaneDb({QStringLiteral("copy"), empty.path(), db.conninfo()}).code, 2);
 }
