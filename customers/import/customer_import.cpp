@@ -528,10 +528,9 @@ ImportSummary writePlan(const ImportPlan& plan, ImportPlan* take, const ImportOp
         }
         if (!in) throw lost;
         if (!*in)
-            throw store::DatabaseUnreachable(
-                QStringLiteral("%1 (a new connection found that the import was not written)")
-                    .arg(QString::fromUtf8(lost.what()))
-                    .toStdString());
+            throw ImportNotWritten(
+                "the connection to the database was lost while the import was being "
+                "committed; a new connection found that it was not written");
         written = true;
         summary.answerLost = true;
     }

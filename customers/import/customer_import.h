@@ -178,13 +178,20 @@ struct ImportSummary {
     QString text() const;
 };
 
+// Raised when the database's answer to an import's commit was lost and a
+// fresh look found the import not written: nothing was.
+class ImportNotWritten : public store::DatabaseUnreachable {
+public:
+    using store::DatabaseUnreachable::DatabaseUnreachable;
+};
+
 // Writes the plan. Throws StoreError; then, as after a cancel, neither table
 // has changed. A plan is made for the tables as they are: run it at once.
 // On a shared database whose answer to the commit is lost, the import with a
 // record looks whether it was written: written, the summary says so
-// (answerLost); not written, it throws DatabaseUnreachable; when the
-// database cannot be reached to look, it throws store::CommitUnknown, and
-// the next import of the file finds out (lastImportOf).
+// (answerLost); not written, it throws ImportNotWritten; when the database
+// cannot be reached to look, it throws store::CommitUnknown, and the next
+// import of the file finds out (lastImportOf).
 ImportSummary runImport(const ImportPlan& plan, const ImportOptions& options, store::Table customers,
                         store::Table regions);
 // The same for a caller that has no more use for the plan: the values of the

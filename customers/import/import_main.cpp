@@ -188,6 +188,10 @@ int main(int argc, char** argv) {
         return 0;
     } catch (const imp::SheetError& e) {
         return fail(QStringLiteral("%1：%2 没有导入任何内容。").arg(file, e.message()));
+    } catch (const imp::ImportNotWritten&) {
+        return fail(
+            QStringLiteral("数据库对提交的回答在路上丢了；重新连接后查明这次导入没有写入。"
+                           "没有导入任何内容，可以再导入一次。"));
     } catch (const store::CommitUnknown& e) {
         return fail(
             QStringLiteral("不知道这次导入是否已经写入：数据库对提交的回答在路上丢了，之后也连不上数据库"
