@@ -174,4 +174,71 @@ TEST_F(NoticeTest, TwoOfficesInOneDatabaseHearOnlyTheirOwn) {
     EXPECT_EQ(c1.count(), 1);
 }
 
+// The notice functions of the tables' version 1: one channel for every
+// schema, the keys with their kinds and marks.
+const char* const kVersion1Notices = R"(
+CREATE OR REPLACE FUNCTION dv_notice_added() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  IF (SELECT count(*) FROM new_rows) > 200 THEN
+    PERFORM pg_notify('dv_changes', TG_TABLE_NAME || ' *');
+  ELSE
+    PERFORM pg_notify('dv_changes', TG_TABLE_NAME || ' a ' || s)
+      FROM (SELECT string_agg(rid::text || ':' || deleted::int::text, ' ') AS s FROM new_rows) x
+      WHERE s IS NOT NULL;
+  END IF;
+  RETURN NULL;
+END $$;
+CREATE OR REPLACE FUNCTION dv_notice_changed() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  IF (SELECT count(*) FROM new_rows) > 200 THEN
+    PERFORM pg_notify('dv_changes', TG_TABLE_NAME || ' *');
+  ELSE
+    PERFORM pg_notify('dv_changes', TG_TABLE_NAME || ' c ' || s)
+      FROM (SELECT string_agg(rid::text || ':' || deleted::int::text, ' ') AS s FROM new_rows) x
+      WHERE s IS NOT NULL;
+  END IF;
+  RETURN NULL;
+END $$;
+CREATE OR REPLACE FUNCTION dv_notice_removed() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  IF (SELECT count(*) FROM old_rows) > 200 THEN
+    PERFORM pg_notify('dv_changes', TG_TABLE_NAME || ' *');
+  ELSE
+    PERFORM pg_notify('dv_changes', TG_TABLE_NAME || ' r ' || s)
+      FROM (SELECT string_agg(rid::text, ' ') AS s FROM old_rows) x
+      WHERE s IS NOT NULL;
+  END IF;
+  RETURN NULL;
+END $$;
+CREATE OR REPLACE FUNCTION dv_notice_all() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  PERFORM pg_notify('dv_changes', TG_TABLE_NAME || ' *');
+  RETURN NULL;
+END $$;
+DROP TABLE drjl;
+UPDATE dv_database SET value = '1' WHERE key = 'schema_version';
+)";
+
+TEST_F(NoticeTest, TablesOfTheVersionBeforeAreBroughtUpToDate) {
+    {
+        Desk maker(db_->conninfo());
+        maker.open(store::kCustomerFile).append(testsupport::customerNamed(QStringLiteral("甲")));
+    }
+    testsupport::runSql(db_->name(), QString::fromUtf8(kVersion1Notices));
+    Desk a(db_->conninfo()), b(db_->conninfo());
+    store::Table ca = a.open(store::kCustomerFile);
+    store::Table cb = b.open(store::kCustomerFile);
+    EXPECT_EQ(testsupport::querySql(
+                  db_->name(), QStringLiteral("SELECT value FROM dv_database WHERE key = 'schema_version'")),
+              QStringLiteral("2"));
+    EXPECT_EQ(a.open(store::kImportFile).count(), 0);
+    // The notices go on the schema's channel, in this version's shape.
+    ca.append(testsupport::customerNamed(QStringLiteral("乙")));
+    std::vector<OutsideChange> seen;
+    ASSERT_TRUE(b.waitFor([&] { return cb.count() == 2; }, &seen));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].kind, OutsideChange::Kind::Added);
+    EXPECT_EQ(seen[0].key, ca.key());
+}
+
 }  // namespace
