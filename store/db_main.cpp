@@ -55,10 +55,6 @@ int failed(const store::StoreError& e) {
     return platform::kExitUsage;
 }
 
-// A connection given where one is needed; never repeated in a message (it
-// may carry what does not belong in one).
-bool isConnection(const QString& conninfo) { return store::isConnectionString(conninfo); }
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,7 +71,9 @@ int main(int argc, char** argv) {
         if (command == "create") {
             if (args.size() != 2) return tool.refuse("create 需要一个连接", stderr);
             const QString conninfo = argument(args[1]);
-            if (!isConnection(conninfo)) return tool.refuse("create 需要一个连接串，而不是文件夹", stderr);
+            // Not repeated: it may hold what does not belong in a message.
+            if (!store::isConnectionString(conninfo))
+                return tool.refuse("create 需要一个连接串，而不是文件夹", stderr);
             store::pg::Connection db(conninfo);
             store::createDatabaseTables(db);
             std::printf("已在 %s 里建好客户档案的表（版本 %d）。\n", db.label().toStdString().c_str(),
@@ -92,7 +90,8 @@ int main(int argc, char** argv) {
         if (command == "check") {
             if (args.size() != 2) return tool.refuse("check 需要一个连接", stderr);
             const QString conninfo = argument(args[1]);
-            if (!isConnection(conninfo)) return tool.refuse("check 需要一个连接串，而不是文件夹", stderr);
+            if (!store::isConnectionString(conninfo))
+                return tool.refuse("check 需要一个连接串，而不是文件夹", stderr);
             const auto counts = store::checkDatabase(conninfo);
             std::printf("数据库里的表完好（版本 %d）：\n", store::kDatabaseSchemaVersion);
             printCounts(counts);

@@ -168,7 +168,9 @@ TEST_P(ImportLossTest, ALostCommitIsLookedUpAndTheSecondRunAddsNothing) {
     testsupport::CommitProxy proxy(testsupport::PgCluster::instance().host(), c.loss, "INSERT INTO drjl");
     proxy.refuseAfterLoss(c.refuseAfter);
     connectThrough(proxy.conninfo(db_->name()));
-    const Run first = importCli({file, dir_.path()});
+    // Rows that match a customer are added anyway: a second run that went
+    // through would add every customer twice.
+    const Run first = importCli({file, dir_.path(), "--on-duplicate", "add"});
     ASSERT_TRUE(proxy.lost());
     EXPECT_EQ(first.code, c.code) << first.err.toStdString();
     EXPECT_TRUE((first.out + first.err).contains(QString::fromUtf8(c.told)))
@@ -179,7 +181,7 @@ TEST_P(ImportLossTest, ALostCommitIsLookedUpAndTheSecondRunAddsNothing) {
 
     // Run again: a file that went in is imported already; one that did not
     // goes in now. Either way every customer is there once.
-    const Run second = importCli({file, dir_.path()});
+    const Run second = importCli({file, dir_.path(), "--on-duplicate", "add"});
     if (c.written) {
         EXPECT_EQ(second.code, 2);
         EXPECT_TRUE(second.err.contains(QStringLiteral("已经在"))) << second.err.toStdString();
