@@ -19,12 +19,13 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-fuzz"
 
 targets=(backup_file csv xlsx xls html_sheet import_plan report_template settings gbk_text calendar_args
-  record_file unpack_backup picture midi)
+  record_file unpack_backup picture midi database_wire database_connection)
 # The largest input of each target: above what its limits need to show.
 declare -A max_len=(
   [backup_file]=1048576 [csv]=1048576 [xlsx]=1048576 [xls]=1048576 [html_sheet]=1048576 [import_plan]=1048576
   [report_template]=262144 [settings]=65536 [gbk_text]=65536 [calendar_args]=256
   [record_file]=1048576 [unpack_backup]=1048576 [picture]=262144 [midi]=65536
+  [database_wire]=16384 [database_connection]=4096
 )
 # Memory (MB, one allocation or the whole process) and seconds per input: an
 # input beyond them is a finding.
@@ -38,6 +39,7 @@ declare -A short_runs=(
   [backup_file]=2000 [csv]=2000 [xlsx]=2000 [xls]=400 [html_sheet]=2000 [import_plan]=1000
   [report_template]=2000 [settings]=2000 [gbk_text]=2000 [calendar_args]=2000
   [record_file]=2000 [unpack_backup]=500 [picture]=2000 [midi]=100
+  [database_wire]=2000 [database_connection]=2000
 )
 
 usage() {

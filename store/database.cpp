@@ -1,6 +1,6 @@
 #include "store/database.h"
 
-#include <QtEndian>
+#include "store/database_connection.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,32 +10,6 @@
 namespace store::pg {
 
 namespace {
-
-constexpr const char* kChannel = "dv_changes";
-
-// The database as messages name it: its name and where it is, from the
-// connection string alone (a password in it is never shown).
-QString labelOf(const QString& conninfo) {
-    char* error = nullptr;
-    PQconninfoOption* options = PQconninfoParse(conninfo.toUtf8().constData(), &error);
-    if (!options) {
-        if (error) PQfreemem(error);
-        return QStringLiteral("database");
-    }
-    QString db, host, service;
-    for (PQconninfoOption* o = options; o->keyword; ++o) {
-        if (!o->val) continue;
-        if (std::strcmp(o->keyword, "dbname") == 0) db = QString::fromUtf8(o->val);
-        if (std::strcmp(o->keyword, "host") == 0) host = QString::fromUtf8(o->val);
-        if (std::strcmp(o->keyword, "service") == 0) service = QString::fromUtf8(o->val);
-    }
-    PQconninfoFree(options);
-    QString label = QStringLiteral("database ");
-    if (!service.isEmpty()) label += QStringLiteral("service %1").arg(service);
-    if (!db.isEmpty()) label += (service.isEmpty() ? QString() : QStringLiteral(" ")) + db;
-    if (!host.isEmpty()) label += QStringLiteral(" on %1").arg(host);
-    return label.trimmed();
-}
 
 QString messageOf(const char* text) {
     return QString::fromUtf8(text ? text : "").trimmed().replace(QLatin1Char('\n'), QLatin1Char(' '));
@@ -59,34 +33,21 @@ Result& Result::operator=(Result&& other) noexcept {
 }
 
 int Result::rows() const { return r_ ? PQntuples(r_) : 0; }
+int Result::columns() const { return r_ ? PQnfields(r_) : 0; }
 bool Result::isNull(int row, int col) const { return PQgetisnull(r_, row, col) != 0; }
 
-std::string_view Result::raw(int row, int col) const {
-    if (isNull(row, col)) return {};
-    return {PQgetvalue(r_, row, col), std::size_t(PQgetlength(r_, row, col))};
+Cell Result::cell(int row, int col) const {
+    Cell c;
+    c.type = unsigned(PQftype(r_, col));
+    c.null = isNull(row, col);
+    if (!c.null) c.bytes = {PQgetvalue(r_, row, col), std::size_t(PQgetlength(r_, row, col))};
+    return c;
 }
 
-long long Result::bigint(int row, int col) const {
-    const std::string_view v = raw(row, col);
-    if (v.size() != 8) return 0;
-    return qFromBigEndian<qint64>(v.data());
-}
-
-bool Result::boolean(int row, int col) const {
-    const std::string_view v = raw(row, col);
-    return v.size() == 1 && v[0] != 0;
-}
-
-QString Result::text(int row, int col) const {
-    const std::string_view v = raw(row, col);
-    if (!v.data()) return QString(QLatin1String(""));
-    return QString::fromUtf8(v.data(), qsizetype(v.size()));
-}
-
-QByteArray Result::bytes(int row, int col) const {
-    const std::string_view v = raw(row, col);
-    return v.data() ? QByteArray(v.data(), qsizetype(v.size())) : QByteArray();
-}
+long long Result::bigint(int row, int col) const { return bigintOf(cell(row, col)); }
+bool Result::boolean(int row, int col) const { return booleanOf(cell(row, col)); }
+QString Result::text(int row, int col) const { return textOf(cell(row, col)); }
+QByteArray Result::bytes(int row, int col) const { return bytesOf(cell(row, col)); }
 
 long long Result::affected() const {
     const char* n = r_ ? PQcmdTuples(r_) : "";
@@ -95,7 +56,11 @@ long long Result::affected() const {
 
 // --- Connection ------------------------------------------------------------------
 
-Connection::Connection(QString conninfo) : conninfo_(std::move(conninfo)), label_(labelOf(conninfo_)) {
+Connection::Connection(QString conninfo) : conninfo_(std::move(conninfo)) {
+    // Nothing is sent for a text the program does not use, and no message
+    // repeats it: the database is named by its label.
+    checkConnectionText(conninfo_, QString());
+    label_ = connectionLabel(conninfo_);
     connect();
 }
 
@@ -111,7 +76,7 @@ void Connection::connect() {
         PQfinish(conn_);
         conn_ = nullptr;
     }
-    depth_ = 0;
+    endTransaction();
     prepared_.clear();  // a new session knows none of them
     // Waiting long for a server that does not answer would freeze the
     // program: ten seconds unless the connection string says otherwise.
@@ -126,7 +91,20 @@ void Connection::connect() {
         throw DatabaseUnreachable(QStringLiteral("%1: cannot connect: %2").arg(label_, why).toStdString());
     }
     PQsetClientEncoding(conn_, "UTF8");
-    PGresult* listen = PQexec(conn_, "SET client_min_messages = warning; LISTEN dv_changes");
+    // The tables are those of the session's schema, and so are the notices:
+    // another office's schema in the same database has a channel of its own.
+    PGresult* schema = PQexec(conn_, "SET client_min_messages = warning; SELECT current_schema()");
+    const bool named =
+        PQresultStatus(schema) == PGRES_TUPLES_OK && PQntuples(schema) == 1 && !PQgetisnull(schema, 0, 0);
+    channel_ = named ? channelOf(QString::fromUtf8(PQgetvalue(schema, 0, 0))) : QString();
+    PQclear(schema);
+    if (!named) fail(QStringLiteral("the connection has no schema to keep the tables in (search_path)"));
+    const QByteArray channel = channel_.toUtf8();
+    char* quoted = PQescapeIdentifier(conn_, channel.constData(), std::size_t(channel.size()));
+    if (!quoted) fail(QStringLiteral("cannot listen for changes"));
+    const QByteArray listenSql = QByteArray("LISTEN ") + quoted;
+    PQfreemem(quoted);
+    PGresult* listen = PQexec(conn_, listenSql.constData());
     const bool listening = PQresultStatus(listen) == PGRES_COMMAND_OK;
     PQclear(listen);
     if (!listening) fail(QStringLiteral("cannot listen for changes"));
@@ -136,7 +114,7 @@ void Connection::connect() {
 void Connection::ensureConnected() {
     if (isConnected()) return;
     if (depth_ > 0) {
-        depth_ = 0;
+        endTransaction();
         throw DatabaseUnreachable(
             QStringLiteral("%1: the connection was lost; the change was not made").arg(label_).toStdString());
     }
@@ -190,7 +168,7 @@ Result Connection::exec(const QString& sql, const std::vector<Param>& params) {
     const QString why = messageOf(result ? PQresultErrorMessage(result) : PQerrorMessage(conn_));
     PQclear(result);
     if (!isConnected()) {
-        depth_ = 0;
+        endTransaction();
         throw DatabaseUnreachable(QStringLiteral("%1: %2").arg(label_, why).toStdString());
     }
     throw StoreError(QStringLiteral("%1: %2").arg(label_, why).toStdString());
@@ -205,7 +183,7 @@ void Connection::execScript(const QString& sql) {
     PQclear(result);
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return;
     if (!isConnected()) {
-        depth_ = 0;
+        endTransaction();
         throw DatabaseUnreachable(QStringLiteral("%1: %2").arg(label_, why).toStdString());
     }
     throw StoreError(QStringLiteral("%1: %2").arg(label_, why).toStdString());
@@ -224,15 +202,58 @@ void Connection::beginSnapshot() {
 
 void Connection::commit() {
     if (depth_ == 0) return;
-    if (--depth_ > 0) return;
-    execScript(QStringLiteral("COMMIT"));
+    if (depth_ > 1) {
+        --depth_;
+        return;
+    }
+    if (!isConnected()) {
+        endTransaction();
+        throw DatabaseUnreachable(
+            QStringLiteral("%1: the connection was lost; the change was not made").arg(label_).toStdString());
+    }
+    std::vector<std::function<void()>> steps = std::move(afterCommit_);
+    endTransaction();
+    PGresult* result = PQexec(conn_, "COMMIT");
+    const bool answered = PQresultStatus(result) == PGRES_COMMAND_OK;
+    // A transaction that failed on the way answers COMMIT with ROLLBACK.
+    const bool committed = answered && std::strcmp(PQcmdStatus(result), "COMMIT") == 0;
+    const QString why = messageOf(result ? PQresultErrorMessage(result) : PQerrorMessage(conn_));
+    PQclear(result);
+    if (committed) {
+        for (const auto& step : steps) step();
+        return;
+    }
+    if (answered)
+        throw StoreError(QStringLiteral("%1: the transaction was rolled back; the change was not made")
+                             .arg(label_)
+                             .toStdString());
+    if (!isConnected())
+        throw CommitUnknown(
+            QStringLiteral("%1: the connection was lost while the change was being committed; "
+                           "whether it was made is not known (%2)")
+                .arg(label_, why)
+                .toStdString());
+    throw StoreError(QStringLiteral("%1: %2").arg(label_, why).toStdString());
 }
 
 void Connection::rollback() noexcept {
     if (depth_ == 0) return;
-    depth_ = 0;
+    endTransaction();
     if (!isConnected()) return;
     PQclear(PQexec(conn_, "ROLLBACK"));
+}
+
+void Connection::afterCommit(std::function<void()> step) {
+    if (depth_ == 0) {
+        step();
+        return;
+    }
+    afterCommit_.push_back(std::move(step));
+}
+
+void Connection::endTransaction() {
+    depth_ = 0;
+    afterCommit_.clear();
 }
 
 std::vector<Notice> Connection::takeNotices(const QString& table) {
@@ -256,12 +277,13 @@ void Connection::poll() {
     }
     if (!PQconsumeInput(conn_)) return;  // lost: the next poll reconnects
     const int self = PQbackendPID(conn_);
+    const QByteArray channel = channel_.toUtf8();
     while (PGnotify* n = PQnotifies(conn_)) {
-        if (n->be_pid != self && std::strcmp(n->relname, kChannel) == 0) {
-            const QString payload = QString::fromUtf8(n->extra);
-            const int space = int(payload.indexOf(QLatin1Char(' ')));
-            if (space > 0) queue_.push_back({payload.left(space), payload.mid(space + 1)});
-        }
+        // Any role may send a notice on any channel: what one says is only
+        // taken as a hint, and one not of the triggers' shape not at all.
+        if (n->be_pid != self && channel == n->relname)
+            if (std::optional<Notice> notice = parseNotice(n->extra ? n->extra : ""))
+                queue_.push_back(std::move(*notice));
         PQfreemem(n);
     }
     // A table nobody opens takes nothing: past a limit each table is only
@@ -272,7 +294,7 @@ void Connection::poll() {
         for (const Notice& n : queue_)
             if (std::none_of(reread.begin(), reread.end(),
                              [&](const Notice& r) { return r.table == n.table; }))
-                reread.push_back({n.table, QStringLiteral("*")});
+                reread.push_back({n.table, true, {}});
         queue_ = std::move(reread);
     }
 }

@@ -1,6 +1,7 @@
 #include "store/database_copy.h"
 
 #include "platform/core/folder.h"
+#include "store/database_connection.h"
 #include "store/database_table.h"
 #include "store/record_file.h"
 #include "store/tables.h"
@@ -104,10 +105,7 @@ std::vector<TableCount> writeTables(const std::shared_ptr<pg::Connection>& db, c
 
 }  // namespace
 
-bool isConnectionString(const QString& side) {
-    return side.contains(QLatin1Char('=')) || side.startsWith(QLatin1String("postgresql://")) ||
-           side.startsWith(QLatin1String("postgres://"));
-}
+bool isConnectionString(const QString& side) { return pg::looksLikeConnection(side); }
 
 std::vector<TableCount> copySharedTables(const QString& from, const QString& to) {
     const bool fromDb = isConnectionString(from);
@@ -133,7 +131,7 @@ std::vector<TableCount> copySharedTables(const QString& from, const QString& to)
     if (toDb) {
         const auto target = connect(to, true);
         if (fromDb && source->conninfo() == target->conninfo())
-            fail(to, QStringLiteral("the source and the target are the same database"));
+            fail(target->label(), QStringLiteral("the source and the target are the same database"));
         target->begin();
         try {
             // No desk writes while the copy runs; a table with records refuses it.
@@ -265,8 +263,9 @@ void writeDatabaseValues(const QString& conninfo, const std::map<QString, QStrin
 }
 
 void removeDatabaseValues(const QString& conninfo, const QString& prefix) {
-    if (!prefix.contains(QLatin1Char('/'))) fail(conninfo, QStringLiteral("not a prefix of shared values"));
     const auto db = connect(conninfo, true);
+    if (!prefix.contains(QLatin1Char('/')))
+        fail(db->label(), QStringLiteral("not a prefix of shared values"));
     db->exec(QStringLiteral("DELETE FROM dv_database WHERE key LIKE $1"),
              {pg::Param::text(likePrefix(prefix))});
 }
@@ -291,6 +290,9 @@ void changeDatabaseValues(const QString& conninfo, const SharedValuesChange& cha
 
 std::vector<TableCount> checkDatabase(const QString& conninfo) {
     const auto db = connect(conninfo, false);
+    // Every table as the program made it, before a record is counted.
+    for (const char* f : {kCustomerFile, kRegionFile, kUserFile, kPersonFile, kImportFile})
+        checkTableColumns(*db, databaseTableOf(QLatin1String(f)), databaseColumnsOf(QLatin1String(f)));
     std::vector<TableCount> counts;
     for (const char* f : kShared) {
         const QString table = databaseTableOf(QLatin1String(f));

@@ -18,7 +18,8 @@
 namespace store {
 
 // A side given on a command line: a connection string ("host=... dbname=...",
-// "service=dorvane", "postgresql://...") or else a folder.
+// "service=dorvane", "postgresql://..."; pg::looksLikeConnection) or else a
+// folder.
 bool isConnectionString(const QString& side);
 
 struct TableCount {
@@ -52,7 +53,9 @@ std::vector<TableCount> replaceDatabaseTables(const QString& conninfo, const QSt
                                               const SharedValuesChange& values = {});
 
 // The records of each shared table of the database; throws for a database
-// without the program's tables or with a newer version of them.
+// without the program's tables or with a newer version of them, and
+// (DatabaseRefused) for one with a table whose columns are not the ones the
+// program made.
 std::vector<TableCount> checkDatabase(const QString& conninfo);
 
 // Values every desk shares besides the tables (the company information),

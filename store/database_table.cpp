@@ -1,6 +1,7 @@
 #include "store/database_table.h"
 
 #include "platform/core/ini_file.h"
+#include "store/database_connection.h"
 #include "store/record_file.h"
 #include "store/tables.h"
 
@@ -8,9 +9,6 @@
 #include <QDir>
 
 #include <algorithm>
-#include <cstring>
-
-#include <libpq-fe.h>
 
 namespace store {
 
@@ -32,11 +30,23 @@ struct SharedFile {
     const char* table;
 };
 constexpr SharedFile kSharedFiles[] = {
-    {kCustomerFile, "khb"},
-    {kRegionFile, "qyb"},
-    {kUserFile, "yhb"},
-    {kPersonFile, "bcxx"},
+    {kCustomerFile, "khb"}, {kRegionFile, "qyb"},  {kUserFile, "yhb"},
+    {kPersonFile, "bcxx"},  {kImportFile, "drjl"},
 };
+
+// The type of each column as PostgreSQL names it (format_type).
+QString columnType(FieldType type) {
+    switch (type) {
+        case FieldType::Text:
+        case FieldType::DateTime:
+            return QStringLiteral("text");
+        case FieldType::Bytes:
+            return QStringLiteral("bytea");
+        case FieldType::Logical:
+            return QStringLiteral("boolean");
+    }
+    return QString();
+}
 
 QString column(int fieldIndex) { return QStringLiteral("f%1").arg(fieldIndex + 1); }
 
@@ -68,49 +78,41 @@ QVariant emptyValue(FieldType type) {
     return QVariant();
 }
 
-// The notices: a trigger per kind of change sends the table's name, a
-// letter and the keys (with the mark of each added or changed record), or
+// The notices: a trigger per kind of change sends, on the channel of the
+// table's schema, the table's name and the keys of the rows it touched, or
 // "*" for a change too large to list, after which a desk reads the keys anew.
-const char* const kNoticeFunctions = R"(
-CREATE FUNCTION dv_notice_added() RETURNS trigger LANGUAGE plpgsql AS $$
-BEGIN
-  IF (SELECT count(*) FROM new_rows) > 200 THEN
-    PERFORM pg_notify('dv_changes', TG_TABLE_NAME || ' *');
-  ELSE
-    PERFORM pg_notify('dv_changes', TG_TABLE_NAME || ' a ' || s)
-      FROM (SELECT string_agg(rid::text || ':' || deleted::int::text, ' ') AS s FROM new_rows) x
-      WHERE s IS NOT NULL;
-  END IF;
-  RETURN NULL;
-END $$;
-CREATE FUNCTION dv_notice_changed() RETURNS trigger LANGUAGE plpgsql AS $$
-BEGIN
-  IF (SELECT count(*) FROM new_rows) > 200 THEN
-    PERFORM pg_notify('dv_changes', TG_TABLE_NAME || ' *');
-  ELSE
-    PERFORM pg_notify('dv_changes', TG_TABLE_NAME || ' c ' || s)
-      FROM (SELECT string_agg(rid::text || ':' || deleted::int::text, ' ') AS s FROM new_rows) x
-      WHERE s IS NOT NULL;
-  END IF;
-  RETURN NULL;
-END $$;
-CREATE FUNCTION dv_notice_removed() RETURNS trigger LANGUAGE plpgsql AS $$
-BEGIN
-  IF (SELECT count(*) FROM old_rows) > 200 THEN
-    PERFORM pg_notify('dv_changes', TG_TABLE_NAME || ' *');
-  ELSE
-    PERFORM pg_notify('dv_changes', TG_TABLE_NAME || ' r ' || s)
-      FROM (SELECT string_agg(rid::text, ' ') AS s FROM old_rows) x
-      WHERE s IS NOT NULL;
-  END IF;
-  RETURN NULL;
-END $$;
-CREATE FUNCTION dv_notice_all() RETURNS trigger LANGUAGE plpgsql AS $$
-BEGIN
-  PERFORM pg_notify('dv_changes', TG_TABLE_NAME || ' *');
-  RETURN NULL;
-END $$;
-)";
+// A notice says only which keys to read again: what they are now is read
+// from the table.
+QString noticeFunctionsSql() {
+    const QString channel = pg::channelSqlOf(QStringLiteral("TG_TABLE_SCHEMA"));
+    const QString most = QString::number(pg::kNoticeKeysAtMost);
+    QString sql;
+    const auto keysOf = [&](const char* function, const char* rows) {
+        sql += QStringLiteral(
+                   "CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$\n"
+                   "BEGIN\n"
+                   "  IF (SELECT count(*) FROM %2) > %3 THEN\n"
+                   "    PERFORM pg_notify(%4, TG_TABLE_NAME || ' *');\n"
+                   "  ELSE\n"
+                   "    PERFORM pg_notify(%4, TG_TABLE_NAME || ' ' || s)\n"
+                   "      FROM (SELECT string_agg(rid::text, ' ') AS s FROM %2) x WHERE s IS NOT NULL;\n"
+                   "  END IF;\n"
+                   "  RETURN NULL;\n"
+                   "END $$;\n")
+                   .arg(QLatin1String(function), QLatin1String(rows), most, channel);
+    };
+    keysOf("dv_notice_added", "new_rows");
+    keysOf("dv_notice_changed", "new_rows");
+    keysOf("dv_notice_removed", "old_rows");
+    sql += QStringLiteral(
+               "CREATE OR REPLACE FUNCTION dv_notice_all() RETURNS trigger LANGUAGE plpgsql AS $$\n"
+               "BEGIN\n"
+               "  PERFORM pg_notify(%1, TG_TABLE_NAME || ' *');\n"
+               "  RETURN NULL;\n"
+               "END $$;\n")
+               .arg(channel);
+    return sql;
+}
 
 QString tableSql(const QString& table, const Layout& layout) {
     QString sql = QStringLiteral(
@@ -148,32 +150,16 @@ QString databaseConnectionOf(const QString& dataDir) {
     const QString conninfo =
         platform::IniFile(settings).read(QStringLiteral("database"), QStringLiteral("connection")).trimmed();
     if (conninfo.isEmpty()) return conninfo;
-    char* error = nullptr;
-    PQconninfoOption* options = PQconninfoParse(conninfo.toUtf8().constData(), &error);
-    if (!options) {
-        const QString why = error ? QString::fromUtf8(error).trimmed() : QStringLiteral("unreadable");
-        if (error) PQfreemem(error);
-        fail(settings, QStringLiteral("the database connection is not a connection string: %1").arg(why));
-    }
-    bool password = false;
-    for (PQconninfoOption* o = options; o->keyword; ++o)
-        if (std::strcmp(o->keyword, "password") == 0 && o->val && *o->val) password = true;
-    PQconninfoFree(options);
-    if (password)
-        throw DatabaseRefused(
-            QStringLiteral("%1: the database connection carries a password: put it in the password file "
-                           "(~/.pgpass) or a service file instead")
-                .arg(settings)
-                .toStdString(),
-            QStringLiteral("设置文件里的数据库连接带着密码，为了安全不使用它：\n%1\n"
-                           "请把密码放在 ~/.pgpass 密码文件或服务文件里，连接里只写服务器、数据库和用户名。")
-                .arg(settings));
+    pg::checkConnectionText(conninfo, settings);
     return conninfo;
 }
 
 int databaseSchemaVersion(pg::Connection& db) {
     const pg::Result exists = db.exec(QStringLiteral("SELECT to_regclass('dv_database') IS NOT NULL"));
     if (!exists.boolean(0, 0)) return 0;
+    checkTableColumns(
+        db, QStringLiteral("dv_database"),
+        {{QStringLiteral("key"), QStringLiteral("text")}, {QStringLiteral("value"), QStringLiteral("text")}});
     const pg::Result v =
         db.exec(QStringLiteral("SELECT value FROM dv_database WHERE key = 'schema_version'"));
     if (v.rows() != 1) fail(db.label(), QStringLiteral("the database's schema version is missing"));
@@ -183,29 +169,74 @@ int databaseSchemaVersion(pg::Connection& db) {
     return version;
 }
 
+namespace {
+
+// Two desks starting on an empty database (or one of an earlier version) at
+// once make or change the tables once.
+void lockTheTables(pg::Connection& db) { db.exec(QStringLiteral("SELECT pg_advisory_xact_lock(4474426)")); }
+
+// The tables of version 1 lack the table of imports, and their notices went
+// on one channel for every schema, with the keys' kinds and marks (which a
+// desk now reads from the table).
+void upgradeFrom1(pg::Connection& db) {
+    const QString imports = databaseTableOf(QLatin1String(kImportFile));
+    db.execScript(noticeFunctionsSql() + tableSql(imports, importLayout()));
+    db.exec(QStringLiteral("UPDATE dv_database SET value = $1 WHERE key = 'schema_version'"),
+            {pg::Param::number(kDatabaseSchemaVersion)});
+}
+
+void upgradeDatabaseTables(pg::Connection& db) {
+    db.begin();
+    try {
+        lockTheTables(db);
+        if (databaseSchemaVersion(db) == 1) upgradeFrom1(db);
+        db.commit();
+    } catch (const DatabaseRefused&) {
+        db.rollback();
+        throw;
+    } catch (const DatabaseUnreachable&) {
+        db.rollback();
+        throw;
+    } catch (const StoreError& e) {
+        db.rollback();
+        throw DatabaseRefused(
+            QStringLiteral("%1: the program's tables are of an earlier version and could not be brought up "
+                           "to date: %2")
+                .arg(db.label(), QString::fromUtf8(e.what()))
+                .toStdString(),
+            QStringLiteral("共用的数据库是旧版本的程序建立的，需要更新才能使用，但更新没有成功"
+                           "（这台电脑登录数据库的用户也许没有这个权限）。请用建立这些表的用户运行一次 "
+                           "dorvane-db check。"));
+    }
+}
+
+}  // namespace
+
 void createDatabaseTables(pg::Connection& db) {
     db.begin();
     try {
-        // Two desks starting on an empty database at once make the tables once.
-        db.exec(QStringLiteral("SELECT pg_advisory_xact_lock(4474426)"));
+        lockTheTables(db);
         if (databaseSchemaVersion(db) != 0)
             fail(db.label(), QStringLiteral("the database holds the program's tables already"));
+        QStringList names;
+        for (const SharedFile& s : kSharedFiles) names << QLatin1String(s.table);
         const pg::Result others =
             db.exec(QStringLiteral(
                         "SELECT count(*)::bigint FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n "
                         "ON n.oid = c.relnamespace WHERE n.nspname = current_schema() AND c.relname = "
                         "ANY($1::text[])"),
-                    {pg::Param::text(QStringLiteral("{khb,qyb,yhb,bcxx}"))});
+                    {pg::Param::text(QLatin1Char('{') + names.join(QLatin1Char(',')) + QLatin1Char('}'))});
         if (others.bigint(0, 0) > 0)
             throw DatabaseRefused(
                 QStringLiteral("%1: the database holds tables of the same names made by something else")
                     .arg(db.label())
                     .toStdString(),
-                QStringLiteral("共用的数据库里已经有别的程序建立的同名表（khb、qyb、yhb、bcxx），"
-                               "这个程序不使用它。请换一个空的数据库。"));
+                QStringLiteral("共用的数据库里已经有别的程序建立的同名表（%1），"
+                               "这个程序不使用它。请换一个空的数据库。")
+                    .arg(names.join(QStringLiteral("、"))));
         QString sql =
             QStringLiteral("CREATE TABLE dv_database (key text PRIMARY KEY, value text NOT NULL);\n");
-        sql += QLatin1String(kNoticeFunctions);
+        sql += noticeFunctionsSql();
         for (const SharedFile& s : kSharedFiles)
             sql += tableSql(QLatin1String(s.table), *layoutForFile(QLatin1String(s.file)));
         db.execScript(sql);
@@ -242,6 +273,72 @@ void checkDatabaseTables(pg::Connection& db, bool makeMissing) {
                            "这个程序不读也不写它。请先把这台电脑上的程序升级到新版本。")
                 .arg(version)
                 .arg(kDatabaseSchemaVersion));
+    if (version < kDatabaseSchemaVersion) upgradeDatabaseTables(db);
+}
+
+std::vector<ColumnDef> databaseColumnsOf(const QString& fileName) {
+    const Layout* layout = layoutForFile(fileName);
+    if (!layout || databaseTableOf(fileName).isEmpty()) return {};
+    std::vector<ColumnDef> columns = {{QStringLiteral("rid"), QStringLiteral("bigint")},
+                                      {QStringLiteral("version"), QStringLiteral("bigint")},
+                                      {QStringLiteral("deleted"), QStringLiteral("boolean")}};
+    for (std::size_t i = 0; i < layout->size(); ++i)
+        columns.push_back({column(int(i)), columnType((*layout)[i].type)});
+    return columns;
+}
+
+void checkTableColumns(pg::Connection& db, const QString& table, const std::vector<ColumnDef>& expected) {
+    // The relation the program's statements name (the search path decides),
+    // as the catalog describes it.
+    const pg::Result kind = db.exec(
+        QStringLiteral("SELECT c.relkind::text FROM pg_catalog.pg_class c WHERE c.oid = to_regclass($1)"),
+        {pg::Param::text(table)});
+    const pg::Result found = db.exec(QStringLiteral("SELECT a.attname::text, format_type(a.atttypid, "
+                                                    "a.atttypmod) FROM pg_catalog.pg_attribute a "
+                                                    "WHERE a.attrelid = to_regclass($1) AND a.attnum > 0 "
+                                                    "AND NOT a.attisdropped ORDER BY a.attnum"),
+                                     {pg::Param::text(table)});
+    QString what, told;
+    if (kind.rows() == 0) {
+        what = QStringLiteral("it is missing");
+        told = QStringLiteral("这张表不存在");
+    } else if (const QString k = kind.text(0, 0); k != QLatin1String("r") && k != QLatin1String("p")) {
+        what = QStringLiteral("it is not a table");
+        told = QStringLiteral("它不是一张表");
+    } else {
+        for (std::size_t i = 0; i < std::max(expected.size(), std::size_t(found.rows())) && what.isEmpty();
+             ++i) {
+            if (i >= std::size_t(found.rows())) {
+                what = QStringLiteral("the column %1 is missing").arg(expected[i].name);
+                told = QStringLiteral("缺少列 %1").arg(expected[i].name);
+                break;
+            }
+            const QString name = found.text(int(i), 0);
+            const QString type = found.text(int(i), 1);
+            if (i >= expected.size()) {
+                what = QStringLiteral("it has a column %1 the program did not make").arg(name);
+                told = QStringLiteral("多了一列 %1").arg(name);
+            } else if (name != expected[i].name) {
+                what = QStringLiteral("its column %1 is %2 where the program made %3")
+                           .arg(i + 1)
+                           .arg(name, expected[i].name);
+                told = QStringLiteral("第 %1 列是 %2，应是 %3").arg(i + 1).arg(name, expected[i].name);
+            } else if (type != expected[i].type) {
+                what = QStringLiteral("its column %1 is of type %2 where the program made %3")
+                           .arg(name, type, expected[i].type);
+                told = QStringLiteral("列 %1 的类型是 %2，应是 %3").arg(name, type, expected[i].type);
+            }
+        }
+    }
+    if (what.isEmpty()) return;
+    throw DatabaseRefused(
+        QStringLiteral("%1: the table %2 is not as the program made it: %3")
+            .arg(db.label(), table, what)
+            .toStdString(),
+        QStringLiteral(
+            "共用数据库里的表 %1 和程序建立的不一样（%2），程序不读也不写它，以免读错或写错客户档案。"
+            "请让管理数据库的人查看这张表，或换一个数据库。")
+            .arg(table, told));
 }
 
 // --- Opening ---------------------------------------------------------------------
@@ -251,6 +348,9 @@ DatabaseTable::DatabaseTable(std::shared_ptr<pg::Connection> db, const QString& 
     const Layout* layout = layoutForFile(fileName);
     if (table_.isEmpty() || !layout) fail(path_, QStringLiteral("this table is not kept in the database"));
     layout_ = *layout;
+    // A table another role changed (a column's type, a column more or
+    // less) would be read wrong: it is refused before a record is read.
+    checkTableColumns(*db_, table_, databaseColumnsOf(fileName));
     loadKeys();
     pos_ = count() > 0 ? 1 : 0;
 }
@@ -344,29 +444,10 @@ QString DatabaseTable::selectList(bool withBytes) const {
 }
 
 Values DatabaseTable::decode(const pg::Result& r, int row, int firstColumn, bool withBytes) const {
-    Values out;
-    out.reserve(layout_.size());
-    int col = firstColumn;
-    for (const FieldDef& f : layout_) {
-        switch (f.type) {
-            case FieldType::Text:
-                out.push_back(r.text(row, col++));
-                break;
-            case FieldType::Bytes:
-                out.push_back(withBytes ? QVariant(r.bytes(row, col++)) : QVariant());
-                break;
-            case FieldType::Logical:
-                out.push_back(r.boolean(row, col++));
-                break;
-            case FieldType::DateTime:
-                out.push_back(r.isNull(row, col)
-                                  ? QDateTime()
-                                  : QDateTime::fromString(r.text(row, col), Qt::ISODateWithMs));
-                ++col;
-                break;
-        }
-    }
-    return out;
+    std::vector<pg::Cell> cells;
+    cells.reserve(layout_.size());
+    for (int col = firstColumn; col < r.columns(); ++col) cells.push_back(r.cell(row, col));
+    return pg::decodeRecord(layout_, cells, withBytes);
 }
 
 void DatabaseTable::fetch(int recordNumber, bool withBytes) const {
@@ -547,7 +628,9 @@ void DatabaseTable::insertKeyed(const std::vector<Values>& records,
     db_->exec(QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', 'rid'), "
                              "greatest((SELECT max(rid) FROM %1), 1))")
                   .arg(table_));
-    for (std::size_t i = 0; i < keysAndMarks.size(); ++i) know(keysAndMarks[i].first, keysAndMarks[i].second);
+    whenCommitted([this, keysAndMarks] {
+        for (const auto& [key, mark] : keysAndMarks) know(key, mark);
+    });
 }
 
 void DatabaseTable::update(long long key, const Values& values) {
@@ -574,8 +657,10 @@ void DatabaseTable::append(const std::vector<Values>& records) {
         db_->rollback();
         throw;
     }
-    for (long long k : keys) know(k, false);
-    pos_ = recordOfKey(keys.back());
+    whenCommitted([this, keys] {
+        for (long long k : keys) know(k, false);
+        pos_ = recordOfKey(keys.back());
+    });
 }
 
 bool DatabaseTable::modifyKey(long long key, const Values& values) {
@@ -631,10 +716,13 @@ KeyedWrite DatabaseTable::writeKeyIf(long long key, const StoredCheck& accept, c
         db_->rollback();
         throw;
     }
-    if (values)
-        know(key, recordOfKey(key) > 0 && marks_[std::size_t(recordOfKey(key) - 1)]);
-    else
-        forget(key);
+    const bool changed = values != nullptr;
+    whenCommitted([this, key, changed] {
+        if (changed)
+            know(key, recordOfKey(key) > 0 && marks_[std::size_t(recordOfKey(key) - 1)]);
+        else
+            forget(key);
+    });
     return KeyedWrite::Done;
 }
 
@@ -656,10 +744,15 @@ bool DatabaseTable::writeBatch(const std::vector<RecordChange>& changes, const s
 }
 
 void DatabaseTable::commitBatch() {
-    db_->commit();
-    for (long long k : batchKeys_) know(k, false);
-    if (!batchKeys_.empty()) pos_ = recordOfKey(batchKeys_.back());
+    std::vector<long long> keys = std::move(batchKeys_);
     batchKeys_.clear();
+    // The batches of several tables share the connection's one transaction:
+    // the keys are taken in once the last of them has committed it.
+    db_->commit();
+    whenCommitted([this, keys] {
+        for (long long k : keys) know(k, false);
+        if (!keys.empty()) pos_ = recordOfKey(keys.back());
+    });
 }
 
 void DatabaseTable::rollbackBatch() {
@@ -798,38 +891,35 @@ void DatabaseTable::copyOut(const QString& target, const Condition& condition,
 
 // --- Other desks' changes --------------------------------------------------------------
 
-void DatabaseTable::apply(const pg::Notice& notice, std::vector<OutsideChange>& out) {
-    const QStringList parts = notice.what.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (parts.isEmpty() || parts[0] == QLatin1String("*")) {
-        loadKeys();
-        out.push_back({OutsideChange::Kind::Reloaded, 0});
-        return;
-    }
-    const QString kind = parts[0];
-    for (qsizetype i = 1; i < parts.size(); ++i) {
-        const QStringList keyMark = parts[i].split(QLatin1Char(':'));
-        const long long key = keyMark[0].toLongLong();
-        if (key <= 0) continue;
-        const bool mark = keyMark.size() > 1 && keyMark[1] == QLatin1String("1");
-        invalidate();
-        if (kind == QLatin1String("r")) {
-            if (recordOfKey(key) == 0) continue;
+void DatabaseTable::readAgain(const std::set<long long>& keys, std::vector<OutsideChange>& out) {
+    QString list = QStringLiteral("{");
+    for (long long k : keys) list += (list.size() > 1 ? QStringLiteral(",") : QString()) + QString::number(k);
+    list += QLatin1Char('}');
+    const pg::Result r = db_->exec(
+        QStringLiteral("SELECT rid, deleted FROM %1 WHERE rid = ANY($1::bigint[]) ORDER BY rid").arg(table_),
+        {pg::Param::text(list)});
+    std::map<long long, bool> held;  // key -> its mark, as the table holds it
+    for (int i = 0; i < r.rows(); ++i) held[r.bigint(i, 0)] = r.boolean(i, 1);
+    invalidate();
+    for (long long key : keys) {
+        const bool known = recordOfKey(key) > 0;
+        const auto it = held.find(key);
+        if (it != held.end()) {
+            know(key, it->second);
+            out.push_back({known ? OutsideChange::Kind::Changed : OutsideChange::Kind::Added, key});
+        } else if (known) {
+            // Removed only because the table no longer holds it.
             forget(key);
             out.push_back({OutsideChange::Kind::Removed, key});
-        } else if (kind == QLatin1String("a")) {
-            const bool known = recordOfKey(key) > 0;
-            know(key, mark);
-            out.push_back({known ? OutsideChange::Kind::Changed : OutsideChange::Kind::Added, key});
-        } else if (kind == QLatin1String("c")) {
-            if (recordOfKey(key) == 0) continue;  // removed meanwhile, or never ours
-            know(key, mark);
-            out.push_back({OutsideChange::Kind::Changed, key});
         }
     }
 }
 
 std::vector<OutsideChange> DatabaseTable::takeOutsideChanges() {
     std::vector<OutsideChange> out;
+    // Inside this desk's own transaction the table shows rows that may never
+    // be committed: the notices wait for its end.
+    if (db_->inTransaction()) return out;
     // Notices of all the tables come over the one connection: each table
     // takes its own, the others wait in the connection's queue.
     db_->poll();
@@ -840,8 +930,28 @@ std::vector<OutsideChange> DatabaseTable::takeOutsideChanges() {
         out.push_back({OutsideChange::Kind::Reloaded, 0});
         return out;
     }
-    for (const pg::Notice& n : mine) apply(n, out);
+    // A notice only names keys to read again (any role may send one): what
+    // the desk shows is what the table holds of them.
+    std::set<long long> keys;
+    bool all = false;
+    for (const pg::Notice& n : mine) {
+        all = all || n.all;
+        keys.insert(n.keys.begin(), n.keys.end());
+    }
+    constexpr std::size_t kMostReadByKey = 10000;
+    if (all || keys.size() > kMostReadByKey) {
+        loadKeys();
+        out.push_back({OutsideChange::Kind::Reloaded, 0});
+    } else if (!keys.empty()) {
+        readAgain(keys, out);
+    }
     return out;
+}
+
+void DatabaseTable::whenCommitted(std::function<void()> step) {
+    db_->afterCommit([alive = std::weak_ptr<int>(alive_), step = std::move(step)] {
+        if (alive.lock()) step();
+    });
 }
 
 }  // namespace store

@@ -7,12 +7,15 @@
 // the database, so that no two desks give the same one), version (counted up
 // by every change), deleted (the delete mark) and one column per field, named
 // f1, f2 ... (text for texts and dates, bytea for byte arrays, boolean for
-// logicals). Record order is key order. Triggers send a notice of every
-// change on channel dv_changes, which the other desks take in through
-// takeOutsideChanges().
+// logicals). Record order is key order. A table whose columns are not these
+// (another role changed one) is refused when it is opened. Triggers send a
+// notice of every change on the channel of the table's schema, which the
+// other desks take in through takeOutsideChanges(): a notice names keys, and
+// the desk reads what the table holds of them.
 //
 // A desk keeps the keys and marks of the table in memory, as a record file
-// does, and reads values batch by batch as a walk asks for them.
+// does, and reads values batch by batch as a walk asks for them. Keys it
+// writes inside a transaction are taken in once the transaction is committed.
 
 #include "store/database.h"
 #include "store/record_source.h"
@@ -25,11 +28,13 @@
 
 namespace store {
 
-// The version of the tables this program makes in a database.
-inline constexpr int kDatabaseSchemaVersion = 1;
+// The version of the tables this program makes in a database. Version 1
+// (tables of an earlier program) is brought up to date when it is met.
+inline constexpr int kDatabaseSchemaVersion = 2;
 
 // The files whose tables an office shares ("khb.edb", "qyb.edb", "yhb.edb",
-// "bcxx.edb"); the query result and the print columns stay on each desk.
+// "bcxx.edb", and the imports "drjl.edb"); the query result and the print
+// columns stay on each desk.
 bool isSharedTable(const QString& fileName);
 // The table of such a file in the database ("khb.edb" -> "khb"); empty for
 // any other name.
@@ -46,9 +51,24 @@ int databaseSchemaVersion(pg::Connection& db);
 // Throws StoreError when it has them already, or holds a newer version.
 void createDatabaseTables(pg::Connection& db);
 // Checks that the database holds the program's tables in this version: makes
-// them when makeMissing and it has none. Throws StoreError otherwise (a newer
-// version is refused before anything is read or written).
+// them when makeMissing and it has none, and brings those of an earlier
+// version up to date. Throws StoreError otherwise (a newer version is refused
+// before anything is read or written).
 void checkDatabaseTables(pg::Connection& db, bool makeMissing);
+
+// A column of a table as the program makes it: its name and its type as
+// PostgreSQL names it ("bigint", "text" ...).
+struct ColumnDef {
+    QString name;
+    QString type;
+};
+// The columns of the table of a shared file, in order; empty for any other
+// name.
+std::vector<ColumnDef> databaseColumnsOf(const QString& fileName);
+// Checks that the table the program's statements name is a table with
+// exactly these columns, in order. Throws DatabaseRefused, in the operator's
+// words, for one that differs (a column of another type, missing or more).
+void checkTableColumns(pg::Connection& db, const QString& table, const std::vector<ColumnDef>& expected);
 
 class DatabaseTable : public RecordSource {
 public:
@@ -128,7 +148,12 @@ private:
     void checkKeyField(int field) const;
     void ensureIndex(int field, bool trimmed);
     QString keyExpression(int field, bool trimmed) const;
-    void apply(const pg::Notice& notice, std::vector<OutsideChange>& out);
+    // Reads the keys the notices named and takes in what the table holds
+    // of them.
+    void readAgain(const std::set<long long>& keys, std::vector<OutsideChange>& out);
+    // Runs step once the connection's open transaction is committed (now,
+    // when none is open); never when the table is gone by then.
+    void whenCommitted(std::function<void()> step);
 
     std::shared_ptr<pg::Connection> db_;
     QString path_;
@@ -147,7 +172,8 @@ private:
         std::vector<std::optional<Values>> rows;  // nothing: gone from the database
     };
     mutable Batch batch_;
-    std::set<std::pair<int, bool>> indexes_;  // lookups whose index was tried
+    std::set<std::pair<int, bool>> indexes_;                 // lookups whose index was tried
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // for the steps waiting on a commit
 };
 
 }  // namespace store

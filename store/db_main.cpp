@@ -29,9 +29,11 @@ constexpr std::string_view kUsage =
     "  create  在一个空数据库里建好程序用的表。\n"
     "  copy    把一个数据文件夹里的这些表整个复制到数据库里，或者反过来；来源和目标各是一个\n"
     "          文件夹或一个连接。目标里已经有记录时什么也不复制。复制是一次完成的，不会只复制一半。\n"
-    "  check   检查数据库里的表（版本和记录数）。\n"
+    "  check   检查数据库里的表（版本、每张表的列和记录数）；哪张表的列和程序建立的不一样，\n"
+    "          就说出来，出错退出。旧版本程序建立的表先更新到这个版本。\n"
     "连接是 libpq 的连接串或 URI，例如 \"service=dorvane\"、\"host=服务器 dbname=dorvane\"、\n"
-    "\"postgresql://服务器/dorvane\"。密码不写在连接里，放在 ~/.pgpass 或服务文件里。\n"
+    "\"postgresql://服务器/dorvane\"。密码不写在连接里，放在 ~/.pgpass 或服务文件里：带密码的连接\n"
+    "一律不用。消息里只提数据库的名字和服务器，不重复连接串。\n"
     "成功时退出码为 0，出错时为 2，并在标准错误输出上说明原因。\n";
 
 QString argument(const std::string& a) { return QString::fromLocal8Bit(a.c_str()); }
@@ -47,7 +49,10 @@ void printCounts(const std::vector<store::TableCount>& counts) {
 }
 
 int failed(const store::StoreError& e) {
-    std::fprintf(stderr, "dorvane-db: %s\n", platform::shownArgument(e.what()).c_str());
+    // A database the program will not use is told in the operator's words.
+    const auto* refused = dynamic_cast<const store::DatabaseRefused*>(&e);
+    const std::string text = refused ? refused->userText().toStdString() : std::string(e.what());
+    std::fprintf(stderr, "dorvane-db: %s\n", platform::shownArgument(text).c_str());
     return platform::kExitUsage;
 }
 
@@ -75,8 +80,9 @@ int main(int argc, char** argv) {
         if (command == "create") {
             if (args.size() != 2) return tool.refuse("create 需要一个连接", stderr);
             const QString conninfo = argument(args[1]);
+            // Not repeated: it may hold what does not belong in a message.
             if (!store::isConnectionString(conninfo))
-                return tool.refuse("不是连接串：" + platform::shownArgument(args[1]), stderr);
+                return tool.refuse("create 需要一个连接串，而不是文件夹", stderr);
             store::pg::Connection db(conninfo);
             store::createDatabaseTables(db);
             std::printf("已在 %s 里建好客户档案的表（版本 %d）。\n", db.label().toStdString().c_str(),
@@ -96,7 +102,7 @@ int main(int argc, char** argv) {
             if (args.size() != 2) return tool.refuse("check 需要一个连接", stderr);
             const QString conninfo = argument(args[1]);
             if (!store::isConnectionString(conninfo))
-                return tool.refuse("不是连接串：" + platform::shownArgument(args[1]), stderr);
+                return tool.refuse("check 需要一个连接串，而不是文件夹", stderr);
             const auto counts = store::checkDatabase(conninfo);
             std::printf("数据库里的表完好（版本 %d）：\n", store::kDatabaseSchemaVersion);
             printCounts(counts);

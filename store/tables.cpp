@@ -46,12 +46,24 @@ const Layout& personLayout() {
     return l;
 }
 
+const Layout& importLayout() {
+    static const Layout l = [] {
+        Layout x = texts({"文件摘要", "导入编号"});
+        x.push_back({QStringLiteral("导入时间"), FieldType::DateTime});
+        x.push_back({QStringLiteral("文件名"), FieldType::Text});
+        x.push_back({QStringLiteral("导入结果"), FieldType::Text});
+        return x;
+    }();
+    return l;
+}
+
 const Layout* layoutForFile(const QString& fileName) {
     if (fileName == QLatin1String(kCustomerFile) || fileName == QLatin1String(kQueryResultFile))
         return &customerLayout();
     if (fileName == QLatin1String(kRegionFile)) return &regionLayout();
     if (fileName == QLatin1String(kUserFile)) return &userLayout();
     if (fileName == QLatin1String(kPersonFile)) return &personLayout();
+    if (fileName == QLatin1String(kImportFile)) return &importLayout();
     return nullptr;
 }
 

@@ -12,6 +12,10 @@ inline constexpr const char* kPersonFile = "bcxx.edb";
 inline constexpr const char* kQueryResultFile = "cxb.edb";
 inline constexpr const char* kPrintColumnFile = "dyk.edb";
 inline constexpr const char* kSettingsFile = "khda.ini";
+// The imports made into the data folder, one record each (see
+// customers/import/customer_import.h); shared with the other desks like the
+// customers.
+inline constexpr const char* kImportFile = "drjl.edb";
 
 // Customer fields, numbered as stored.
 namespace customer {
@@ -59,10 +63,16 @@ enum Field {
 };
 }
 
+// The imports, as kImportFile keeps them.
+namespace imported {
+enum Field { FileHash = 1, Run, Time, FileName, Result };
+}
+
 const Layout& customerLayout();
 const Layout& regionLayout();
 const Layout& userLayout();
 const Layout& personLayout();
+const Layout& importLayout();
 
 // The layout of a permanent table by file name ("khb.edb" ...); the query
 // result shares the customer layout. Null for any other name.

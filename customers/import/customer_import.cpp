@@ -4,11 +4,17 @@
 #include "platform/core/pinyin.h"
 #include "platform/core/text.h"
 #include "regions/region_levels.h"
+#include "store/database.h"
+#include "store/database_table.h"
 #include "store/tables.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QUuid>
 
 #include <algorithm>
 #include <array>
@@ -488,18 +494,62 @@ ImportSummary writePlan(const ImportPlan& plan, ImportPlan* take, const ImportOp
     changes.reserve(changed.size());
     for (auto& [record, v] : changed) changes.push_back({record, std::move(v)});
     const std::size_t appendedCount = appended.size();
+    // The entry in the table of imports: on a shared database written in the
+    // rows' own transaction, in record files once they are written.
+    const QString folder = QFileInfo(customers.path()).absolutePath();
+    const bool recorded = options.record.has_value() && options.openImports;
+    const bool shared = recorded && !store::databaseConnectionOf(folder).isEmpty();
+    store::Values entry;
+    if (recorded) {
+        ImportSummary told = summary;
+        told.regionsCreated = created;
+        entry = {options.record->fileHash, options.record->run, options.record->time,
+                 options.record->fileName, told.text()};
+    }
     // Moved in, not copied: a batch may hold every row of the file.
     std::vector<store::FileBatch> batches;
-    batches.reserve(2);
+    batches.reserve(3);
     batches.push_back({regions, {}, std::move(newRegions)});
     batches.push_back({customers, std::move(changes), std::move(appended)});
-    const bool written = store::RecordStore::applyBatches(batches, options.progress);
+    if (shared) batches.push_back({options.openImports(), {}, {entry}});
+    bool written = false;
+    try {
+        written = store::RecordStore::applyBatches(batches, options.progress);
+    } catch (const store::CommitUnknown& lost) {
+        if (!shared) throw;
+        // The rows may be in: a fresh connection tells whether this import's
+        // entry is, before anything is said. An import told as failed while
+        // it is in would be run again and add every customer twice.
+        std::optional<bool> in;
+        try {
+            in = importIsWritten(folder, options.record->run);
+        } catch (const store::StoreError&) {
+            // Cannot be looked at now: the next import of the file will.
+        }
+        if (!in) throw lost;
+        if (!*in)
+            throw ImportNotWritten(
+                "the connection to the database was lost while the import was being "
+                "committed; a new connection found that it was not written");
+        written = true;
+        summary.answerLost = true;
+    }
     if (!written) {
         ImportSummary cancelled;
         cancelled.cancelled = true;
         return cancelled;
     }
     summary.regionsCreated = created;
+    if (recorded && !shared) {
+        try {
+            options.openImports().append(entry);
+        } catch (const store::StoreError& e) {
+            summary.notRecorded = QString::fromUtf8(e.what());
+        }
+    }
+    // Not taken in by this desk when the answer was lost: it reads the tables
+    // again once it has reconnected.
+    if (summary.answerLost) return summary;
     const int regionCount = regions.count();
     for (int n = regionCount - int(created.size()) + 1; n <= regionCount; ++n)
         summary.regionKeysCreated.push_back(regions.keyOf(n));
@@ -520,6 +570,70 @@ ImportSummary runImport(const ImportPlan& plan, const ImportOptions& options, st
 ImportSummary runImport(ImportPlan&& plan, const ImportOptions& options, store::Table customers,
                         store::Table regions) {
     return writePlan(plan, &plan, options, customers, regions);
+}
+
+// --- The table of imports --------------------------------------------------------
+
+ImportRecord importRecordOf(const QString& path) {
+    QFile f(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!f.open(QIODevice::ReadOnly) || !hash.addData(&f))
+        throw SheetError(QStringLiteral("无法读取文件：%1").arg(f.errorString()));
+    return {QString::fromLatin1(hash.result().toHex()), QUuid::createUuid().toString(QUuid::WithoutBraces),
+            QDateTime::currentDateTime(), QFileInfo(path).absoluteFilePath()};
+}
+
+namespace {
+
+// Runs look on the data folder's table of imports, opened in a store of its
+// own (read afresh: on a shared database, over a new connection); nothing
+// when record files have none yet.
+template <typename Look>
+auto withImports(const QString& dataDir, Look look) -> std::optional<decltype(look(store::Table()))> {
+    const QString path = QDir(dataDir).filePath(QLatin1String(store::kImportFile));
+    const bool shared = !store::databaseConnectionOf(dataDir).isEmpty();
+    if (!shared && !QFileInfo::exists(path)) return std::nullopt;
+    store::RecordStore store;
+    store::Table imports = store.open(path, store::importLayout());
+    if (imports.layout() != store::importLayout())
+        throw store::StoreError(
+            QStringLiteral("%1: the field list is not the one of this table").arg(path).toStdString());
+    return look(imports);
+}
+
+}  // namespace
+
+std::optional<PastImport> lastImportOf(const QString& dataDir, const QString& fileHash) {
+    namespace f = store::imported;
+    const auto found = withImports(dataDir, [&](store::Table imports) -> std::optional<PastImport> {
+        int last = 0;
+        for (imports.first(); !imports.atEnd(); imports.skip()) {
+            const int n = imports.findEqual(f::FileHash, fileHash);
+            if (n == 0) break;
+            last = n;
+        }
+        if (last == 0) return std::nullopt;
+        const store::Values v = *imports.readKey(imports.keyOf(last));
+        return PastImport{v[f::Time - 1].toDateTime(), v[f::FileName - 1].toString(),
+                          v[f::Result - 1].toString()};
+    });
+    return found ? *found : std::nullopt;
+}
+
+bool importIsWritten(const QString& dataDir, const QString& run) {
+    namespace f = store::imported;
+    const auto found = withImports(dataDir, [&](store::Table imports) {
+        return !imports.columnWhereEqual(f::Run, f::Run, run, false).isEmpty();
+    });
+    return found.value_or(false);
+}
+
+QString alreadyImportedText(const PastImport& past) {
+    QString result = past.result;
+    if (result.endsWith(u'。')) result.chop(1);
+    return QStringLiteral("这个文件（%1）已经在 %2 导入过：%3。")
+        .arg(QFileInfo(past.fileName).fileName(), past.time.toString(QStringLiteral("yyyy年M月d日 HH:mm")),
+             result);
 }
 
 QByteArray rejectedRowsCsv(const ImportPlan& plan, const ImportSummary& summary) {

@@ -17,6 +17,15 @@
 //    them are rejected) and every added and updated customer, in one batch
 //    over both tables (store::RecordStore::applyBatches). Cancelled from the
 //    progress callback or failed, neither table has changed.
+// 4. Each import is written down in the table of imports (store::kImportFile):
+//    the file's SHA-256, a number of the import's own, when it ran, the file's
+//    name and its result. On a shared database that entry is written in the
+//    same transaction as the rows, so that an import whose commit went
+//    unanswered (the connection lost just then) finds out whether it was
+//    written by looking for its own number, instead of being told as failed
+//    and run again; in record files it is written once the rows are. Before
+//    an import, lastImportOf() tells whether the same file was imported
+//    already (dorvane-import refuses it without --again; the window asks).
 //
 // Plain code over the record store: no widgets. Store failures throw
 // store::StoreError.
@@ -25,9 +34,11 @@
 #include "store/record_store.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -93,10 +104,44 @@ struct ImportPlan {
 ImportPlan planImport(const Sheet& sheet, const ColumnMapping& mapping, store::Table customers,
                       store::Table regions);
 
+// An import as the table of imports keeps it.
+struct ImportRecord {
+    QString fileHash;  // SHA-256 of the file's bytes, in hex
+    QString run;       // this import's own number, never given twice
+    QDateTime time;    // when it began
+    QString fileName;  // the file's path
+};
+
+// The record of an import of the file at path that begins now. Throws
+// SheetError when the file cannot be read.
+ImportRecord importRecordOf(const QString& path);
+
+struct PastImport {
+    QDateTime time;
+    QString fileName;
+    QString result;  // the summary's line
+};
+
+// The last import of a file with these bytes into the data folder, read
+// afresh from its table of imports; nothing when there was none. Throws
+// StoreError.
+std::optional<PastImport> lastImportOf(const QString& dataDir, const QString& fileHash);
+// Whether the import with this number is in the data folder's table of
+// imports, read afresh (a new connection to a shared database). Throws
+// StoreError when it cannot be read.
+bool importIsWritten(const QString& dataDir, const QString& run);
+// "这个文件（客户.csv）已经在 2024年5月1日 10:20 导入过：新增 3 个客户……。"
+QString alreadyImportedText(const PastImport& past);
+
 struct ImportOptions {
     OnDuplicate onDuplicate = OnDuplicate::Skip;
     bool createRegions = false;     // make newRegions first-level regions
     store::BatchProgress progress;  // answering false cancels
+    // This import, written into the table of imports (see above), which
+    // openImports opens in the store of the customer table. Without it the
+    // import is not written down.
+    std::optional<ImportRecord> record;
+    std::function<store::Table()> openImports;
 };
 
 struct RejectedRow {
@@ -121,12 +166,32 @@ struct ImportSummary {
         QString name, region;  // before the update
     };
     std::vector<Updated> updatedCustomers;
+    // The database's answer to the commit was lost, and a fresh look found
+    // the import written: the desk reads the tables again when it
+    // reconnects, so addedKeys and regionKeysCreated are empty.
+    bool answerLost = false;
+    // In record files, the entry in the table of imports could not be
+    // written after the rows were (why): the next import of the file is not
+    // told that it was imported already.
+    QString notRecorded;
     // One line for the user: "新增 3 个，更新 1 个，跳过 2 个，拒绝 1 行".
     QString text() const;
 };
 
+// Raised when the database's answer to an import's commit was lost and a
+// fresh look found the import not written: nothing was.
+class ImportNotWritten : public store::DatabaseUnreachable {
+public:
+    using store::DatabaseUnreachable::DatabaseUnreachable;
+};
+
 // Writes the plan. Throws StoreError; then, as after a cancel, neither table
 // has changed. A plan is made for the tables as they are: run it at once.
+// On a shared database whose answer to the commit is lost, the import with a
+// record looks whether it was written: written, the summary says so
+// (answerLost); not written, it throws ImportNotWritten; when the database
+// cannot be reached to look, it throws store::CommitUnknown, and the next
+// import of the file finds out (lastImportOf).
 ImportSummary runImport(const ImportPlan& plan, const ImportOptions& options, store::Table customers,
                         store::Table regions);
 // The same for a caller that has no more use for the plan: the values of the

@@ -1,9 +1,11 @@
-// dorvane-import FILE DATA_DIR [--on-duplicate skip|add|update] [--rejected CSV]:
-// imports customers from a spreadsheet into a data folder, for scripts.
+// dorvane-import FILE DATA_DIR [--on-duplicate skip|add|update] [--rejected CSV]
+// [--again]: imports customers from a spreadsheet into a data folder, for
+// scripts. A file imported into the folder before is refused unless --again.
 #include "customers/import/customer_import.h"
 #include "customers/import/sheet.h"
 #include "platform/core/command_line.h"
 #include "platform/core/instance_lock.h"
+#include "store/database.h"
 #include "store/database_table.h"
 #include "store/folder_change.h"
 #include "store/tables.h"
@@ -26,7 +28,7 @@ namespace {
 constexpr int kFailed = 2;
 
 constexpr std::string_view kUsage =
-    "用法：dorvane-import 文件 数据文件夹 [--on-duplicate skip|add|update] [--rejected 文件]\n"
+    "用法：dorvane-import 文件 数据文件夹 [--on-duplicate skip|add|update] [--rejected 文件] [--again]\n"
     "\n"
     "把电子表格（CSV、.xlsx、.xls）里的客户导入数据文件夹：第一行的列名决定每列填哪一项\n"
     "（客户名称、地址、联系人、联系电话、手机、电话、传真、网页、电子邮件、账号、地区、邮编、\n"
@@ -37,6 +39,9 @@ constexpr std::string_view kUsage =
     "  --on-duplicate update  用这一行里不空的内容更新已有客户\n"
     "没有客户名称或地区的行不导入；--rejected 把这些行连同原因写成 CSV 文件，改好后可以再导入。\n"
     "要么全部导入，要么什么也不写。程序正在使用这个数据文件夹时拒绝导入。\n"
+    "每次导入都记在数据文件夹的导入记录里（文件的摘要和导入的时间）。同一个文件（内容相同）已经\n"
+    "导入过时不再导入，并说明是哪一次；确实要再导入一次，加上 --again。\n"
+    "共用数据库时，提交的回答如果在路上丢了，程序重新连接，查明这次导入是否已经写入再报告。\n"
     "成功时退出码为 0，并在标准输出上报告结果；失败时为 2，数据不变。\n";
 
 std::string local(const QString& text) { return platform::shownArgument(text.toStdString()); }
@@ -87,6 +92,7 @@ int main(int argc, char** argv) {
     using customers::import::OnDuplicate;
     OnDuplicate onDuplicate = OnDuplicate::Skip;
     QString rejectedPath;
+    bool again = false;
     std::vector<std::string> positional;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--on-duplicate") {
@@ -105,6 +111,8 @@ int main(int argc, char** argv) {
         } else if (args[i] == "--rejected") {
             if (i + 1 >= args.size()) return tool.refuse("--rejected 后面要有一个文件名", stderr);
             rejectedPath = QString::fromLocal8Bit(args[++i].c_str());
+        } else if (args[i] == "--again") {
+            again = true;
         } else if (args[i] == "--") {
             positional.insert(positional.end(), args.begin() + long(i) + 1, args.end());
             break;
@@ -136,6 +144,11 @@ int main(int argc, char** argv) {
     namespace imp = customers::import;
     try {
         const imp::Sheet sheet = imp::readSheet(file);
+        const imp::ImportRecord record = imp::importRecordOf(file);
+        if (!again)
+            if (const auto past = imp::lastImportOf(dataDir, record.fileHash))
+                return fail(imp::alreadyImportedText(*past) +
+                            QStringLiteral("要再导入一次，请加上 --again。没有导入任何内容。"));
         store::RecordStore store;
         store::Table customers =
             openTable(store, dataDir + QLatin1Char('/') + store::kCustomerFile, store::customerLayout());
@@ -145,6 +158,11 @@ int main(int argc, char** argv) {
         imp::ImportOptions options;
         options.onDuplicate = onDuplicate;
         options.createRegions = true;
+        options.record = record;
+        // In the store of the customers: on a shared database, one transaction.
+        options.openImports = [&] {
+            return store.open(dataDir + QLatin1Char('/') + store::kImportFile, store::importLayout());
+        };
         // With every region created, the rows the import leaves out are those
         // the plan rejects: their file is written first, so a file that cannot
         // be written stops the import before anything is.
@@ -158,7 +176,13 @@ int main(int argc, char** argv) {
         }
         // The plan is not used again: its values go into the write.
         const imp::ImportSummary summary = imp::runImport(std::move(plan), options, customers, regions);
+        if (summary.answerLost)
+            say(stdout, QStringLiteral("数据库对提交的回答在路上丢了；重新连接后查明，这次导入已经写入。"));
         say(stdout, QStringLiteral("%1：%2").arg(file, summary.text()));
+        if (!summary.notRecorded.isEmpty())
+            say(stdout,
+                QStringLiteral("这次导入没有记进导入记录（%1）：以后再导入这个文件时不会提醒已经导入过。")
+                    .arg(summary.notRecorded));
         if (!summary.regionsCreated.isEmpty())
             say(stdout,
                 QStringLiteral("新建的一级地区：%1").arg(summary.regionsCreated.join(QStringLiteral("、"))));
@@ -169,6 +193,18 @@ int main(int argc, char** argv) {
         return 0;
     } catch (const imp::SheetError& e) {
         return fail(QStringLiteral("%1：%2 没有导入任何内容。").arg(file, e.message()));
+    } catch (const imp::ImportNotWritten&) {
+        return fail(
+            QStringLiteral("数据库对提交的回答在路上丢了；重新连接后查明这次导入没有写入。"
+                           "没有导入任何内容，可以再导入一次。"));
+    } catch (const store::CommitUnknown& e) {
+        return fail(
+            QStringLiteral("不知道这次导入是否已经写入：数据库对提交的回答在路上丢了，之后也连不上数据库"
+                           "（%1）。等数据库恢复后再运行同一个命令：已经写入的，程序会说已经导入过，"
+                           "不会重复导入。")
+                .arg(QString::fromUtf8(e.what())));
+    } catch (const store::DatabaseRefused& e) {
+        return fail(QStringLiteral("%1 没有导入任何内容。").arg(e.userText()));
     } catch (const store::StoreError& e) {
         return fail(
             QStringLiteral("数据文件无法使用：%1。没有导入任何内容。").arg(QString::fromUtf8(e.what())));

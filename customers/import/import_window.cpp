@@ -7,6 +7,7 @@
 #include "program/guarded.h"
 #include "program/long_work.h"
 #include "regions/region_model.h"
+#include "store/database.h"
 #include "store/tables.h"
 #include "ui_import_window.h"
 
@@ -350,6 +351,19 @@ bool ImportWindow::progress(int done, int total) {
 
 void ImportWindow::startImport() {
     if (!plan_ || busy_) return;
+    // A file imported into these tables before is imported again only when
+    // the operator says so.
+    ImportRecord record;
+    try {
+        record = importRecordOf(path_);
+    } catch (const SheetError& e) {
+        platform::messageBox(e.message(), platform::box::Stop, kTitle, this);
+        return;
+    }
+    if (const auto past = lastImportOf(program_.dataDir(), record.fileHash))
+        if (platform::ask(alreadyImportedText(*past) + QStringLiteral("\n还要再导入一次吗？"),
+                          platform::box::ExclamationYesNo, kTitle, this) != platform::Answer::Yes)
+            return;
     // While the batch holds the tables: no table closes under it, nothing
     // else writes, and the other windows take no input.
     const app::LongWorkRun run(program_, this, QStringLiteral("导入客户"));
@@ -357,6 +371,8 @@ void ImportWindow::startImport() {
     options.onDuplicate = defaultChoice();
     options.createRegions = ui_->createRegionsBox->isChecked();
     options.progress = [this](int done, int total) { return progress(done, total); };
+    options.record = record;
+    options.openImports = [this] { return program_.table(store::kImportFile); };
     cancelRequested_ = false;
     summary_.reset();
     ui_->summaryLabel->clear();
@@ -372,6 +388,13 @@ void ImportWindow::startImport() {
         ui_->progressBar->setValue(0);
         ui_->summaryLabel->setText(kOutOfMemory);
         platform::messageBox(kOutOfMemory, platform::box::Stop, kTitle, this);
+        return;
+    } catch (const store::CommitUnknown&) {
+        ui_->progressBar->setValue(0);
+        platform::messageBox(QStringLiteral("数据库对提交的回答在路上丢了，之后也连不上数据库，"
+                                            "不知道这次导入是否已经写入。\n等数据库恢复后再导入这个文件："
+                                            "已经写入的，程序会说已经导入过。"),
+                             platform::box::Stop, kTitle, this);
         return;
     }
     if (s.cancelled) {

@@ -203,7 +203,7 @@ TEST_F(SharedDesksTest, TheCompanyInformationIsTheSameOnEveryDesk) {
 
 TEST_F(SharedDesksTest, ADatabaseTheProgramMayNotUseIsToldInItsOwnWords) {
     testsupport::runSql(db_->name(),
-                        QStringLiteral("UPDATE dv_database SET value = '2' WHERE key = 'schema_version'"));
+                        QStringLiteral("UPDATE dv_database SET value = '99' WHERE key = 'schema_version'"));
     Desk late(db_->conninfo());
     try {
         late.program->table(store::kCustomerFile);

@@ -83,7 +83,8 @@ TEST_F(ImportCliTest, UpdateAndAddOnDuplicates) {
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(customers(), 1);
     EXPECT_EQ(text(1, c::Address), u("新地址"));
-    r = importCli({"--on-duplicate", "add", file, d.run.dataDir()});
+    // The same file again: imported once more only when asked to.
+    r = importCli({"--on-duplicate", "add", file, d.run.dataDir(), "--again"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(customers(), 2);
 }

@@ -115,6 +115,37 @@ TEST_F(ImportWindowTest, ChoosePreviewAndImport) {
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
+TEST_F(ImportWindowTest, AFileImportedBeforeIsImportedAgainOnlyWhenTheOperatorSaysSo) {
+    ImportWindow w(d.program);
+    w.show();
+    const QString file = sheet(u("客户名称,所属地区\r\n天津丙公司,华北\r\n"));
+    choose(w, file);
+    click(w, "importButton");
+    ASSERT_EQ(d.customerCount(), 2);
+    EXPECT_TRUE(boxes.boxes().empty());
+
+    // The same file again: asked first, and 否 writes nothing.
+    choose(w, file);
+    click(w, "addRadio");
+    boxes.answer(1);
+    click(w, "importButton");
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_TRUE(boxes.boxes()[0].text.startsWith(u("这个文件（客户.csv）已经在")))
+        << boxes.boxes()[0].text.toStdString();
+    EXPECT_TRUE(boxes.boxes()[0].text.contains(u("新增 1 个客户"))) << boxes.boxes()[0].text.toStdString();
+    EXPECT_TRUE(boxes.boxes()[0].text.endsWith(u("还要再导入一次吗？")));
+    EXPECT_EQ(d.customerCount(), 2);
+    EXPECT_TRUE(label(w, "summaryLabel").isEmpty());
+
+    // 是 imports it once more.
+    boxes.clear();
+    boxes.answer(0);
+    click(w, "importButton");
+    EXPECT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(d.customerCount(), 3);
+    EXPECT_EQ(label(w, "summaryLabel"), u("新增 1 个客户，更新 0 个，跳过 0 个，拒绝 0 行。"));
+}
+
 TEST_F(ImportWindowTest, NamesFromTheFileAreShownAsTheyAre) {
     const QString region = u("<font size=7 color=red>华中</font>");
     const QString name = u("<font size=7 color=red>北京甲公司</font>");

@@ -204,9 +204,58 @@ TEST(DbTool, CheckRefusesADatabaseWithoutTablesOrOfANewerProgram) {
                         QStringLiteral("UPDATE dv_database SET value = '7' WHERE key = 'schema_version'"));
     r = dorvaneDb({QStringLiteral("check"), db.conninfo()});
     EXPECT_EQ(r.code, 2);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("newer version"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("新版本的程序建立的"))) << r.err.toStdString();
     QTemporaryDir empty;
     EXPECT_EQ(dorvaneDb({QStringLiteral("copy"), empty.path(), db.conninfo()}).code, 2);
+}
+
+TEST(DbTool, RefusesAPasswordOrAnUnreadableConnectionWithoutRepeatingIt) {
+    DORVANE_REQUIRE_PG();
+    testsupport::TestDatabase db;
+    ASSERT_EQ(dorvaneDb({QStringLiteral("create"), db.conninfo()}).code, 0);
+    const QString host = testsupport::PgCluster::instance().host();
+    // Each would reach the test server (which asks no password) if it were used.
+    const QStringList texts = {
+        db.conninfo() + QStringLiteral(" password=geheim7"),
+        db.conninfo() + QStringLiteral("  password =  'geheim7' "),
+        QStringLiteral("postgresql://dorvane:geheim7@/%1?host=%2").arg(db.name(), host),
+        QStringLiteral("postgresql:///%1?host=%2&password=geheim7").arg(db.name(), host),
+        QStringLiteral("postgresql://dorvane:geheim7@[::1/%1").arg(db.name()),
+        QStringLiteral("Postgresql://dorvane:geheim7@localhost/%1").arg(db.name()),
+    };
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        for (const QStringList& args :
+             {QStringList{QStringLiteral("check"), text}, QStringList{QStringLiteral("create"), text},
+              QStringList{QStringLiteral("copy"), text, QDir::tempPath()}}) {
+            const ToolRun r = dorvaneDb(args);
+            EXPECT_EQ(r.code, 2) << args[0].toStdString() << r.out.toStdString();
+            EXPECT_FALSE((r.out + r.err).contains(QStringLiteral("geheim7"))) << r.err.toStdString();
+            EXPECT_TRUE(r.err.startsWith(QStringLiteral("dorvane-db: "))) << r.err.toStdString();
+        }
+    }
+    const ToolRun told = dorvaneDb({QStringLiteral("check"), texts[0]});
+    EXPECT_TRUE(told.err.contains(QStringLiteral("带着密码"))) << told.err.toStdString();
+}
+
+TEST(DbTool, CheckAndCopyRefuseATableWhoseColumnsDiffer) {
+    DORVANE_REQUIRE_PG();
+    testsupport::TestDatabase db;
+    QTemporaryDir from;
+    fillFolder(from.path());
+    ASSERT_EQ(dorvaneDb({QStringLiteral("copy"), from.path(), db.conninfo()}).code, 0);
+    testsupport::runSql(db.name(), QStringLiteral("ALTER TABLE khb ALTER COLUMN rid TYPE integer"));
+    const ToolRun check = dorvaneDb({QStringLiteral("check"), db.conninfo()});
+    EXPECT_EQ(check.code, 2);
+    EXPECT_TRUE(check.err.contains(QStringLiteral("表 khb"))) << check.err.toStdString();
+    EXPECT_TRUE(check.err.contains(QStringLiteral("列 rid 的类型是 integer，应是 bigint")))
+        << check.err.toStdString();
+    EXPECT_FALSE(check.out.contains(QStringLiteral("完好"))) << check.out.toStdString();
+    // Copied back out, it would be 1,199 empty records: nothing is written.
+    QTemporaryDir back;
+    const ToolRun copy = dorvaneDb({QStringLiteral("copy"), db.conninfo(), back.path()});
+    EXPECT_EQ(copy.code, 2);
+    EXPECT_TRUE(QDir(back.path()).entryList(QDir::Files).isEmpty());
 }
 
 }  // namespace

@@ -6,11 +6,11 @@
 #include "platform/core/ini_file.h"
 #include "store/record_store.h"
 #include "store/tables.h"
+#include "tests/store/desk.h"
 #include "tests/support/pg_cluster.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
@@ -31,31 +31,10 @@ namespace cf = store::customer;
 
 enum class Engine { Files, Database };
 
-// A data folder whose shared tables are record files, or a database's.
-class Desk {
-public:
-    explicit Desk(const QString& conninfo) {
-        if (!conninfo.isEmpty())
-            platform::IniFile(dir_.filePath(QLatin1String(store::kSettingsFile)))
-                .write(QStringLiteral("database"), QStringLiteral("connection"), conninfo);
-    }
-    QString path(const char* file) const { return dir_.filePath(QLatin1String(file)); }
-    store::Table open(const char* file) {
-        return store.open(path(file), *store::layoutForFile(QLatin1String(file)));
-    }
-
-    QTemporaryDir dir_;
-    store::RecordStore store;
-};
+using testsupport::Desk;
 
 Values customer(const QString& name, const QString& code = QString(), const QByteArray& photo = {}) {
-    Values v(cf::kFieldCount);
-    for (int f = 1; f <= cf::kFieldCount; ++f) v[std::size_t(f - 1)] = QString();
-    v[cf::Name - 1] = name;
-    v[cf::Address - 1] = name + QStringLiteral("路1号");
-    v[cf::ShortCode - 1] = code;
-    v[cf::Photo - 1] = photo;
-    return v;
+    return testsupport::customerNamed(name, code, photo);
 }
 
 QStringList names(const store::Table& t) { return t.readColumn(cf::Name); }
@@ -342,18 +321,9 @@ protected:
         a_ = std::make_unique<Desk>(db_->conninfo());
         b_ = std::make_unique<Desk>(db_->conninfo());
     }
-    // Takes in the other desks' changes until pred holds (at most 5 s).
     static bool waitFor(Desk& d, const std::function<bool()>& pred,
                         std::vector<store::OutsideChange>* seen = nullptr) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 5000) {
-            for (auto& [path, changes] : d.store.takeOutsideChanges())
-                if (seen) seen->insert(seen->end(), changes.begin(), changes.end());
-            if (pred()) return true;
-            QThread::msleep(20);
-        }
-        return false;
+        return d.waitFor(pred, seen);
     }
 
     std::unique_ptr<testsupport::TestDatabase> db_;
