@@ -68,7 +68,7 @@ InitialisationResult initialiseData(app::Program& program, const Progress& progr
             // to be, and its bytes stay in the safety copy.
             long long lastKey = 0;
             try {
-                lastKey = store::RecordFile(data.handlePath(name)).lastKey();
+                lastKey = store::RecordFile(data.handlePath(name), store::Origin::Own).lastKey();
             } catch (const store::StoreError&) {
             }
             store::RecordFile::create(staging.handlePath(name), *store::layoutForFile(name), lastKey);
