@@ -15,6 +15,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <future>
 #include <new>
 
 #if defined(__GLIBC__)
@@ -143,8 +144,10 @@ int main(int argc, char** argv) {
 
     namespace imp = customers::import;
     try {
+        // The file's hash is taken beside the reading of it.
+        std::future<imp::ImportRecord> hashing = std::async(std::launch::async, imp::importRecordOf, file);
         const imp::Sheet sheet = imp::readSheet(file);
-        const imp::ImportRecord record = imp::importRecordOf(file);
+        const imp::ImportRecord record = hashing.get();
         if (!again)
             if (const auto past = imp::lastImportOf(dataDir, record.fileHash))
                 return fail(imp::alreadyImportedText(*past) +
